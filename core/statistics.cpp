@@ -26,10 +26,9 @@ void hj_covariance(double V[kGroups][kGroups]) {
       double sum = 0.0;
       for (int k = 0; k < K; ++k) {
         const double weight = 4.0 * ohm[k];
-        for (int t = Mmax + k; t < n; ++t) {
-          const double divisor = static_cast<double>(2 * (n - k));
+        const double divisor = static_cast<double>(2 * (n - k));
+        for (int t = Mmax + k; t < n; ++t)
           sum = sum + ((A[b][t] * A[a][t - k] + A[a][t] * A[b][t - k]) * weight) / divisor;
-        }
       }
       V[a][b] = sum;
     }
