@@ -19,6 +19,8 @@
 #include <array>
 #include <vector>
 
+#include "code_path.h"  // code path and thread count of the O(n^2) work
+
 namespace nlgc {
 
 // ---- built-in constants common to both programs -------------------------------------------
