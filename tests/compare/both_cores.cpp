@@ -1,5 +1,7 @@
 #include "both_cores.h"
 
+#include <algorithm>
+#include <array>
 #include <sstream>
 
 #include "bit_equal.h"
@@ -23,7 +25,8 @@ class MismatchList {
       return;
     }
     for (std::size_t i = 0; i < reference.size(); i++) {
-      check(where + "[" + std::to_string(i) + "]", reference[i], production[i]);
+      if (same_bits(reference[i], production[i])) continue;  // the name only when needed
+      list_.push_back({where + "[" + std::to_string(i) + "]", reference[i], production[i]});
     }
   }
   std::vector<Mismatch> take() { return std::move(list_); }
@@ -112,6 +115,7 @@ void compare_columns(const std::string& run, const Columns& ref, const Columns& 
 // Sharpened values at the first, the last and one random point, for every coordinate and
 // for labels that name none.
 void compare_sharpening(const Case& c, MismatchList& m) {
+  if (c.n < 1) return;  // no point to sharpen
   RandomSource pick(c.seed ^ 0xfacadeULL);
   const int points[] = {0, c.n - 1, pick.between(0, c.n - 1)};
   const char* labels[] = {"x", "y", "z", "q", "u", "X", "xy", ""};

@@ -1,6 +1,6 @@
-// A seeded random source with its own small transforms. The standard distributions are
-// implementation-defined, so a seed would not replay across standard libraries; the engine
-// itself (mt19937_64) is fully specified.
+// A seeded random source with its own small transforms. The standard distributions differ
+// between standard libraries, so a seed would not replay everywhere; the engine itself
+// (mt19937_64) gives the same numbers on every platform.
 #pragma once
 
 #include <cmath>
