@@ -1,4 +1,4 @@
-// The arguments of the exp self-check (exp_select.h): about 2700 values, built once.
+// The arguments of the exp self-check (exp_select.h): about 3000 values, built once.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -14,7 +14,8 @@ namespace {
 // unfused pattern gives other bits; found with tests/vexp/exp_separator_search.cpp. Together
 // they also tell the fused from the unfused pattern. Three steps have none: kd * NegLn2hiN is
 // exact (36-bit constant, |kd| < 2^17), and fusing p45 or tmp moves the result so little
-// that no argument was found among 10^10.
+// that none turned up among 1.6 * 10^9 random arguments (an estimate puts them near one in
+// 10^12).
 constexpr std::uint64_t kSeparatingArgs[] = {
     // kd0 = x * InvLn2N + Shift: the product lies within an ulp of a half-integer.
     0xc05f21a20bfa977c, 0xc06d286a53fce1fe, 0x3fffd7692d08362b, 0xc07bc272b9c2e2ac,

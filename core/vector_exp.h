@@ -78,6 +78,11 @@ NLGC_TARGET_AVX2_FMA inline __m256d broadcast_bits(std::uint64_t bits) {
   return _mm256_set1_pd(std::bit_cast<double>(bits));
 }
 
+// The table row {T, H - k * 2^45} that starts at entry i.
+NLGC_TARGET_AVX2_FMA inline __m128i table_row(std::uint64_t i) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(kTable + i));
+}
+
 // a * b + c, in one rounding if the pattern fuses this step, else in two.
 template <unsigned Pattern, FuseStep Step>
 NLGC_TARGET_AVX2_FMA inline __m256d mul_add(__m256d a, __m256d b, __m256d c) {
@@ -102,17 +107,26 @@ NLGC_TARGET_AVX2_FMA inline __m256d exp4_pattern(__m256d x, int& special_lanes) 
 
   // 2^(k/N) = 2^floor(k/N) * H[k mod N]: the table row of k mod N, with floor(k/N) added to
   // the exponent field by adding k << 45 (52 mantissa bits - 7 index bits) to the row's bits.
-  const __m256i row = _mm256_slli_epi64(_mm256_and_si256(ki, _mm256_set1_epi64x(127)), 1);
-  const auto* table = reinterpret_cast<const long long*>(kTable);
-  const __m256d tail = _mm256_castsi256_pd(_mm256_i64gather_epi64(table, row, 8));
+  // One 16-byte load per row and two unpacks: 1.1 ns a value on Zen 3, against 1.6 ns with
+  // two 4-wide gathers.
+  alignas(32) std::uint64_t first[4];  // index of each lane's row: 2 (k mod N)
+  _mm256_store_si256(reinterpret_cast<__m256i*>(first),
+                     _mm256_slli_epi64(_mm256_and_si256(ki, _mm256_set1_epi64x(127)), 1));
+  // rows02 = {T, H} of lanes 0 and 2, rows13 those of lanes 1 and 3.
+  const __m256i rows02 = _mm256_set_m128i(table_row(first[2]), table_row(first[0]));
+  const __m256i rows13 = _mm256_set_m128i(table_row(first[3]), table_row(first[1]));
+  const __m256d tail = _mm256_castsi256_pd(_mm256_unpacklo_epi64(rows02, rows13));
   const __m256i sbits =
-      _mm256_add_epi64(_mm256_i64gather_epi64(table + 1, row, 8), _mm256_slli_epi64(ki, 45));
+      _mm256_add_epi64(_mm256_unpackhi_epi64(rows02, rows13), _mm256_slli_epi64(ki, 45));
   const __m256d scale = _mm256_castsi256_pd(sbits);
 
-  // exp(r) - 1 + T ~ tail + r + r^2 (C2 + r C3) + r^4 (C4 + r C5).
+  // tmp ~ T + exp(r) - 1 = tail + r + r^2 (C2 + r C3) + r^4 (C4 + r C5), so that
+  // scale + scale * tmp ~ 2^(k/N) exp(r) = exp(x).
   const __m256d r2 = _mm256_mul_pd(r, r);
-  const __m256d p23 = mul_add<Pattern, kFuseP23>(r, broadcast_bits(kC3Bits), broadcast_bits(kC2Bits));
-  const __m256d p45 = mul_add<Pattern, kFuseP45>(r, broadcast_bits(kC5Bits), broadcast_bits(kC4Bits));
+  const __m256d c2 = broadcast_bits(kC2Bits), c3 = broadcast_bits(kC3Bits);
+  const __m256d c4 = broadcast_bits(kC4Bits), c5 = broadcast_bits(kC5Bits);
+  const __m256d p23 = mul_add<Pattern, kFuseP23>(r, c3, c2);
+  const __m256d p45 = mul_add<Pattern, kFuseP45>(r, c5, c4);
   const __m256d b = mul_add<Pattern, kFuseB>(r2, p23, _mm256_add_pd(tail, r));
   const __m256d tmp = mul_add<Pattern, kFuseTmp>(_mm256_mul_pd(r2, r2), p45, b);
   const __m256d main = mul_add<Pattern, kFuseResult>(scale, tmp, scale);

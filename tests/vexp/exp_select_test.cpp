@@ -77,7 +77,8 @@ TEST_F(SelfCheck, FallsBackPastWrongCandidates) {
 // +-inf, NaN, |x| >= 512 come back from the main path.
 TEST_F(SelfCheck, RejectsACandidateThatKeepsItsSpecialLanes) {
   const bool fused = platform_pattern() == ExpPath::Fused;
-  const ExpBatchFn forgetful = fused ? pattern_batch<kFuseAll, false> : pattern_batch<kFuseNone, false>;
+  const ExpBatchFn forgetful =
+      fused ? pattern_batch<kFuseAll, false> : pattern_batch<kFuseNone, false>;
   EXPECT_FALSE(exp_candidate_matches(forgetful));
   EXPECT_TRUE(exp_candidate_matches(fused ? pattern_batch<kFuseAll> : pattern_batch<kFuseNone>));
 }
