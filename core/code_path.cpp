@@ -32,15 +32,6 @@ const char* code_path_name(CodePath path) {
   return "unknown";
 }
 
-const char* kernel_exp_name(KernelExp exp) {
-  switch (exp) {
-    case KernelExp::Platform: return "platform";
-    case KernelExp::VectorFused: return "vector_fused";
-    case KernelExp::VectorUnfused: return "vector_unfused";
-  }
-  return "unknown";
-}
-
 bool cpu_runs_code_path(CodePath path) {
   return path == CodePath::Scalar || cpu_has_avx2();
 }

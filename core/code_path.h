@@ -10,12 +10,16 @@
 // running redun; the getters may be called from any thread.
 #pragma once
 
+#include "exp_select.h"
+
 namespace nlgc {
 
 enum class CodePath : int {
   Scalar,         // plain x86-64 code, one pair at a time; runs everywhere
   Avx2,           // AVX2 arithmetic on four pairs at once, the platform's exp lane by lane
-  Avx2VectorExp,  // AVX2 arithmetic and the 4-wide exp whose pattern the exp self-check chose
+  Avx2VectorExp,  // AVX2 arithmetic and the 4-wide exp on the exp path in force
+                  // (current_exp_path(): the self-check's choice, the platform's exp if
+                  // neither vector pattern matches)
 };
 
 inline constexpr CodePath kAllCodePaths[] = {CodePath::Scalar, CodePath::Avx2,
@@ -39,20 +43,11 @@ void reset_code_path();
 void set_threads(int threads);
 int requested_threads();  // as set, 0 for the default
 
-// How the exp of the kernel values was evaluated.
-enum class KernelExp : int {
-  Platform,       // the platform's scalar exp
-  VectorFused,    // the 4-wide exp, pattern of the platform's FMA build
-  VectorUnfused,  // the 4-wide exp, pattern of the platform's plain build
-};
-
-const char* kernel_exp_name(KernelExp exp);
-
 // What the latest call of redun actually ran: its path, its exp and the largest team of
 // threads that one of its parallel loops had.
 struct RunTrace {
   CodePath path = CodePath::Scalar;
-  KernelExp exp = KernelExp::Platform;
+  ExpPath exp = ExpPath::Scalar;  // how the kernel values' exp was evaluated
   int threads = 0;  // 0 before the first run
 };
 

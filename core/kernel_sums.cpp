@@ -22,14 +22,15 @@ namespace {
 
 using Column = std::vector<double>;
 
-// The pair loops of the path in force; the exp of the vector path is the one the exp
-// self-check allows.
+// The pair loops of the path in force. The vector exp runs on the exp path in force
+// (exp_select.h): a 4-wide pattern that the self-check found to match the platform's exp, or
+// the platform's exp itself when neither does.
 template <int W>
 const PairKernels<W>& kernels_in_force() {
   switch (current_code_path()) {
     case CodePath::Scalar: return scalar_kernels<W>();
-    case CodePath::Avx2: return avx2_kernels<W>(KernelExp::Platform);
-    case CodePath::Avx2VectorExp: return avx2_kernels<W>(KernelExp::Platform);
+    case CodePath::Avx2: return avx2_kernels<W>(ExpPath::Scalar);
+    case CodePath::Avx2VectorExp: return avx2_kernels<W>(current_exp_path());
   }
   return scalar_kernels<W>();
 }

@@ -27,7 +27,7 @@ inline int padded_count(int n) { return (n + kMaxLanes - 1) / kMaxLanes * kMaxLa
 template <int W>
 struct PairKernels {
   CodePath path;
-  KernelExp exp;
+  ExpPath exp;
   int width;  // lanes per vector; blocks start at multiples of it
 
   // Sharpened coordinates of the points j in [j0, j1): out[c][j - j0] for every coordinate c
@@ -52,6 +52,6 @@ const PairKernels<W>& scalar_kernels();
 
 // Only on a CPU that runs CodePath::Avx2; exp must name the exp that the self-check allows.
 template <int W>
-const PairKernels<W>& avx2_kernels(KernelExp exp);
+const PairKernels<W>& avx2_kernels(ExpPath exp);
 
 }  // namespace nlgc::detail

@@ -26,7 +26,7 @@ struct OneLane {
 #undef NLGC_KERNEL_TARGET
 
 template <int W>
-constexpr PairKernels<W> kTable = kernels_of<OneLane, W>(CodePath::Scalar, KernelExp::Platform);
+constexpr PairKernels<W> kTable = kernels_of<OneLane, W>(CodePath::Scalar, ExpPath::Scalar);
 
 }  // namespace scalar_path
 
