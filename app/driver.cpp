@@ -134,14 +134,13 @@ int run_program(const Program& program, const CoreOps& core) {
   ResultFile file;
   if (!file.open(result_name)) return fail(kCannotWrite);
 
-  bool written = file.write(format("file 1: %s\n", names[X])) &&
-                 file.write(format("file 2: %s\n", names[Y])) &&
-                 file.write(format("series length: %d\n", N));
   const std::string epsilon = format("epsilon=%f\n", setup.EPS);
-  written = written && file.write(epsilon);
+  if (!file.write(format("file 1: %s\n", names[X])) ||
+      !file.write(format("file 2: %s\n", names[Y])) ||
+      !file.write(format("series length: %d\n", N)) || !file.write(epsilon))
+    return cannot_write(file);
   std::fputs(epsilon.c_str(), stderr);
-  written = written && file.write(epsilon);
-  if (!written) return cannot_write(file);
+  if (!file.write(epsilon)) return cannot_write(file);
 
   if (core.testcaus != nullptr) {
     double* z = store.lead.data();
