@@ -67,13 +67,18 @@ double phihat(const double* x, const double* y, const double* z, const double* q
               const double* u, const char* label, int j, int n, double eps2, double C2);
 
 // ---- kernel sums and projections ---------------------------------------------------------
+// Writes n, entries 0 .. n-1 of h and of every A[g], C, Q and T2; reads eps2 and C2. h and A
+// normally hold N >= n entries; shorter ones are grown to n. Fewer than two observations
+// divide by zero and give NaNs, within bounds.
 void redun(const double* x, const double* y, const double* z, const double* q, int n,
            double EPS);
 void redun(const double* x, const double* y, const double* z, const double* q,
            const double* u, int n, double EPS);
 
 // ---- test statistics and p-values ------------------------------------------------------------
-// mode > 0: rank transform; otherwise standardisation. Transforms the arrays in place.
+// mode > 0: rank transform; otherwise standardisation. Transforms the arrays in place, runs
+// redun, then writes cov (grown to K entries if shorter), T2_TVAL, p_T2, HJ_TVAL and p_HJ;
+// ohm must hold K weights.
 void testcaus(double* z, double* x, double* y, double* q, int count, double EPS, int mode);
 void testcaus(double* z, double* x, double* y, double* q, double* u, int count, double EPS,
               int mode);
