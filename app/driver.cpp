@@ -115,6 +115,44 @@ int cannot_write(const ResultFile& file) {
   return fail(format("Error: unable to write file %s. Exiting...\n", file.name()));
 }
 
+// The two directions, X on Y and then Y on X, each run standardised (mode 0) and then rank
+// transformed (mode 1), with their hypothesis and result lines. Returns false as soon as the
+// result file fails to take a line.
+bool run_four_tests(const Program& program, const CoreOps& core, SeriesStorage& store,
+                    char (&names)[kMaxSeries][kNameBytes], int N, double EPS,
+                    ResultFile& file) {
+  const int series = 2 + program.conditioning;
+  double* z = store.lead.data();
+  double* x = store.working[X].data();
+  double* y = store.working[Y].data();
+  double* q = store.working[Q].data();
+  double* u = program.conditioning == 2 ? store.working[U].data() : nullptr;
+  const char* u_name = program.conditioning == 2 ? names[U] : nullptr;
+  const int n = N - 1;  // observations that have a lead value
+
+  for (int direction = 0; direction < 2; ++direction) {
+    double* cause = direction == 0 ? x : y;
+    double* effect = direction == 0 ? y : x;
+    const char* cause_name = direction == 0 ? names[X] : names[Y];
+    const char* effect_name = direction == 0 ? names[Y] : names[X];
+    if (direction == 1) {
+      // The reverse direction starts again from the raw values.
+      for (int s = 0; s < series; ++s)
+        std::copy_n(store.copy[s].data(), N, store.working[s].data());
+    }
+    build_lead(z, effect, N);
+
+    // Mode 0 standardises; mode 1 ranks the arrays as mode 0 left them.
+    for (int mode = 0; mode < 2; ++mode) {
+      if (!report(file, hypothesis_line(cause_name, effect_name, names[Q], u_name, mode == 1)))
+        return false;
+      core.testcaus(z, cause, effect, q, u, n, EPS, mode);
+      if (!report(file, result_line(core.results()))) return false;
+    }
+  }
+  return true;
+}
+
 int run_program(const Program& program, const CoreOps& core) {
   const int series = 2 + program.conditioning;
   SeriesStorage store(series);
@@ -142,38 +180,8 @@ int run_program(const Program& program, const CoreOps& core) {
   std::fputs(epsilon.c_str(), stderr);
   if (!file.write(epsilon)) return cannot_write(file);
 
-  if (core.testcaus != nullptr) {
-    double* z = store.lead.data();
-    double* x = store.working[X].data();
-    double* y = store.working[Y].data();
-    double* q = store.working[Q].data();
-    double* u = program.conditioning == 2 ? store.working[U].data() : nullptr;
-    const char* u_name = program.conditioning == 2 ? names[U] : nullptr;
-    const int n = N - 1;  // observations that have a lead value
-
-    for (int direction = 0; direction < 2; ++direction) {
-      double* cause = direction == 0 ? x : y;
-      double* effect = direction == 0 ? y : x;
-      const char* cause_name = direction == 0 ? names[X] : names[Y];
-      const char* effect_name = direction == 0 ? names[Y] : names[X];
-      if (direction == 1) {
-        // The reverse direction starts again from the raw values.
-        for (int s = 0; s < series; ++s)
-          std::copy_n(store.copy[s].data(), N, store.working[s].data());
-      }
-      build_lead(z, effect, N);
-
-      // Mode 0 standardises; mode 1 ranks the arrays as mode 0 left them.
-      for (int mode = 0; mode < 2; ++mode) {
-        if (!report(file, hypothesis_line(cause_name, effect_name, names[Q], u_name,
-                                          mode == 1)))
-          return cannot_write(file);
-        core.testcaus(z, cause, effect, q, u, n, setup.EPS, mode);
-        if (!report(file, result_line(core.results()))) return cannot_write(file);
-      }
-    }
-  }
-
+  if (!run_four_tests(program, core, store, names, N, setup.EPS, file))
+    return cannot_write(file);
   if (!file.finish()) return cannot_write(file);
   core.release();
   return 0;

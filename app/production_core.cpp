@@ -17,13 +17,20 @@ void install(int N, double eps, double sharpening, double c2, const std::vector<
   allocate_shared_arrays(N, K);
 }
 
+void run(double* z, double* x, double* y, double* q, double* u, int count, double eps,
+         int mode) {
+  if (u == nullptr)
+    nlgc::testcaus(z, x, y, q, count, eps, mode);
+  else
+    nlgc::testcaus(z, x, y, q, u, count, eps, mode);
+}
+
 RunResults results() { return RunResults{p_T2, T2_TVAL, p_HJ, HJ_TVAL}; }
 
 }  // namespace
 
 CoreOps production_core() {
-  // The core's test runs are not in the library yet: the programs stop after the header.
-  return CoreOps{&install, nullptr, &results, &release_shared_arrays};
+  return CoreOps{&install, &run, &results, &release_shared_arrays};
 }
 
 }  // namespace nlgc
