@@ -23,7 +23,7 @@ constexpr int kMaxSeries = 4;  // X, Y, Q, U
 constexpr const char* kLabels[kMaxSeries] = {"X", "Y", "Q", "U"};
 enum : int { X = 0, Y = 1, Q = 2, U = 3 };
 
-// The two shortest runs need two observations each, so X needs N - 1 >= 2.
+// Each run works on N - 1 observations and needs at least two of them.
 constexpr int kMinValues = 3;
 
 const char kCannotOpen[] = "Error: unable to open file. Exiting...\n";
@@ -168,7 +168,7 @@ int run_program(const Program& program, const CoreOps& core) {
   if (!build_result_name(names[X], names[Y], result_name))
     return fail(format("Error: names of files (X) and (Y) too long for the result file name "
                        "(stems over %d characters together). Exiting...\n",
-                       kNameBytes - 6));
+                       kStemRoom));
   ResultFile file;
   if (!file.open(result_name)) return fail(kCannotWrite);
 

@@ -2,20 +2,17 @@
 
 #include <cstring>
 
-#include "console_name.h"
-
 namespace nlgc {
 
 namespace {
 constexpr char kExtension[] = ".out";
-// '_' + ".out" + the terminating zero: the stems may have 128 - 6 = 122 bytes together.
-constexpr std::size_t kStemRoom = kNameBytes - 1 - (sizeof kExtension - 1) - 1;
+static_assert(kStemRoom == kNameBytes - 1 - (sizeof kExtension - 1) - 1);
 }  // namespace
 
 bool build_result_name(char* x_name, char* y_name, char* result) {
   const std::size_t a = std::strcspn(x_name, ".");
   const std::size_t b = std::strcspn(y_name, ".");
-  if (a + b > kStemRoom) return false;
+  if (a + b > static_cast<std::size_t>(kStemRoom)) return false;
 
   std::memcpy(result, x_name, a);
   x_name[a] = '\0';
