@@ -21,7 +21,10 @@ struct CoreOps {
   void (*release)();
 };
 
-// The production core (app/production_core.cpp).
+// The core that the entry files run: the production core (app/production_core.cpp) in the
+// shipped programs. The test tree links the same entry files with another definition (the
+// literal reference core, or a recording stand-in) to get programs that differ in the core
+// alone.
 CoreOps production_core();
 
 }  // namespace nlgc

@@ -1,0 +1,202 @@
+#include "driver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "console_name.h"
+#include "nlgc.h"
+#include "report.h"
+#include "result_file.h"
+#include "result_name.h"
+#include "run_setup.h"
+#include "series_file.h"
+
+namespace nlgc {
+
+namespace {
+
+constexpr int kMaxSeries = 4;  // X, Y, Q, U
+constexpr const char* kLabels[kMaxSeries] = {"X", "Y", "Q", "U"};
+enum : int { X = 0, Y = 1, Q = 2, U = 3 };
+
+// Each run works on N - 1 observations and needs at least two of them.
+constexpr int kMinValues = 3;
+
+const char kCannotOpen[] = "Error: unable to open file. Exiting...\n";
+const char kMismatchXY[] = "Error: data number mismatch (X and Y). Exiting...\n";
+const char kMismatchQ[] = "Error: data number mismatch (Q and X/Y). Exiting...\n";
+const char kCannotWrite[] = "Error: unable to open file for writing.\tExiting...\n";
+const char kOutOfMemory[] = "Error: out of memory. Exiting...\n";
+
+int fail(const std::string& message) {
+  std::fflush(stdout);  // the dialogue so far stands before the message
+  std::fputs(message.c_str(), stderr);
+  return 1;
+}
+
+// Every input series twice (a working array that the runs transform in place and an
+// untouched copy), and the lead; each with room for Ndat values, zeroed.
+struct SeriesStorage {
+  explicit SeriesStorage(int series) {
+    for (int s = 0; s < series; ++s) {
+      working[s].assign(Ndat, 0.0);
+      copy[s].assign(Ndat, 0.0);
+    }
+    lead.assign(Ndat, 0.0);
+  }
+  std::vector<double> working[kMaxSeries];
+  std::vector<double> copy[kMaxSeries];
+  std::vector<double> lead;
+};
+
+// Prompts for series s, reads its name and its file. Returns 0, or the exit status of a
+// failure whose message has been written.
+int read_one_series(int s, SeriesStorage& store, char* name, int* N) {
+  std::printf("Input file (%s): ", kLabels[s]);
+  std::fflush(stdout);
+
+  switch (read_name(stdin, name)) {
+    case NameStatus::ok:
+      break;
+    case NameStatus::end_of_input:
+      return fail(format("Error: end of input before the name of file (%s). Exiting...\n",
+                         kLabels[s]));
+    case NameStatus::read_error:
+      return fail(format("Error: unable to read the name of file (%s). Exiting...\n",
+                         kLabels[s]));
+    case NameStatus::too_long:
+      return fail(format("Error: name of file (%s) longer than %d characters. Exiting...\n",
+                         kLabels[s], kNameBytes - 1));
+  }
+
+  const SeriesRead r = read_series(name, store.working[s].data(), store.copy[s].data(), Ndat);
+  switch (r.status) {
+    case SeriesStatus::ok:
+      break;
+    case SeriesStatus::cannot_open:
+      return fail(kCannotOpen);
+    case SeriesStatus::read_error:
+      return fail(format("Error: unable to read file %s (%s). Exiting...\n", name,
+                         std::strerror(r.error)));
+    case SeriesStatus::not_a_number:
+      return fail(format("Error: value %d (line %d) of file %s is not a number. Exiting...\n",
+                         r.position, r.line, name));
+    case SeriesStatus::too_many:
+      return fail(format("Error: more than %d values in file %s. Exiting...\n", Ndat, name));
+  }
+
+  if (s == X) *N = r.count;
+  std::printf("%d data read\n", r.count);
+  std::fflush(stdout);
+
+  if (s == X && r.count < kMinValues)
+    return fail(format("Error: fewer than %d values in file %s. Exiting...\n", kMinValues,
+                       name));
+  if (s == Y && r.count != *N) return fail(kMismatchXY);
+  if (s > Y && r.count != *N) return fail(kMismatchQ);
+  return 0;
+}
+
+void build_lead(double* z, const double* series, int N) {
+  for (int t = 0; t + 1 < N; ++t) z[t] = series[t + 1];
+}
+
+// A report line goes to standard error, then the same line into the result file.
+bool report(ResultFile& file, const std::string& line) {
+  std::fputs(line.c_str(), stderr);
+  return file.write(line);
+}
+
+int cannot_write(const ResultFile& file) {
+  return fail(format("Error: unable to write file %s. Exiting...\n", file.name()));
+}
+
+// The two directions, X on Y and then Y on X, each run standardised (mode 0) and then rank
+// transformed (mode 1), with their hypothesis and result lines. Returns false as soon as the
+// result file fails to take a line.
+bool run_four_tests(const Program& program, const CoreOps& core, SeriesStorage& store,
+                    char (&names)[kMaxSeries][kNameBytes], int N, double EPS,
+                    ResultFile& file) {
+  const int series = 2 + program.conditioning;
+  double* z = store.lead.data();
+  double* x = store.working[X].data();
+  double* y = store.working[Y].data();
+  double* q = store.working[Q].data();
+  double* u = program.conditioning == 2 ? store.working[U].data() : nullptr;
+  const char* u_name = program.conditioning == 2 ? names[U] : nullptr;
+  const int n = N - 1;  // observations that have a lead value
+
+  for (int direction = 0; direction < 2; ++direction) {
+    double* cause = direction == 0 ? x : y;
+    double* effect = direction == 0 ? y : x;
+    const char* cause_name = direction == 0 ? names[X] : names[Y];
+    const char* effect_name = direction == 0 ? names[Y] : names[X];
+    if (direction == 1) {
+      // The reverse direction starts again from the raw values.
+      for (int s = 0; s < series; ++s)
+        std::copy_n(store.copy[s].data(), N, store.working[s].data());
+    }
+    build_lead(z, effect, N);
+
+    // Mode 0 standardises; mode 1 ranks the arrays as mode 0 left them.
+    for (int mode = 0; mode < 2; ++mode) {
+      if (!report(file, hypothesis_line(cause_name, effect_name, names[Q], u_name, mode == 1)))
+        return false;
+      core.testcaus(z, cause, effect, q, u, n, EPS, mode);
+      if (!report(file, result_line(core.results()))) return false;
+    }
+  }
+  return true;
+}
+
+int run_program(const Program& program, const CoreOps& core) {
+  const int series = 2 + program.conditioning;
+  SeriesStorage store(series);
+  char names[kMaxSeries][kNameBytes] = {};
+  int N = 0;
+  for (int s = 0; s < series; ++s)
+    if (const int status = read_one_series(s, store, names[s], &N)) return status;
+
+  const RunSetup setup = run_setup(N, program.rate_EPS, program.rate_eps2);
+  core.install(N, setup.EPS, setup.eps2, setup.C2, setup.ohm);
+
+  char result_name[kNameBytes];
+  if (!build_result_name(names[X], names[Y], result_name))
+    return fail(format("Error: names of files (X) and (Y) too long for the result file name "
+                       "(stems over %d characters together). Exiting...\n",
+                       kStemRoom));
+  ResultFile file;
+  if (!file.open(result_name)) return fail(kCannotWrite);
+
+  const std::string epsilon = format("epsilon=%f\n", setup.EPS);
+  if (!file.write(format("file 1: %s\n", names[X])) ||
+      !file.write(format("file 2: %s\n", names[Y])) ||
+      !file.write(format("series length: %d\n", N)) || !file.write(epsilon))
+    return cannot_write(file);
+  std::fputs(epsilon.c_str(), stderr);
+  if (!file.write(epsilon)) return cannot_write(file);
+
+  if (!run_four_tests(program, core, store, names, N, setup.EPS, file))
+    return cannot_write(file);
+  if (!file.finish()) return cannot_write(file);
+  core.release();
+  return 0;
+}
+
+}  // namespace
+
+int drive(const Program& program, const CoreOps& core) {
+  try {
+    return run_program(program, core);
+  } catch (const std::bad_alloc&) {
+    // The series storage, the shared arrays or a run's work arrays; any result file opened
+    // by then has been removed on the way out.
+    return fail(kOutOfMemory);
+  }
+}
+
+}  // namespace nlgc

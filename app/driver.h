@@ -1,0 +1,25 @@
+// The driver shared by nlgc and nlgc_4vars: the console dialogue, the series files, the run
+// setup, the four test runs and the report. The two programs differ only in the constants
+// below, which their entry files pass in.
+#pragma once
+
+#include "core_ops.h"
+
+namespace nlgc {
+
+// Factors of the two bandwidths, the same in both programs.
+inline constexpr double C_EPS = 2.4;
+inline constexpr double C_eps2 = 4.0;
+
+struct Program {
+  int conditioning;  // number of conditioning series: 1 (Q) or 2 (Q and U)
+  double rate_EPS;   // exponent of the test bandwidth
+  double rate_eps2;  // exponent of the sharpening bandwidth
+};
+
+// Runs the whole program on stdin/stdout/stderr with the given core and returns the exit
+// status: 0 after the fourth run, 1 after any error (its one-line message is on stderr and
+// no result file is left behind).
+int drive(const Program& program, const CoreOps& core);
+
+}  // namespace nlgc

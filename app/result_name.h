@@ -1,0 +1,17 @@
+// The result file name: X stem, '_', Y stem, ".out".
+#pragma once
+
+#include "console_name.h"
+
+namespace nlgc {
+
+// Room for the two stems together: the result name adds '_', ".out" and the terminating
+// zero, and must fit in kNameBytes bytes: 128 - 6 = 122.
+inline constexpr int kStemRoom = kNameBytes - 6;
+
+// Builds the result name into result (kNameBytes bytes) and ends the X and Y names at their
+// first '.', so that from then on they hold the stems. A directory part stays in its stem.
+// Returns false, changing nothing, when the stems together are too long for the buffer.
+bool build_result_name(char* x_name, char* y_name, char* result);
+
+}  // namespace nlgc

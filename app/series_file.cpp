@@ -1,0 +1,82 @@
+#include "series_file.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace nlgc {
+
+namespace {
+
+// Longer tokens are refused as not a number. No number written by a program comes near it,
+// and the bound keeps a file without white space (say /dev/zero) from filling the memory.
+constexpr std::size_t kMaxToken = 4096;
+
+bool is_space(int c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// strtod takes exactly the subject sequence of "%lf": sign, decimals, exponent, hexadecimal,
+// inf/infinity, nan and nan(...). The token must be consumed whole; an embedded NUL byte
+// ends strtod early and so is refused too.
+bool parse_number(const std::string& token, double* value) {
+  if (token.size() > kMaxToken) return false;
+  const char* begin = token.c_str();
+  char* end = nullptr;
+  *value = std::strtod(begin, &end);
+  return end != begin && end == begin + token.size();
+}
+
+}  // namespace
+
+SeriesRead read_series(const char* name, double* working, double* copy, int capacity) {
+  SeriesRead r{SeriesStatus::ok, 0, 0, 0, 0};
+  std::FILE* f = std::fopen(name, "r");
+  if (f == nullptr) {
+    r.status = SeriesStatus::cannot_open;
+    return r;
+  }
+
+  std::string token;
+  int line = 1;
+  int c = std::getc(f);
+  for (;;) {
+    while (c != EOF && is_space(c)) {
+      if (c == '\n') ++line;
+      c = std::getc(f);
+    }
+    if (c == EOF) break;
+
+    const int token_line = line;
+    token.clear();
+    while (c != EOF && !is_space(c) && token.size() <= kMaxToken) {
+      token.push_back(static_cast<char>(c));
+      c = std::getc(f);
+    }
+    if (c == EOF && std::ferror(f)) break;
+
+    double value = 0.0;
+    if (!parse_number(token, &value)) {
+      r.status = SeriesStatus::not_a_number;
+      r.position = r.count + 1;
+      r.line = token_line;
+      break;
+    }
+    if (r.count == capacity) {
+      r.status = SeriesStatus::too_many;
+      break;
+    }
+    working[r.count] = value;
+    copy[r.count] = value;
+    ++r.count;
+  }
+  // A failing stream reports EOF too; only feof means the file was read to its end.
+  if (r.status == SeriesStatus::ok && std::ferror(f)) {
+    r.status = SeriesStatus::read_error;
+    r.error = errno;
+  }
+  std::fclose(f);
+  return r;
+}
+
+}  // namespace nlgc

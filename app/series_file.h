@@ -1,0 +1,25 @@
+// Reading one series file: numbers separated by any white space, up to end of file.
+#pragma once
+
+namespace nlgc {
+
+enum class SeriesStatus {
+  ok,
+  cannot_open,   // fopen failed
+  read_error,    // the stream failed before end of file (e.g. the name is a directory)
+  not_a_number,  // a token that the "%lf" syntax does not take whole
+  too_many,      // more values than the capacity
+};
+
+struct SeriesRead {
+  SeriesStatus status;
+  int count;     // values stored
+  int position;  // not_a_number: 1-based index of the offending value
+  int line;      // not_a_number: 1-based line on which it starts
+  int error;     // read_error: errno of the failed read
+};
+
+// Stores value i at working[i] and copy[i]; never writes at or beyond capacity.
+SeriesRead read_series(const char* name, double* working, double* copy, int capacity);
+
+}  // namespace nlgc

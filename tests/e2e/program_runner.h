@@ -1,0 +1,46 @@
+// Runs a built program as a user would: in its own temporary directory, the file names piped
+// in on standard input, standard output, standard error and the exit status captured.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Outcome {
+  int status = -1;  // exit status; -1 if the program did not exit normally
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// A fresh directory under the test's temporary folder, removed with the object.
+class Workdir {
+ public:
+  Workdir();
+  ~Workdir();
+  Workdir(const Workdir&) = delete;
+  Workdir& operator=(const Workdir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Writes a file, creating the directories of its name as needed.
+  void write(const std::string& name, const std::string& text) const;
+  void make_directory(const std::string& name) const;
+  std::optional<std::string> read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  // Names of all entries (recursively), relative to the directory, sorted.
+  std::vector<std::string> listing() const;
+
+  // Runs program with cwd = this directory and the given standard input. A program that
+  // hangs is killed after a minute and reported with status -1.
+  Outcome run(const std::string& program, const std::string& input,
+              const std::vector<std::string>& args = {}) const;
+
+ private:
+  std::string path_;
+};
+
+// One value per line, written with all the digits a double needs.
+std::string series_text(const std::vector<double>& values);
+
+}  // namespace e2e
