@@ -43,6 +43,9 @@ void reset_code_path();
 void set_threads(int threads);
 int requested_threads();  // as set, 0 for the default
 
+// Whether this build runs the pair loops on several threads (it was built with OpenMP).
+bool built_with_threads();
+
 // What the latest call of redun actually ran: its path, its exp and the largest team of
 // threads that one of its parallel loops had.
 struct RunTrace {

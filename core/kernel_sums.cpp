@@ -176,6 +176,15 @@ template void redun_impl<2>(const Columns<2>&, int, double);
 
 }  // namespace detail
 
+// Here, beside the only parallel loops, so that it says how they were built.
+bool built_with_threads() {
+#ifdef _OPENMP
+  return true;
+#else
+  return false;
+#endif
+}
+
 void redun(const double* x, const double* y, const double* z, const double* q, int n,
            double EPS) {
   detail::redun_impl<1>({x, y, z, q}, n, EPS);
