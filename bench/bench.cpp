@@ -200,7 +200,8 @@ int main(int argc, char** argv) {
   if (mkdtemp(scratch_name) == nullptr) return 1;
   const fs::path scratch = scratch_name;
 
-  std::printf("nlgc benchmark: %d threads available, compiler %s, flags '%s' -ffp-contract=off\n",
+  std::printf("nlgc benchmark: %d threads available; %s, flags%s -ffp-contract=off "
+              "-fno-fast-math (AVX2 chosen at run time)\n",
               threads, NLGC_CXX_COMPILER, NLGC_CXX_FLAGS);
   std::printf("reference timed once per N; production runs best of %d\n\n", repeat);
   std::printf("  %-10s %-24s %9s %10s %12s %10s %10s\n", "program", "core", "seconds",

@@ -37,8 +37,8 @@ const PairKernels<W>& kernels_in_force() {
 
 // Blocks of rows (or columns) handed to the threads. About 8 blocks per thread, so that a
 // thread that starts late or shares its core with other work is evened out; at least 4096
-// pairs per block (some 20 us of work), where handing out a block costs about 1 us; and a
-// multiple of kMaxLanes, so every block starts on a vector.
+// pairs per block (16384 kernel values, some 30 us of work) where handing out a block costs
+// about 1 us; and a multiple of kMaxLanes, so every block starts on a vector.
 struct Blocks {
   int size;
   int count;
