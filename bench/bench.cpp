@@ -203,7 +203,9 @@ int main(int argc, char** argv) {
   std::printf("nlgc benchmark: %d threads available; %s, flags%s -ffp-contract=off "
               "-fno-fast-math (AVX2 chosen at run time)\n",
               threads, NLGC_CXX_COMPILER, NLGC_CXX_FLAGS);
-  std::printf("reference timed once per N; production runs best of %d\n\n", repeat);
+  const char* wait_policy = std::getenv("OMP_WAIT_POLICY");
+  std::printf("reference timed once per N; production runs best of %d; OMP_WAIT_POLICY=%s\n\n",
+              repeat, wait_policy ? wait_policy : "(unset)");
   std::printf("  %-10s %-24s %9s %10s %12s %10s %10s\n", "program", "core", "seconds",
               "vs ref", "1e9 exp/s/c", "speed-up", "efficiency");
 

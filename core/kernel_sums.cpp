@@ -35,10 +35,12 @@ const PairKernels<W>& kernels_in_force() {
   return scalar_kernels<W>();
 }
 
-// Blocks of rows (or columns) handed to the threads. About 8 blocks per thread, so that a
-// thread that starts late or shares its core with other work is evened out; at least 4096
-// pairs per block (16384 kernel values, some 30 us of work) where handing out a block costs
-// about 1 us; and a multiple of kMaxLanes, so every block starts on a vector.
+// Blocks of rows (or columns) handed to the threads. About 32 blocks per thread, so that a
+// thread that starts late or shares its core with other work is evened out and the others
+// wait at the end of a loop for one short block at most (with four other busy processes on 15
+// cores, n = 3000 on 15 threads took 0.044 s a run, against 0.055 s with 8 blocks per thread);
+// at least 4096 pairs per block (16384 kernel values, some 30 us of work) where handing out a
+// block costs about 1 us; and a multiple of kMaxLanes, so every block starts on a vector.
 struct Blocks {
   int size;
   int count;
@@ -46,7 +48,7 @@ struct Blocks {
 };
 
 Blocks blocks_for(int n, int threads, int width) {
-  const int by_balance = n / (8 * threads);
+  const int by_balance = n / (32 * threads);
   const int by_overhead = 4096 / std::max(n, 1);
   int size = std::max({by_balance, by_overhead, 1});
   size = (size + kMaxLanes - 1) / kMaxLanes * kMaxLanes;

@@ -11,6 +11,10 @@
 // to the next multiple: the columns they read and write hold padded_count(n) entries, and a
 // padding lane only ever forms sums of its own, which nobody reads.
 //
+// The inner loop streams the other index's columns (at most 9 doubles per observation) without
+// tiling: the exponentials, not the memory, bound it, and a value costs the same at n = 12000,
+// where the columns outgrow L2, as at n = 3000.
+//
 // All kernels are thread-safe: they read their inputs and write only their own block.
 #pragma once
 
