@@ -121,7 +121,8 @@ int cannot_write(const Console& io, const ResultFile& file) {
 // every series and, of the effect, also values 1 .. N-1 as the lead; the checks look at the
 // untouched copies, i.e. at what the standardisation of the run will receive.
 void warn_of_flaws(const Console& io, const SeriesStorage& store, int series, int effect,
-                   const char (&names)[kMaxSeries][kNameBytes], int N, bool (&warned)[kMaxSeries]) {
+                   const char (&names)[kMaxSeries][kNameBytes], int N,
+                   bool (&warned)[kMaxSeries]) {
   const int n = N - 1;
   for (int s = 0; s < series; ++s) {
     if (warned[s]) continue;

@@ -133,7 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t last = message.rfind('\n', message.size() >= 2 ? message.size() - 2 : 0);
     const std::string last_line = message.substr(last == std::string::npos ? 0 : last + 1);
     check(last_line.rfind("Error: ", 0) == 0);
-    check(last_line.size() > 12 && last_line.compare(last_line.size() - 11, 11, "Exiting...\n") == 0);
+    const std::string ending = "Exiting...\n";
+    check(last_line.size() > ending.size() &&
+          last_line.compare(last_line.size() - ending.size(), ending.size(), ending) == 0);
     check(listing() == made);
   } else {
     check(message.find("Error: ") == std::string::npos);
