@@ -1,5 +1,6 @@
 // Fuzzes the whole dialogue of both programs up to the header (names, series files, counts,
-// result name, result file), through the driver with a stand-in core that computes nothing.
+// result name, result file), through the driver. The core is a stand-in that computes
+// nothing, so the four runs after the header cost only their warnings and report lines.
 //
 // Input: one byte choosing the program (even: nlgc, odd: nlgc_4vars), then the text typed on
 // standard input, then any number of files, each a name and a content; the parts are
