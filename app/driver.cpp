@@ -13,6 +13,7 @@
 #include "result_file.h"
 #include "result_name.h"
 #include "run_setup.h"
+#include "series_check.h"
 #include "series_file.h"
 
 namespace nlgc {
@@ -32,9 +33,9 @@ const char kMismatchQ[] = "Error: data number mismatch (Q and X/Y). Exiting...\n
 const char kCannotWrite[] = "Error: unable to open file for writing.\tExiting...\n";
 const char kOutOfMemory[] = "Error: out of memory. Exiting...\n";
 
-int fail(const std::string& message) {
-  std::fflush(stdout);  // the dialogue so far stands before the message
-  std::fputs(message.c_str(), stderr);
+int fail(const Console& io, const std::string& message) {
+  std::fflush(io.out);  // the dialogue so far stands before the message
+  std::fputs(message.c_str(), io.err);
   return 1;
 }
 
@@ -55,21 +56,21 @@ struct SeriesStorage {
 
 // Prompts for series s, reads its name and its file. Returns 0, or the exit status of a
 // failure whose message has been written.
-int read_one_series(int s, SeriesStorage& store, char* name, int* N) {
-  std::printf("Input file (%s): ", kLabels[s]);
-  std::fflush(stdout);
+int read_one_series(const Console& io, int s, SeriesStorage& store, char* name, int* N) {
+  std::fprintf(io.out, "Input file (%s): ", kLabels[s]);
+  std::fflush(io.out);
 
-  switch (read_name(stdin, name)) {
+  switch (read_name(io.in, name)) {
     case NameStatus::ok:
       break;
     case NameStatus::end_of_input:
-      return fail(format("Error: end of input before the name of file (%s). Exiting...\n",
+      return fail(io, format("Error: end of input before the name of file (%s). Exiting...\n",
                          kLabels[s]));
     case NameStatus::read_error:
-      return fail(format("Error: unable to read the name of file (%s). Exiting...\n",
+      return fail(io, format("Error: unable to read the name of file (%s). Exiting...\n",
                          kLabels[s]));
     case NameStatus::too_long:
-      return fail(format("Error: name of file (%s) longer than %d characters. Exiting...\n",
+      return fail(io, format("Error: name of file (%s) longer than %d characters. Exiting...\n",
                          kLabels[s], kNameBytes - 1));
   }
 
@@ -78,26 +79,26 @@ int read_one_series(int s, SeriesStorage& store, char* name, int* N) {
     case SeriesStatus::ok:
       break;
     case SeriesStatus::cannot_open:
-      return fail(kCannotOpen);
+      return fail(io, kCannotOpen);
     case SeriesStatus::read_error:
-      return fail(format("Error: unable to read file %s (%s). Exiting...\n", name,
+      return fail(io, format("Error: unable to read file %s (%s). Exiting...\n", name,
                          std::strerror(r.error)));
     case SeriesStatus::not_a_number:
-      return fail(format("Error: value %d (line %d) of file %s is not a number. Exiting...\n",
+      return fail(io, format("Error: value %d (line %d) of file %s is not a number. Exiting...\n",
                          r.position, r.line, name));
     case SeriesStatus::too_many:
-      return fail(format("Error: more than %d values in file %s. Exiting...\n", Ndat, name));
+      return fail(io, format("Error: more than %d values in file %s. Exiting...\n", Ndat, name));
   }
 
   if (s == X) *N = r.count;
-  std::printf("%d data read\n", r.count);
-  std::fflush(stdout);
+  std::fprintf(io.out, "%d data read\n", r.count);
+  std::fflush(io.out);
 
   if (s == X && r.count < kMinValues)
-    return fail(format("Error: fewer than %d values in file %s. Exiting...\n", kMinValues,
+    return fail(io, format("Error: fewer than %d values in file %s. Exiting...\n", kMinValues,
                        name));
-  if (s == Y && r.count != *N) return fail(kMismatchXY);
-  if (s > Y && r.count != *N) return fail(kMismatchQ);
+  if (s == Y && r.count != *N) return fail(io, kMismatchXY);
+  if (s > Y && r.count != *N) return fail(io, kMismatchQ);
   return 0;
 }
 
@@ -106,21 +107,40 @@ void build_lead(double* z, const double* series, int N) {
 }
 
 // A report line goes to standard error, then the same line into the result file.
-bool report(ResultFile& file, const std::string& line) {
-  std::fputs(line.c_str(), stderr);
+bool report(const Console& io, ResultFile& file, const std::string& line) {
+  std::fputs(line.c_str(), io.err);
   return file.write(line);
 }
 
-int cannot_write(const ResultFile& file) {
-  return fail(format("Error: unable to write file %s. Exiting...\n", file.name()));
+int cannot_write(const Console& io, const ResultFile& file) {
+  return fail(io, format("Error: unable to write file %s. Exiting...\n", file.name()));
+}
+
+// Warns, once per series and before the first run that it makes meaningless, of a series
+// that the standardisation cannot handle. A run of a direction sees the first n values of
+// every series and, of the effect, also values 1 .. N-1 as the lead; the checks look at the
+// untouched copies, i.e. at what the standardisation of the run will receive.
+void warn_of_flaws(const Console& io, const SeriesStorage& store, int series, int effect,
+                   const char (&names)[kMaxSeries][kNameBytes], int N,
+                   bool (&warned)[kMaxSeries]) {
+  const int n = N - 1;
+  for (int s = 0; s < series; ++s) {
+    if (warned[s]) continue;
+    const double* raw = store.copy[s].data();
+    SeriesFlaw flaw = flaw_of(raw, n);
+    if (flaw == SeriesFlaw::none && s == effect) flaw = flaw_of(raw + 1, n);
+    if (flaw == SeriesFlaw::none) continue;
+    std::fputs(warning_line(names[s], flaw).c_str(), io.err);
+    warned[s] = true;
+  }
 }
 
 // The two directions, X on Y and then Y on X, each run standardised (mode 0) and then rank
 // transformed (mode 1), with their hypothesis and result lines. Returns false as soon as the
 // result file fails to take a line.
-bool run_four_tests(const Program& program, const CoreOps& core, SeriesStorage& store,
-                    char (&names)[kMaxSeries][kNameBytes], int N, double EPS,
-                    ResultFile& file) {
+bool run_four_tests(const Console& io, const Program& program, const CoreOps& core,
+                    SeriesStorage& store, char (&names)[kMaxSeries][kNameBytes], int N,
+                    double EPS, ResultFile& file) {
   const int series = 2 + program.conditioning;
   double* z = store.lead.data();
   double* x = store.working[X].data();
@@ -129,6 +149,7 @@ bool run_four_tests(const Program& program, const CoreOps& core, SeriesStorage& 
   double* u = program.conditioning == 2 ? store.working[U].data() : nullptr;
   const char* u_name = program.conditioning == 2 ? names[U] : nullptr;
   const int n = N - 1;  // observations that have a lead value
+  bool warned[kMaxSeries] = {};
 
   for (int direction = 0; direction < 2; ++direction) {
     double* cause = direction == 0 ? x : y;
@@ -141,61 +162,63 @@ bool run_four_tests(const Program& program, const CoreOps& core, SeriesStorage& 
         std::copy_n(store.copy[s].data(), N, store.working[s].data());
     }
     build_lead(z, effect, N);
+    warn_of_flaws(io, store, series, direction == 0 ? Y : X, names, N, warned);
 
     // Mode 0 standardises; mode 1 ranks the arrays as mode 0 left them.
     for (int mode = 0; mode < 2; ++mode) {
-      if (!report(file, hypothesis_line(cause_name, effect_name, names[Q], u_name, mode == 1)))
+      if (!report(io, file,
+                  hypothesis_line(cause_name, effect_name, names[Q], u_name, mode == 1)))
         return false;
       core.testcaus(z, cause, effect, q, u, n, EPS, mode);
-      if (!report(file, result_line(core.results()))) return false;
+      if (!report(io, file, result_line(core.results()))) return false;
     }
   }
   return true;
 }
 
-int run_program(const Program& program, const CoreOps& core) {
+int run_program(const Console& io, const Program& program, const CoreOps& core) {
   const int series = 2 + program.conditioning;
   SeriesStorage store(series);
   char names[kMaxSeries][kNameBytes] = {};
   int N = 0;
   for (int s = 0; s < series; ++s)
-    if (const int status = read_one_series(s, store, names[s], &N)) return status;
+    if (const int status = read_one_series(io, s, store, names[s], &N)) return status;
 
   const RunSetup setup = run_setup(N, program.rate_EPS, program.rate_eps2);
   core.install(N, setup.EPS, setup.eps2, setup.C2, setup.ohm);
 
   char result_name[kNameBytes];
   if (!build_result_name(names[X], names[Y], result_name))
-    return fail(format("Error: names of files (X) and (Y) too long for the result file name "
-                       "(stems over %d characters together). Exiting...\n",
-                       kStemRoom));
+    return fail(io, format("Error: names of files (X) and (Y) too long for the result file "
+                           "name (stems over %d characters together). Exiting...\n",
+                           kStemRoom));
   ResultFile file;
-  if (!file.open(result_name)) return fail(kCannotWrite);
+  if (!file.open(result_name)) return fail(io, kCannotWrite);
 
   const std::string epsilon = format("epsilon=%f\n", setup.EPS);
   if (!file.write(format("file 1: %s\n", names[X])) ||
       !file.write(format("file 2: %s\n", names[Y])) ||
       !file.write(format("series length: %d\n", N)) || !file.write(epsilon))
-    return cannot_write(file);
-  std::fputs(epsilon.c_str(), stderr);
-  if (!file.write(epsilon)) return cannot_write(file);
+    return cannot_write(io, file);
+  std::fputs(epsilon.c_str(), io.err);
+  if (!file.write(epsilon)) return cannot_write(io, file);
 
-  if (!run_four_tests(program, core, store, names, N, setup.EPS, file))
-    return cannot_write(file);
-  if (!file.finish()) return cannot_write(file);
+  if (!run_four_tests(io, program, core, store, names, N, setup.EPS, file))
+    return cannot_write(io, file);
+  if (!file.finish()) return cannot_write(io, file);
   core.release();
   return 0;
 }
 
 }  // namespace
 
-int drive(const Program& program, const CoreOps& core) {
+int drive(const Program& program, const CoreOps& core, const Console& io) {
   try {
-    return run_program(program, core);
+    return run_program(io, program, core);
   } catch (const std::bad_alloc&) {
     // The series storage, the shared arrays or a run's work arrays; any result file opened
     // by then has been removed on the way out.
-    return fail(kOutOfMemory);
+    return fail(io, kOutOfMemory);
   }
 }
 

@@ -3,6 +3,8 @@
 // below, which their entry files pass in.
 #pragma once
 
+#include <cstdio>
+
 #include "core_ops.h"
 
 namespace nlgc {
@@ -17,9 +19,21 @@ struct Program {
   double rate_eps2;  // exponent of the sharpening bandwidth
 };
 
-// Runs the whole program on stdin/stdout/stderr with the given core and returns the exit
-// status: 0 after the fourth run, 1 after any error (its one-line message is on stderr and
-// no result file is left behind).
-int drive(const Program& program, const CoreOps& core);
+// The three streams of the dialogue and the report.
+struct Console {
+  std::FILE* in;   // the file names
+  std::FILE* out;  // prompts and count lines
+  std::FILE* err;  // bandwidth line, report lines, warnings and error messages
+};
+
+// Runs the whole program with the given core and returns the exit status: 0 after the
+// fourth run, 1 after any error (its one-line message is on io.err and no result file is
+// left behind). The programs run it on stdin, stdout and stderr; the fuzz target on streams
+// of its own.
+int drive(const Program& program, const CoreOps& core, const Console& io);
+
+inline int drive(const Program& program, const CoreOps& core) {
+  return drive(program, core, Console{stdin, stdout, stderr});
+}
 
 }  // namespace nlgc

@@ -29,13 +29,8 @@ bool parse_number(const std::string& token, double* value) {
 
 }  // namespace
 
-SeriesRead read_series(const char* name, double* working, double* copy, int capacity) {
+SeriesRead read_series(std::FILE* f, double* working, double* copy, int capacity) {
   SeriesRead r{SeriesStatus::ok, 0, 0, 0, 0};
-  std::FILE* f = std::fopen(name, "r");
-  if (f == nullptr) {
-    r.status = SeriesStatus::cannot_open;
-    return r;
-  }
 
   std::string token;
   int line = 1;
@@ -75,7 +70,14 @@ SeriesRead read_series(const char* name, double* working, double* copy, int capa
     r.status = SeriesStatus::read_error;
     r.error = errno;
   }
-  std::fclose(f);
+  return r;
+}
+
+SeriesRead read_series(const char* name, double* working, double* copy, int capacity) {
+  std::FILE* f = std::fopen(name, "r");
+  if (f == nullptr) return SeriesRead{SeriesStatus::cannot_open, 0, 0, 0, 0};
+  const SeriesRead r = read_series(f, working, copy, capacity);
+  std::fclose(f);  // opened for reading only: nothing can be lost at the close
   return r;
 }
 

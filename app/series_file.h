@@ -1,6 +1,8 @@
 // Reading one series file: numbers separated by any white space, up to end of file.
 #pragma once
 
+#include <cstdio>
+
 namespace nlgc {
 
 enum class SeriesStatus {
@@ -21,5 +23,8 @@ struct SeriesRead {
 
 // Stores value i at working[i] and copy[i]; never writes at or beyond capacity.
 SeriesRead read_series(const char* name, double* working, double* copy, int capacity);
+
+// The same on a stream that is already open, read to its end and left open.
+SeriesRead read_series(std::FILE* f, double* working, double* copy, int capacity);
 
 }  // namespace nlgc

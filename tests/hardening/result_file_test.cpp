@@ -1,0 +1,65 @@
+// The result file's own failure paths: a write or a close that the system refuses makes the
+// call fail and removes the file, so that a broken report is never taken for a complete one.
+// The descriptor is closed behind the stream's back, as a failing device or network file
+// system would refuse it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "program_runner.h"
+#include "result_file.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The descriptor of the file at path in this process.
+int descriptor_of(const fs::path& path) {
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && target == path) return std::stoi(entry.path().filename().string());
+  }
+  return -1;
+}
+
+TEST(ResultFile, AFailedCloseOrWriteIsReportedAndTheFileRemoved) {
+  for (bool fail_at_close : {true, false}) {
+    SCOPED_TRACE(fail_at_close ? "close" : "write");
+    Workdir dir;
+    const fs::path path = fs::canonical(dir.path()) / "x_y.out";
+    {
+      nlgc::ResultFile file;
+      ASSERT_TRUE(file.open(path.c_str()));
+      ASSERT_TRUE(file.write("file 1: x\n"));
+      const int fd = descriptor_of(path);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::close(fd), 0);
+      if (fail_at_close) {
+        EXPECT_FALSE(file.finish());
+        EXPECT_FALSE(fs::exists(path));
+      } else {
+        EXPECT_FALSE(file.write("file 2: y\n"));
+      }
+    }  // a file that was not finished goes with its object
+    EXPECT_FALSE(fs::exists(path));
+  }
+}
+
+TEST(ResultFile, AFinishedFileStays) {
+  Workdir dir;
+  const std::string path = dir.path() + "/x_y.out";
+  {
+    nlgc::ResultFile file;
+    ASSERT_TRUE(file.open(path.c_str()));
+    ASSERT_TRUE(file.write("file 1: x\n"));
+    ASSERT_TRUE(file.finish());
+  }
+  EXPECT_EQ(dir.read("x_y.out"), "file 1: x\n");
+}
+
+}  // namespace
+}  // namespace e2e
