@@ -104,9 +104,10 @@ TEST(InsertionSort, IsStableAndLeavesNaNStretches) {
 }
 
 // uniform ranks series without a NaN by a merge sort; its scores must be the literal
-// reference's, from the insertion sort, ties (signed zeros among them) and infinities included. Values from a handful
-// of levels make long runs of ties; the sizes reach past the merge sort's small-run cut-off.
-TEST(Transforms, UniformScoresAreThoseOfTheInsertionSortRanks) {
+// reference's, from the insertion sort, ties (signed zeros among them) and infinities
+// included. Values from a handful of levels make long runs of ties; the sizes reach past the
+// merge sort's small-run cut-off.
+TEST(Transforms, UniformScoresMatchTheReferenceInsertionSort) {
   const double levels[] = {-0.0, 0.0, 1.5, -2.25, kInf, -kInf, 1e300, -1e-300};
   std::mt19937_64 engine(20240611);
   for (int n : {2, 7, 16, 33, 200, 1001}) {
