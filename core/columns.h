@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <vector>
 
 #include "nlgc.h"
 
@@ -25,10 +24,6 @@ inline constexpr int kCoords = 3 + W;
 // The run's series, one pointer per coordinate, in coordinate order (read only).
 template <int W>
 using Columns = std::array<const double*, kCoords<W>>;
-
-// The sharpened coordinates of every observation, one column per coordinate.
-template <int W>
-using SharpColumns = std::array<std::vector<double>, kCoords<W>>;
 
 // One kernel group: its coordinates in the order their squared differences are added.
 template <int W>
@@ -55,25 +50,6 @@ constexpr std::array<KernelGroup<W>, kGroups> make_kernel_groups() {
 
 template <int W>
 inline constexpr std::array<KernelGroup<W>, kGroups> kKernelGroups = make_kernel_groups<W>();
-
-// Squared distance of group g from the per-coordinate squared differences sq, added from
-// left to right in the group's coordinate order.
-template <int W>
-inline double group_distance(int g, const double* sq) {
-  const KernelGroup<W>& group = kKernelGroups<W>[g];
-  double d = sq[group.coord[0]];
-  for (int k = 1; k < group.size; ++k) d = d + sq[group.coord[k]];
-  return d;
-}
-
-// Sharpened coordinates of point j, all kCoords<W> of them, in one pass that shares the kernel
-// weights: out[c] is exactly what phihat returns for coordinate c. Thread-safe.
-template <int W>
-void sharpen_point(const Columns<W>& obs, int j, int n, double eps2, double C2, double* out);
-
-// The sharpened coordinates of all n observations.
-template <int W>
-SharpColumns<W> sharpen_all(const Columns<W>& obs, int n, double eps2, double C2);
 
 // redun for W conditioning series; writes the shared estimation state.
 template <int W>

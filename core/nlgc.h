@@ -12,12 +12,14 @@
 // IEEE infinities and NaNs.
 //
 // Thread safety: the shared estimation state below is process-wide; redun and testcaus write
-// it and are not re-entrant. normalise, uniform, InsertionSort and phihat touch only their
-// arguments.
+// it and are not re-entrant (inside, redun runs its pair loops on several threads: see
+// code_path.h). normalise, uniform, InsertionSort and phihat touch only their arguments.
 #pragma once
 
 #include <array>
 #include <vector>
+
+#include "code_path.h"  // code path and thread count of the O(n^2) work
 
 namespace nlgc {
 

@@ -1,6 +1,7 @@
 // Marginal transforms: standardisation and uniform scores, each in place on one series.
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 #include "nlgc.h"
@@ -59,9 +60,22 @@ void InsertionSort(double* values, int* rank, int n) {
 
 // Every value becomes (rank / n) * scale; the division comes first, since the other order
 // differs in the last bit for many ranks. Ties are ranked by position.
+//
+// Without a NaN, '<' orders the values strictly and weakly, and a stable sort's order is then
+// unique: a merge sort gives the insertion sort's ranks in n log n comparisons instead of up
+// to n^2 / 2 moves (at n = 15000 about 60 ms per series, as long as a whole kernel pass on all
+// cores). A NaN, which no '<' orders, keeps the insertion sort and its stretches.
 void uniform(double* series, int n) {
   std::vector<int> rank(count_of(n));
-  InsertionSort(series, rank.data(), n);
+  if (std::any_of(series, series + std::max(n, 0), [](double v) { return std::isnan(v); })) {
+    InsertionSort(series, rank.data(), n);
+  } else {
+    std::vector<int> order(count_of(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [series](int a, int b) { return series[a] < series[b]; });
+    for (int k = 0; k < n; ++k) rank[order[k]] = k;
+  }
   const double count = static_cast<double>(n);
   for (int t = 0; t < n; ++t) series[t] = (static_cast<double>(rank[t]) / count) * kUniformScale;
 }

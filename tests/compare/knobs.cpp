@@ -29,7 +29,8 @@ Knobs compare_knobs() {
   k.cases = static_cast<int>(knob("NLGC_COMPARE_CASES", 240));
   k.max_n = static_cast<int>(knob("NLGC_COMPARE_MAXN", 300));
   k.seed = knob("NLGC_COMPARE_SEED", 20240611);
-  k.large_n = static_cast<int>(knob("NLGC_COMPARE_LARGE_N", 3000));
+  // n = N - 1 of a 3000-value series: a multiple of no vector width or block size.
+  k.large_n = static_cast<int>(knob("NLGC_COMPARE_LARGE_N", 2999));
   return k;
 }
 

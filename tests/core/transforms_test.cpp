@@ -1,9 +1,12 @@
 // Standardisation, uniform scores and the insertion sort behind them, against worked figures.
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "bits.h"
 #include "nlgc.h"
+#include "nlgc_ref.h"
 
 namespace {
 
@@ -97,6 +100,26 @@ TEST(InsertionSort, IsStableAndLeavesNaNStretches) {
     for (std::size_t k = 0; k < c.sorted.size(); ++k)
       EXPECT_BITS(c.sorted[k], values[k]) << "k=" << k;
     EXPECT_EQ(c.rank, rank);
+  }
+}
+
+// uniform ranks series without a NaN by a merge sort; its scores must be the literal
+// reference's, from the insertion sort, ties (signed zeros among them) and infinities
+// included. Values from a handful of levels make long runs of ties; the sizes reach past the
+// merge sort's small-run cut-off.
+TEST(Transforms, UniformScoresMatchTheReferenceInsertionSort) {
+  const double levels[] = {-0.0, 0.0, 1.5, -2.25, kInf, -kInf, 1e300, -1e-300};
+  std::mt19937_64 engine(20240611);
+  for (int n : {2, 7, 16, 33, 200, 1001}) {
+    for (int spread : {2, 8}) {
+      SCOPED_TRACE("n=" + std::to_string(n) + " levels=" + std::to_string(spread));
+      std::vector<double> series(static_cast<std::size_t>(n));
+      for (double& v : series) v = levels[engine() % spread];
+      std::vector<double> expected = series;
+      nlgc_ref::uniform(expected.data(), n);
+      nlgc::uniform(series.data(), n);
+      for (int t = 0; t < n; ++t) EXPECT_BITS(expected[t], series[t]) << "t=" << t;
+    }
   }
 }
 

@@ -1,0 +1,80 @@
+// The pair loops on four lanes of AVX2. Only the functions of this file carry the AVX2
+// target, so the rest of the program stays plain x86-64 code and this file runs only where
+// cpu_runs_code_path(CodePath::Avx2) said yes.
+#include <immintrin.h>
+
+#include <cmath>
+
+#include "pair_kernels.h"
+#include "vector_exp.h"
+
+namespace nlgc::detail {
+namespace avx2_path {
+
+#define NLGC_KERNEL_TARGET __attribute__((target("avx2,fma")))
+
+// Four doubles per vector; everything but the exp.
+struct FourLanes {
+  using V = __m256d;
+  using M = __m256d;
+  static constexpr int kWidth = 4;
+  NLGC_KERNEL_TARGET static V broadcast(double v) { return _mm256_set1_pd(v); }
+  NLGC_KERNEL_TARGET static V load(const double* p) { return _mm256_loadu_pd(p); }
+  NLGC_KERNEL_TARGET static void store(double* p, V v) { _mm256_storeu_pd(p, v); }
+  NLGC_KERNEL_TARGET static V iota(int first) {
+    const double f = static_cast<double>(first);
+    return _mm256_setr_pd(f, f + 1.0, f + 2.0, f + 3.0);
+  }
+  NLGC_KERNEL_TARGET static M equal(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+  NLGC_KERNEL_TARGET static V keep_where(M m, V old, V updated) {
+    return _mm256_blendv_pd(updated, old, m);
+  }
+};
+
+// The platform's exp, one lane after the other.
+struct FourLanesPlatformExp : FourLanes {
+  NLGC_KERNEL_TARGET static V exp(V v) {
+    alignas(32) double lane[4];
+    _mm256_store_pd(lane, v);
+    for (double& x : lane) x = std::exp(x);
+    return _mm256_load_pd(lane);
+  }
+};
+
+// The 4-wide exp in the platform's fused or plain pattern; lanes outside its main range
+// (|x| >= 512, inf, NaN) go to the platform's exp.
+template <bool Fused>
+struct FourLanesVectorExp : FourLanes {
+  NLGC_KERNEL_TARGET static V exp(V v) { return exp4_exact<Fused>(v); }
+};
+
+#include "pair_loops.inc"
+
+#undef NLGC_KERNEL_TARGET
+
+template <int W>
+constexpr PairKernels<W> kPlatformExp =
+    kernels_of<FourLanesPlatformExp, W>(CodePath::Avx2, ExpPath::Scalar);
+template <int W>
+constexpr PairKernels<W> kFusedExp =
+    kernels_of<FourLanesVectorExp<true>, W>(CodePath::Avx2VectorExp, ExpPath::Fused);
+template <int W>
+constexpr PairKernels<W> kUnfusedExp =
+    kernels_of<FourLanesVectorExp<false>, W>(CodePath::Avx2VectorExp, ExpPath::Unfused);
+
+}  // namespace avx2_path
+
+template <int W>
+const PairKernels<W>& avx2_kernels(ExpPath exp) {
+  switch (exp) {
+    case ExpPath::Fused: return avx2_path::kFusedExp<W>;
+    case ExpPath::Unfused: return avx2_path::kUnfusedExp<W>;
+    case ExpPath::Scalar: break;
+  }
+  return avx2_path::kPlatformExp<W>;
+}
+
+template const PairKernels<1>& avx2_kernels<1>(ExpPath);
+template const PairKernels<2>& avx2_kernels<2>(ExpPath);
+
+}  // namespace nlgc::detail
