@@ -116,4 +116,26 @@ std::string series_text(const std::vector<double>& values) {
   return text;
 }
 
+Report run_on_series(const std::string& program, const std::vector<std::string>& texts) {
+  Workdir dir;
+  const char* names[] = {"x.txt", "y.txt", "q.txt", "u.txt"};
+  for (std::size_t s = 0; s < texts.size() && s < 4; ++s) dir.write(names[s], texts[s]);
+  Report r{dir.run(program, "x.txt y.txt q.txt u.txt\n"), ""};
+  r.file = dir.read("x_y.out").value_or("<no result file>");
+  return r;
+}
+
+std::string without_nan_sign(std::string text) {
+  for (std::size_t at; (at = text.find("-nan")) != std::string::npos;) text.erase(at, 1);
+  return text;
+}
+
+void expect_same_report(const Report& actual, const Report& expected) {
+  ASSERT_EQ(expected.outcome.status, 0) << expected.outcome.err;
+  EXPECT_EQ(actual.outcome.status, 0);
+  EXPECT_EQ(actual.outcome.out, expected.outcome.out);
+  EXPECT_EQ(without_nan_sign(actual.outcome.err), without_nan_sign(expected.outcome.err));
+  EXPECT_EQ(without_nan_sign(actual.file), without_nan_sign(expected.file));
+}
+
 }  // namespace e2e

@@ -43,4 +43,20 @@ class Workdir {
 // One value per line, written with all the digits a double needs.
 std::string series_text(const std::vector<double>& values);
 
+// A run on four series files x.txt, y.txt, q.txt and u.txt (nlgc reads the first three):
+// what the program wrote, and the result file x_y.out it left.
+struct Report {
+  Outcome outcome;
+  std::string file;
+};
+Report run_on_series(const std::string& program, const std::vector<std::string>& texts);
+
+// The sign of a NaN is not part of the result (which operand's NaN propagates is the
+// compiler's choice), so "-nan" and "nan" count as the same text.
+std::string without_nan_sign(std::string text);
+
+// The shipped program's run must equal the reference core's, byte for byte but for the sign
+// of NaNs, and both must complete.
+void expect_same_report(const Report& actual, const Report& expected);
+
 }  // namespace e2e

@@ -82,13 +82,6 @@ DataSet constant_q(int N, std::uint64_t seed) {
   return d;
 }
 
-// The sign of a NaN is not part of the result (which operand's NaN propagates is the
-// compiler's choice), so "-nan" and "nan" count as the same text.
-std::string without_nan_sign(std::string text) {
-  for (std::size_t at; (at = text.find("-nan")) != std::string::npos;) text.erase(at, 1);
-  return text;
-}
-
 DataSet constant_x(int N, std::uint64_t seed) {
   DataSet d = causal(N, seed);
   d.x.assign(static_cast<std::size_t>(N), -1.0);
@@ -111,20 +104,9 @@ DataSet examples() {
   return d;
 }
 
-struct Observed {
-  Outcome outcome;
-  std::string report;
-};
-
-Observed run_on(const std::string& program, const DataSet& d) {
-  Workdir dir;
-  dir.write("x.series", series_text(d.x));
-  dir.write("y.series", series_text(d.y));
-  dir.write("q.series", series_text(d.q));
-  dir.write("u.series", series_text(d.u));
-  Observed run{dir.run(program, "x.series y.series q.series u.series"), ""};
-  run.report = dir.read("x_y.out").value_or("<no result file>");
-  return run;
+Report run_on(const std::string& program, const DataSet& d) {
+  return run_on_series(program, {series_text(d.x), series_text(d.y), series_text(d.q),
+                                 series_text(d.u)});
 }
 
 struct Comparison {
@@ -141,14 +123,10 @@ class ReferenceComparison : public ::testing::TestWithParam<Comparison> {};
 TEST_P(ReferenceComparison, ReportEqualsThatOfTheReferenceCore) {
   const Comparison& c = GetParam();
   const DataSet d = c.data();
-  const Observed expected = run_on(c.reference, d);
-  const Observed actual = run_on(c.shipped->path, d);
+  const Report expected = run_on(c.reference, d);
+  const Report actual = run_on(c.shipped->path, d);
   ASSERT_GE(d.x.size(), 3u);
-  ASSERT_EQ(expected.outcome.status, 0) << expected.outcome.err;
-  EXPECT_EQ(actual.outcome.status, 0);
-  EXPECT_EQ(actual.outcome.out, expected.outcome.out);
-  EXPECT_EQ(without_nan_sign(actual.outcome.err), without_nan_sign(expected.outcome.err));
-  EXPECT_EQ(without_nan_sign(actual.report), without_nan_sign(expected.report));
+  expect_same_report(actual, expected);
 }
 
 std::vector<Comparison> comparisons() {

@@ -49,35 +49,9 @@ Texts numbers(int N, std::uint64_t seed, double (Random::*draw)(), double scale 
   return texts;
 }
 
-struct Finished {
-  Outcome outcome;
-  std::string report;
-};
-
-Finished run(const std::string& program, const Texts& files) {
-  Workdir dir;
-  const char* names[] = {"x.txt", "y.txt", "q.txt", "u.txt"};
-  for (int s = 0; s < 4; ++s) dir.write(names[s], files[s]);
-  Finished r{dir.run(program, typed_names(4)), ""};
-  r.report = dir.read("x_y.out").value_or("<no result file>");
-  return r;
-}
-
-// "-nan" and "nan" are the same result: which operand's NaN propagates is the compiler's
-// choice.
-std::string without_nan_sign(std::string text) {
-  for (std::size_t at; (at = text.find("-nan")) != std::string::npos;) text.erase(at, 1);
-  return text;
-}
-
 void expect_same_as_reference(const Texts& files, int program) {
-  const Finished expected = run(kReferences[program], files);
-  const Finished actual = run(kPrograms[program].path, files);
-  ASSERT_EQ(expected.outcome.status, 0) << expected.outcome.err;
-  EXPECT_EQ(actual.outcome.status, 0);
-  EXPECT_EQ(actual.outcome.out, expected.outcome.out);
-  EXPECT_EQ(without_nan_sign(actual.outcome.err), without_nan_sign(expected.outcome.err));
-  EXPECT_EQ(without_nan_sign(actual.report), without_nan_sign(expected.report));
+  expect_same_report(run_on_series(kPrograms[program].path, files),
+                     run_on_series(kReferences[program], files));
 }
 
 // Heavy tails, values at the edge of the range, inf and nan tokens, zeros, subnormals.
@@ -141,23 +115,23 @@ TEST(ExtremeInput, LineEndsDoNotChangeTheSeries) {
   }
   for (int program = 0; program < 2; ++program) {
     SCOPED_TRACE(kPrograms[program].name);
-    const Finished expected = run(kPrograms[program].path, plain);
+    const Report expected = run_on_series(kPrograms[program].path, plain);
     ASSERT_EQ(expected.outcome.status, 0);
     for (const Texts& files : {crlf, no_newline}) {
-      const Finished r = run(kPrograms[program].path, files);
+      const Report r = run_on_series(kPrograms[program].path, files);
       EXPECT_EQ(r.outcome.status, 0);
       EXPECT_EQ(r.outcome.out, expected.outcome.out);
       EXPECT_EQ(r.outcome.err, expected.outcome.err);
-      EXPECT_EQ(r.report, expected.report);
+      EXPECT_EQ(r.file, expected.file);
     }
   }
   Texts empty_last = plain;
   empty_last[3] = "";
-  const Finished r = run(kNlgc4vars.path, empty_last);
+  const Report r = run_on_series(kNlgc4vars.path, empty_last);
   EXPECT_EQ(r.outcome.status, 1);
   EXPECT_EQ(r.outcome.out, dialogue({40, 40, 40, 0}));
   EXPECT_EQ(r.outcome.err, "Error: data number mismatch (Q and X/Y). Exiting...\n");
-  EXPECT_EQ(r.report, "<no result file>");
+  EXPECT_EQ(r.file, "<no result file>");
 }
 
 // The same files give the same output, byte for byte, run after run.
@@ -165,11 +139,11 @@ TEST(ExtremeInput, TwoRunsOnTheSameFilesAgree) {
   const Texts files = numbers(300, 5, &Random::cauchy);
   for (const ProgramUnderTest& program : kPrograms) {
     SCOPED_TRACE(program.name);
-    const Finished first = run(program.path, files);
-    const Finished second = run(program.path, files);
+    const Report first = run_on_series(program.path, files);
+    const Report second = run_on_series(program.path, files);
     ASSERT_EQ(first.outcome.status, 0);
     EXPECT_EQ(second.outcome.status, 0);
-    EXPECT_EQ(second.report, first.report);
+    EXPECT_EQ(second.file, first.file);
     EXPECT_EQ(second.outcome.err, first.outcome.err);
     EXPECT_EQ(second.outcome.out, first.outcome.out);
   }
