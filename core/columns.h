@@ -51,6 +51,28 @@ constexpr std::array<KernelGroup<W>, kGroups> make_kernel_groups() {
 template <int W>
 inline constexpr std::array<KernelGroup<W>, kGroups> kKernelGroups = make_kernel_groups<W>();
 
+// Whether the coordinates of `inner` appear, in the same order, among those of `outer`: then
+// outer's left-to-right sum of nonnegative squares is never below inner's, since each of its
+// partial sums is at least the matching one of inner's.
+template <int W>
+constexpr bool is_subsequence(const KernelGroup<W>& inner, const KernelGroup<W>& outer) {
+  int k = 0;
+  for (int m = 0; m < outer.size && k < inner.size; ++m)
+    if (outer.coord[m] == inner.coord[k]) ++k;
+  return k == inner.size;
+}
+
+// The groups nest between XYZW and YW: every group lies within XYZW and contains YW, so
+// D_YW <= D_g <= D_XYZW for every pair. The pair loops rely on it.
+template <int W>
+constexpr bool groups_nest() {
+  for (const KernelGroup<W>& group : kKernelGroups<W>) {
+    if (!is_subsequence(group, kKernelGroups<W>[XYZW])) return false;
+    if (!is_subsequence(kKernelGroups<W>[YW], group)) return false;
+  }
+  return true;
+}
+
 // redun for W conditioning series; writes the shared estimation state.
 template <int W>
 void redun_impl(const Columns<W>& obs, int n, double EPS);

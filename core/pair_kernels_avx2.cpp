@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <utility>
 
 #include "pair_kernels.h"
 #include "vector_exp.h"
@@ -39,6 +40,10 @@ struct FourLanesPlatformExp : FourLanes {
     for (double& x : lane) x = std::exp(x);
     return _mm256_load_pd(lane);
   }
+  template <int Count>
+  NLGC_KERNEL_TARGET static void exp_ordered(const V* e, V* k) {
+    for (int v = 0; v < Count; ++v) k[v] = exp(e[v]);
+  }
 };
 
 // The 4-wide exp in the platform's fused or plain pattern; lanes outside its main range
@@ -46,6 +51,10 @@ struct FourLanesPlatformExp : FourLanes {
 template <bool Fused>
 struct FourLanesVectorExp : FourLanes {
   NLGC_KERNEL_TARGET static V exp(V v) { return exp4_exact<Fused>(v); }
+  template <int Count>
+  NLGC_KERNEL_TARGET static void exp_ordered(const V* e, V* k) {
+    exp4_ordered<Fused, Count>(e, k);
+  }
 };
 
 #include "pair_loops.inc"

@@ -1,5 +1,6 @@
 // The pair loops on one lane: plain x86-64 code that runs on every CPU.
 #include <cmath>
+#include <utility>
 
 #include "pair_kernels.h"
 
@@ -19,6 +20,10 @@ struct OneLane {
   static M equal(V a, V b) { return a == b; }
   static V keep_where(M m, V old, V updated) { return m ? old : updated; }
   static V exp(V v) { return std::exp(v); }
+  template <int Count>
+  static void exp_ordered(const V* e, V* k) {
+    for (int v = 0; v < Count; ++v) k[v] = std::exp(e[v]);
+  }
 };
 
 #include "pair_loops.inc"

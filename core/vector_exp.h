@@ -78,9 +78,9 @@ NLGC_TARGET_AVX2_FMA inline __m256d broadcast_bits(std::uint64_t bits) {
   return _mm256_set1_pd(std::bit_cast<double>(bits));
 }
 
-// The table row {T, H - k * 2^45} that starts at entry i.
-NLGC_TARGET_AVX2_FMA inline __m128i table_row(std::uint64_t i) {
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(kTable + i));
+// The table row {T, H - k * 2^45} of k mod N, for the k in the low bits of ki.
+NLGC_TARGET_AVX2_FMA inline __m128i table_row(std::uint64_t ki) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(kTable + 2 * (ki & 127)));
 }
 
 // a * b + c, in one rounding if the pattern fuses this step, else in two.
@@ -93,9 +93,10 @@ NLGC_TARGET_AVX2_FMA inline __m256d mul_add(__m256d a, __m256d b, __m256d c) {
   }
 }
 
-// The algorithm with an arbitrary fusing pattern; exp4 below names the two real ones.
+// The main path of the algorithm with an arbitrary fusing pattern: the platform's bits for
+// 2^-54 <= |x| < 512, unspecified values (but no fault) elsewhere.
 template <unsigned Pattern>
-NLGC_TARGET_AVX2_FMA inline __m256d exp4_pattern(__m256d x, int& special_lanes) {
+NLGC_TARGET_AVX2_FMA inline __m256d exp4_main_pattern(__m256d x) {
   const __m256d shift = broadcast_bits(kShiftBits);
 
   // x = k ln2/N + r with |r| <= ln2/(2N): k lands in the low mantissa bits of kd0.
@@ -107,14 +108,16 @@ NLGC_TARGET_AVX2_FMA inline __m256d exp4_pattern(__m256d x, int& special_lanes) 
 
   // 2^(k/N) = 2^floor(k/N) * H[k mod N]: the table row of k mod N, with floor(k/N) added to
   // the exponent field by adding k << 45 (52 mantissa bits - 7 index bits) to the row's bits.
-  // One 16-byte load per row and two unpacks: 1.1 ns a value on Zen 3, against 1.6 ns with
-  // two 4-wide gathers.
-  alignas(32) std::uint64_t first[4];  // index of each lane's row: 2 (k mod N)
-  _mm256_store_si256(reinterpret_cast<__m256i*>(first),
-                     _mm256_slli_epi64(_mm256_and_si256(ki, _mm256_set1_epi64x(127)), 1));
+  // The lanes' k go through memory, and the integer unit forms the row addresses: one store
+  // and four 16-byte loads leave the vector units free for the arithmetic (the compiler would
+  // otherwise extract the lanes with several vector instructions each). Two 4-wide gathers
+  // measured slower still.
+  alignas(32) std::uint64_t lane_k[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lane_k), ki);
+  __asm__("" : "+m"(lane_k));  // keeps the compiler from turning the loads into extracts
   // rows02 = {T, H} of lanes 0 and 2, rows13 those of lanes 1 and 3.
-  const __m256i rows02 = _mm256_set_m128i(table_row(first[2]), table_row(first[0]));
-  const __m256i rows13 = _mm256_set_m128i(table_row(first[3]), table_row(first[1]));
+  const __m256i rows02 = _mm256_set_m128i(table_row(lane_k[2]), table_row(lane_k[0]));
+  const __m256i rows13 = _mm256_set_m128i(table_row(lane_k[3]), table_row(lane_k[1]));
   const __m256d tail = _mm256_castsi256_pd(_mm256_unpacklo_epi64(rows02, rows13));
   const __m256i sbits =
       _mm256_add_epi64(_mm256_unpackhi_epi64(rows02, rows13), _mm256_slli_epi64(ki, 45));
@@ -129,7 +132,13 @@ NLGC_TARGET_AVX2_FMA inline __m256d exp4_pattern(__m256d x, int& special_lanes) 
   const __m256d p45 = mul_add<Pattern, kFuseP45>(r, c5, c4);
   const __m256d b = mul_add<Pattern, kFuseB>(r2, p23, _mm256_add_pd(tail, r));
   const __m256d tmp = mul_add<Pattern, kFuseTmp>(_mm256_mul_pd(r2, r2), p45, b);
-  const __m256d main = mul_add<Pattern, kFuseResult>(scale, tmp, scale);
+  return mul_add<Pattern, kFuseResult>(scale, tmp, scale);
+}
+
+// The whole algorithm with an arbitrary fusing pattern; exp4 below names the two real ones.
+template <unsigned Pattern>
+NLGC_TARGET_AVX2_FMA inline __m256d exp4_pattern(__m256d x, int& special_lanes) {
+  const __m256d main = exp4_main_pattern<Pattern>(x);
 
   // |x| by clearing the sign; NaN compares unordered and so lands among the special lanes.
   const __m256d abs_x = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
@@ -168,6 +177,27 @@ NLGC_TARGET_AVX2_FMA inline __m256d exp4_exact(__m256d x) {
   const __m256d e = exp4<Fused>(x, special_lanes);
   if (special_lanes != 0) [[unlikely]] return exp4_fix_special(x, e, special_lanes);
   return e;
+}
+
+// exp of count vectors at once, k[v] = exp(x[v]) in every lane, each bit-identical to the
+// platform's exp, for arguments ordered lane by lane: x[0] <= x[v] <= x[count - 1] wherever
+// the lane holds no NaN, and a NaN in some x[v] is in x[0] too. Then one test of the two
+// outer vectors tells whether every lane lies on the main path, and on such vectors (nearly
+// all of a kernel loop's) the per-lane range handling of exp4 is skipped: measured 6 % of a
+// kernel pass at n = 2000. Otherwise every vector goes through exp4_exact.
+template <bool Fused, int Count>
+NLGC_TARGET_AVX2_FMA inline void exp4_ordered(const __m256d* x, __m256d* k) {
+  constexpr unsigned kPattern = Fused ? exp_detail::kFuseAll : exp_detail::kFuseNone;
+  for (int v = 0; v < Count; ++v) k[v] = exp_detail::exp4_main_pattern<kPattern>(x[v]);
+  // The main path needs 2^-54 <= |x| < 512, and ordered comparisons fail on NaN. Positive
+  // arguments, which kernel exponents never are, take the slow way.
+  const __m256d above_low = _mm256_cmp_pd(x[0], _mm256_set1_pd(-exp_detail::kMainBound),
+                                          _CMP_GT_OQ);
+  const __m256d below_high = _mm256_cmp_pd(
+      x[Count - 1], _mm256_set1_pd(-exp_detail::kTinyBound), _CMP_LE_OQ);
+  if (_mm256_movemask_pd(_mm256_and_pd(above_low, below_high)) != 0xf) [[unlikely]] {
+    for (int v = 0; v < Count; ++v) k[v] = exp4_exact<Fused>(x[v]);
+  }
 }
 
 }  // namespace nlgc
