@@ -27,18 +27,6 @@ NLGC_TARGET_AVX2_FMA int exp4_lanes(const double* in, double* out, double* exact
   return special;
 }
 
-// Tests run on each path; a vector pattern only where glibc's exp runs the same pattern.
-class ExpPathTest : public ::testing::TestWithParam<ExpPath> {
- protected:
-  void SetUp() override {
-    if (!cpu_runs_exp_path(GetParam())) GTEST_SKIP() << "this CPU lacks AVX2 or FMA";
-    if (GetParam() != ExpPath::Scalar && GetParam() != platform_pattern()) {
-      GTEST_SKIP() << "glibc runs its " << exp_path_name(platform_pattern())
-                   << " build of exp in this process";
-    }
-  }
-};
-
 using Exp4Lanes = ExpPathTest;
 
 TEST_P(Exp4Lanes, LeavesExactlyTheSpecialLanesToTheScalarExp) {

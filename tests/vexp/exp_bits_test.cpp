@@ -106,15 +106,9 @@ double draw(std::uint64_t& state) {
   return std::bit_cast<double>(splitmix64(state));
 }
 
-class ExpBits : public ::testing::TestWithParam<ExpPath> {
+// Only the pattern of glibc's build in this process is checked; see the header of this file.
+class ExpBits : public ExpPathTest {
  protected:
-  void SetUp() override {
-    if (!cpu_runs_exp_path(GetParam())) GTEST_SKIP() << "this CPU lacks AVX2 or FMA";
-    if (GetParam() != platform_pattern()) {
-      GTEST_SKIP() << "glibc runs its " << exp_path_name(platform_pattern())
-                   << " build of exp in this process; see the header of this file";
-    }
-  }
   ExpBatchFn candidate() const { return batch_of(GetParam()); }
 };
 

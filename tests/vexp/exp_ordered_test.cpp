@@ -52,16 +52,7 @@ double draw(std::uint64_t& state) {
   return -746.0 * unit(state);
 }
 
-class ExpOrdered : public ::testing::TestWithParam<ExpPath> {
- protected:
-  void SetUp() override {
-    if (!cpu_runs_exp_path(GetParam())) GTEST_SKIP() << "this CPU lacks AVX2 or FMA";
-    if (GetParam() != platform_pattern()) {
-      GTEST_SKIP() << "glibc runs its " << exp_path_name(platform_pattern())
-                   << " build of exp in this process";
-    }
-  }
-};
+using ExpOrdered = ExpPathTest;
 
 // Lane by lane, the Count values of a draw are sorted with any NaN first, which is what the
 // kernels guarantee; every result must be the platform's exp of its argument.

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "exp_batch.h"
 #include "exp_select.h"
 
@@ -84,5 +86,17 @@ inline ExpBatchFn batch_of(ExpPath path) {
   }
   return exp_batch_scalar;
 }
+
+// Tests run on each path; a vector pattern only where glibc's exp runs the same pattern.
+class ExpPathTest : public ::testing::TestWithParam<ExpPath> {
+ protected:
+  void SetUp() override {
+    if (!cpu_runs_exp_path(GetParam())) GTEST_SKIP() << "this CPU lacks AVX2 or FMA";
+    if (GetParam() != ExpPath::Scalar && GetParam() != platform_pattern()) {
+      GTEST_SKIP() << "glibc runs its " << exp_path_name(platform_pattern())
+                   << " build of exp in this process";
+    }
+  }
+};
 
 }  // namespace nlgc::test
