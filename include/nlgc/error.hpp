@@ -1,0 +1,32 @@
+// The one exception type of the library: every refused argument, an allocation that failed
+// and a cancelled call. Its message names the argument and says what is wrong with it.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace nlgc {
+
+enum class ErrorCode : int {
+  length_mismatch = 1,    // the series are not all of the same length
+  too_few_values,         // fewer than two observations for the lags
+  bad_conditioning,       // an empty or missing conditioning series, or a lag list of another size
+  bad_lag,                // a lag below 1
+  bad_bandwidth,          // a bandwidth that is not a positive finite number
+  bad_variance_lags,      // K below 1 or not below the number of observations
+  bad_threads,            // a negative thread count
+  bad_permutation,        // surrogates below 1, neighbours below 1 or above n
+  out_of_memory,          // a work array could not be allocated
+  cancelled,              // the caller's cancellation check asked to stop
+};
+
+class Error : public std::runtime_error {
+ public:
+  Error(ErrorCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  ErrorCode code() const noexcept { return code_; }
+
+ private:
+  ErrorCode code_;
+};
+
+}  // namespace nlgc

@@ -1,0 +1,78 @@
+// The nonparametric test of conditional Granger causality, as a library.
+//
+//   nlgc::Result r = nlgc::run_test(x, y, {q});          // X on Y given Q, the programs' defaults
+//   if (r.T2_p < 0.05) ...
+//
+// One call runs one test on spans of doubles and returns a value. The library keeps no
+// global estimation state: calls on different threads share nothing but read-only tables,
+// and give the same bits as the same calls one after the other. Nothing prints, nothing
+// exits; refused arguments, a failed allocation and a cancelled call throw nlgc::Error.
+//
+// Floating point contract: every result is bit-identical to the straightforward order of
+// operations (each operation rounded on its own, sums over observations in ascending index
+// order, the platform's exp, erf, pow and sqrt), on every instruction set and thread count.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "nlgc/error.hpp"
+#include "nlgc/options.hpp"
+#include "nlgc/result.hpp"
+
+namespace nlgc {
+
+using Series = std::span<const double>;
+
+// The coordinates of one observation, in the order in which squared differences are added:
+// the cause lags (x_t, x_{t-1}, ...), the effect lags (y_t, y_{t-1}, ...), the lead y_{t+1},
+// then each conditioning series' lags in turn (q_t, q_{t-1}, ..., u_t, ...). For lag 1 that
+// is x y z q [u]. The kernel groups are: all coordinates; all but the lead; all but the
+// cause; the effect and conditioning ones alone.
+int coordinates(const Lags& lags, int conditioning_series);
+
+struct Bandwidths {
+  double test;        // epsilon = 2.4 * N^r, r = -2 / (d + 8)
+  double sharpening;  // 4.0 * N^s, s = -1 / (d + 3)
+};
+
+// The default rule for a series of N values and d coordinates. For d = 4 and d = 5 the rates
+// are the programs' own decimals (-0.16666667 and -0.14285714; -0.153846 and -0.125).
+Bandwidths default_bandwidths(int N, int d);
+
+// floor(N^(1/4)), the default number of lags of the long-run variances.
+int default_variance_lags(int N);
+
+// One test of "cause does not Granger-cause effect given the conditioning series". Every
+// series holds the same number N of values; the run uses n = N - L observations, L the
+// largest lag.
+Result run_test(Series cause, Series effect, std::span<const Series> conditioning,
+                const Options& options = {});
+inline Result run_test(Series cause, Series effect, std::initializer_list<Series> conditioning,
+                       const Options& options = {}) {
+  return run_test(cause, effect, std::span<const Series>(conditioning.begin(), conditioning.size()),
+                  options);
+}
+
+// The programs' four runs, computed exactly as they compute them, in this order:
+//   0  x on y, standardised          1  x on y, ranks of the values run 0 standardised
+//   2  y on x, standardised          3  y on x, ranks of the values run 2 standardised
+// Ranking the standardised values equals ranking the raw ones except where standardising
+// makes two distinct values equal (1 and 1 + 2^-52 beside values near -1000, say), so runs 1
+// and 3 can differ there from run_test with Transform::ranks.
+//
+// options.transform is ignored; the permutation surrogates run only when asked for. The
+// observer, when given, hears about each run on the calling thread: before_run with the
+// run's flags for its input series (known before the computation), after_run with its result.
+struct RunObserver {
+  std::function<void(int run, const Diagnostics& inputs)> before_run;
+  std::function<void(int run, const Result& result)> after_run;
+};
+
+std::array<Result, 4> run_both_directions(Series x, Series y, std::span<const Series> conditioning,
+                                          const Options& options = {},
+                                          const RunObserver& observer = {});
+
+}  // namespace nlgc

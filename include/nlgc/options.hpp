@@ -1,0 +1,53 @@
+// The options of one test, with their defaults. A default-constructed Options asks for what
+// the programs do: standardised data, lag 1 everywhere, the default bandwidth rule, the
+// default number of variance lags, and every thread the process may use.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace nlgc {
+
+// How each coordinate column is prepared before the kernels see it. Each column (a window of
+// n values) is transformed on its own.
+enum class Transform : int {
+  none,         // the values as given (for callers who prepare their own, e.g. residuals)
+  standardise,  // (value - mean) / sd, with the one-pass variance: the programs' first runs
+  ranks,        // (rank / n) * 3.464101615, ties ranked by position: uniform scores
+};
+
+// Lags of the embedding: an observation at time t holds the last `cause` values of the cause
+// up to t, the last `effect` values of the effect and the last conditioning[i] values of
+// conditioning series i; the lead is the effect at t + 1. An empty `conditioning` means lag 1
+// for every conditioning series.
+struct Lags {
+  int cause = 1;
+  int effect = 1;
+  std::vector<int> conditioning;
+};
+
+// Local-permutation surrogates (off while surrogates == 0): the cause block of every
+// observation is exchanged among its `neighbours` nearest neighbours in the conditioning
+// space, `surrogates` times, and the test is run again on each surrogate sample.
+struct Permutation {
+  int surrogates = 0;       // B; the conventional choice is 199
+  int neighbours = 5;       // k, the observation itself included
+  std::uint64_t seed = 0;   // the same seed gives the same surrogates on every machine
+};
+
+struct Options {
+  Transform transform = Transform::standardise;
+  Lags lags;
+  // Bandwidths; 0 asks for the default rule (see default_bandwidths in nlgc.hpp).
+  double bandwidth = 0.0;             // epsilon of the test kernel
+  double sharpening_bandwidth = 0.0;  // bandwidth of the data sharpening
+  int variance_lags = 0;              // K of the long-run variances; 0: floor(N^(1/4))
+  int threads = 0;                    // 0: OMP_NUM_THREADS if set, else the affinity mask
+  Permutation permutation;
+  // Polled on the calling thread between blocks of work; returning true stops the call with
+  // Error(ErrorCode::cancelled). Empty: never cancelled.
+  std::function<bool()> cancel;
+};
+
+}  // namespace nlgc
