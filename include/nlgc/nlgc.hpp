@@ -75,4 +75,18 @@ std::array<Result, 4> run_both_directions(Series x, Series y, std::span<const Se
                                           const Options& options = {},
                                           const RunObserver& observer = {});
 
+// The surrogates of a permutation test in pieces, for callers that spread them over
+// machines: the standardised T2 and HJ of surrogates first .. first + count - 1 (with
+// options.permutation's seed and neighbours; options.permutation.surrogates is ignored), and
+// the summary of all of them. run_test with options.permutation.surrogates = B gives the same
+// bits as surrogate_statistics(..., 0, B) followed by summarise_surrogates.
+struct SurrogateStatistics {
+  std::vector<double> T2_z, HJ_z;  // one entry per surrogate, in surrogate order
+};
+SurrogateStatistics surrogate_statistics(Series cause, Series effect,
+                                         std::span<const Series> conditioning,
+                                         const Options& options, int first, int count);
+PermutationResult summarise_surrogates(const Result& observed, const SurrogateStatistics& all,
+                                       const Permutation& permutation);
+
 }  // namespace nlgc
