@@ -13,11 +13,11 @@ namespace nlgc {
 // window of it that the run uses). Any of them makes the results that involve it meaningless.
 struct SeriesFlags {
   bool not_finite = false;   // an inf or nan value among those the run uses
-  bool no_variance = false;  // all equal, or the one-pass variance is zero or negative
+  bool no_variance = false;  // all equal, or the one-pass variance is zero or negative or has
+                             // kept less than half of its 53 bits (below 2^-26 times the mean
+                             // of squares: a large offset beside a small spread)
   bool too_large = false;    // squares or sums of the values overflow
-  bool cancelled_variance = false;  // the variance kept less than half of its 53 bits
-                                    // (a large offset beside a small spread)
-  bool any() const { return not_finite || no_variance || too_large || cancelled_variance; }
+  bool any() const { return not_finite || no_variance || too_large; }
 };
 
 struct Diagnostics {

@@ -12,6 +12,7 @@ namespace scalar_path {
 struct OneLane {
   using V = double;
   using M = bool;
+  static constexpr Implementation kImplementation = Implementation::scalar;
   static constexpr int kWidth = 1;
   static V broadcast(double v) { return v; }
   static V load(const double* p) { return *p; }
@@ -30,17 +31,10 @@ struct OneLane {
 
 #undef NLGC_KERNEL_TARGET
 
-template <int W>
-constexpr PairKernels<W> kTable = kernels_of<OneLane, W>(CodePath::Scalar, ExpPath::Scalar);
-
 }  // namespace scalar_path
 
-template <int W>
-const PairKernels<W>& scalar_kernels() {
-  return scalar_path::kTable<W>;
+const PairKernels& scalar_kernels(const Layout& layout) {
+  return scalar_path::kernels_for_layout<scalar_path::OneLane>(layout);
 }
-
-template const PairKernels<1>& scalar_kernels<1>();
-template const PairKernels<2>& scalar_kernels<2>();
 
 }  // namespace nlgc::detail

@@ -1,6 +1,6 @@
 // The pair loops on four lanes of AVX2. Only the functions of this file carry the AVX2
 // target, so the rest of the program stays plain x86-64 code and this file runs only where
-// cpu_runs_code_path(CodePath::Avx2) said yes.
+// implementation_runs_here said yes.
 #include <immintrin.h>
 
 #include <cmath>
@@ -34,6 +34,7 @@ struct FourLanes {
 
 // The platform's exp, one lane after the other.
 struct FourLanesPlatformExp : FourLanes {
+  static constexpr Implementation kImplementation = Implementation::avx2;
   NLGC_KERNEL_TARGET static V exp(V v) {
     alignas(32) double lane[4];
     _mm256_store_pd(lane, v);
@@ -50,6 +51,8 @@ struct FourLanesPlatformExp : FourLanes {
 // (|x| >= 512, inf, NaN) go to the platform's exp.
 template <bool Fused>
 struct FourLanesVectorExp : FourLanes {
+  static constexpr Implementation kImplementation =
+      Fused ? Implementation::avx2_vexp_fused : Implementation::avx2_vexp_unfused;
   NLGC_KERNEL_TARGET static V exp(V v) { return exp4_exact<Fused>(v); }
   template <int Count>
   NLGC_KERNEL_TARGET static void exp_ordered(const V* e, V* k) {
@@ -61,29 +64,18 @@ struct FourLanesVectorExp : FourLanes {
 
 #undef NLGC_KERNEL_TARGET
 
-template <int W>
-constexpr PairKernels<W> kPlatformExp =
-    kernels_of<FourLanesPlatformExp, W>(CodePath::Avx2, ExpPath::Scalar);
-template <int W>
-constexpr PairKernels<W> kFusedExp =
-    kernels_of<FourLanesVectorExp<true>, W>(CodePath::Avx2VectorExp, ExpPath::Fused);
-template <int W>
-constexpr PairKernels<W> kUnfusedExp =
-    kernels_of<FourLanesVectorExp<false>, W>(CodePath::Avx2VectorExp, ExpPath::Unfused);
-
 }  // namespace avx2_path
 
-template <int W>
-const PairKernels<W>& avx2_kernels(ExpPath exp) {
-  switch (exp) {
-    case ExpPath::Fused: return avx2_path::kFusedExp<W>;
-    case ExpPath::Unfused: return avx2_path::kUnfusedExp<W>;
-    case ExpPath::Scalar: break;
+const PairKernels& avx2_kernels(Implementation implementation, const Layout& layout) {
+  using namespace avx2_path;
+  switch (implementation) {
+    case Implementation::avx2_vexp_fused:
+      return kernels_for_layout<FourLanesVectorExp<true>>(layout);
+    case Implementation::avx2_vexp_unfused:
+      return kernels_for_layout<FourLanesVectorExp<false>>(layout);
+    default:
+      return kernels_for_layout<FourLanesPlatformExp>(layout);
   }
-  return avx2_path::kPlatformExp<W>;
 }
-
-template const PairKernels<1>& avx2_kernels<1>(ExpPath);
-template const PairKernels<2>& avx2_kernels<2>(ExpPath);
 
 }  // namespace nlgc::detail

@@ -1,0 +1,61 @@
+// Internal to the core: the pair loops of the sharpening and of the two kernel passes, behind
+// one table of function pointers per implementation and shape.
+//
+// The loops are written once, in pair_loops.inc, over a lane type and a shape, and compiled
+// per target: pair_kernels_scalar.cpp (one lane, plain x86-64) and pair_kernels_avx2.cpp
+// (four lanes, AVX2). A test picks one table per call (kernels_for); the thread partition
+// lives in the statistics layer (kernel_sums.cpp).
+//
+// A loop runs over a block of the index whose sums it forms, one lane per index, and over the
+// other index in ascending order inside, so every sum takes its terms in the order of the
+// straightforward loops. Blocks start at a multiple of the table's width and may end past n up
+// to the next multiple: the columns they read and write hold padded_count(n) entries, and a
+// padding lane only ever forms sums of its own, which nobody reads.
+//
+// The inner loop streams the other index's columns without tiling: the exponentials, not the
+// memory, bound it.
+//
+// All kernels are thread-safe: they read their inputs and write only their own block.
+#pragma once
+
+#include "implementation.h"
+#include "shape.h"
+
+namespace nlgc::detail {
+
+// Lanes of the widest implementation; every padded column is a multiple of it long.
+inline constexpr int kMaxLanes = 4;
+
+inline int padded_count(int n) { return (n + kMaxLanes - 1) / kMaxLanes * kMaxLanes; }
+
+struct PairKernels {
+  Implementation implementation;
+  int width;  // lanes per vector; blocks start at multiples of it
+
+  // Sharpened coordinates of the points j in [j0, j1): out[c][j - j0] for every coordinate c
+  // (relative to the block, so that a single point can be sharpened into a local array).
+  void (*sharpen)(const Layout& layout, const double* const* obs, int n, double eps2, double C2,
+                  int j0, int j1, double* const* out);
+
+  // First pass over the rows i in [i0, i1): sums[g][i] = the sum over j != i, ascending, of
+  // exp(-D_g(i, j) / ((EPS + EPS) * EPS)), not yet divided by n - 1.
+  void (*densities)(const Layout& layout, const double* const* obs, const double* const* sharp,
+                    int n, double EPS, int i0, int i1, double* const* sums);
+
+  // Second pass over the columns j in [j0, j1): h[j] receives the cross terms of every i != j,
+  // ascending, with the kernel values exp(((-D_g(i, j) / EPS) / EPS) / 2), the final
+  // densities f[g][i] and the divisor 6 (n - 1).
+  void (*cross)(const Layout& layout, const double* const* obs, const double* const* sharp,
+                const double* const* f, int n, double EPS, double divisor, int j0, int j1,
+                double* h);
+};
+
+// The table of an implementation for a layout; the implementation must run on this CPU
+// (implementation_runs_here) and the layout have at most kMaxCoords coordinates.
+const PairKernels& kernels_for(Implementation implementation, const Layout& layout);
+
+// Per instruction set, defined in its own file.
+const PairKernels& scalar_kernels(const Layout& layout);
+const PairKernels& avx2_kernels(Implementation implementation, const Layout& layout);
+
+}  // namespace nlgc::detail

@@ -1,0 +1,165 @@
+// The O(n^2) work of a test (sharpening, first and second pass) runs in the pair loops of
+// pair_kernels.h on the implementation chosen once per call, split over the team by the index
+// whose sums a loop forms: each sum is formed by one thread, over the other index in ascending
+// order, so neither the implementation nor the thread count can change a bit. The O(n) sums
+// (S_g, T2) stay serial. Memory stays linear in n: the second pass computes its kernel values
+// afresh instead of keeping those of the first.
+#include "kernel_sums.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "nlgc/error.hpp"
+#include "pair_kernels.h"
+#include "thread_team.h"
+
+namespace nlgc::detail {
+namespace {
+
+using Column = std::vector<double>;
+
+// Blocks of rows (or columns) handed to the threads. About 32 blocks per thread, so that a
+// thread that starts late or shares its core with other work is evened out and the others
+// wait at the end of a loop for one short block at most; at least 4096 pairs per block, where
+// handing out a block costs about a microsecond; and a multiple of kMaxLanes, so every block
+// starts on a vector.
+struct Blocks {
+  int size;
+  int count;
+  int end;  // the last block ends here: n rounded up to the kernels' width
+};
+
+Blocks blocks_for(int n, int threads, int width) {
+  const int by_balance = n / (32 * threads);
+  const int by_overhead = 4096 / std::max(n, 1);
+  int size = std::max({by_balance, by_overhead, 1});
+  size = (size + kMaxLanes - 1) / kMaxLanes * kMaxLanes;
+  const int end = (n + width - 1) / width * width;
+  return {size, (end + size - 1) / size, end};
+}
+
+// A copy of the first n values, followed by zeros up to padded_count(n).
+Column padded_copy(const double* values, int n) {
+  Column column(static_cast<std::size_t>(padded_count(n)), 0.0);
+  std::copy(values, values + n, column.begin());
+  return column;
+}
+
+template <class Columns>
+auto pointers(Columns& columns) {
+  using Pointer = decltype(columns[0].data());
+  std::vector<Pointer> p;
+  p.reserve(columns.size());
+  for (auto& column : columns) p.push_back(column.data());
+  return p;
+}
+
+}  // namespace
+
+KernelSums kernel_sums(const Layout& layout, const std::vector<const double*>& columns, int n,
+                       const Bandwidth& bandwidth, Implementation implementation,
+                       ThreadTeam& team, const std::function<bool()>& cancel) {
+  const int d = layout.coords();
+  const double EPS = bandwidth.test;
+  const double eps2 = bandwidth.sharpening;
+  const double C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
+  const PairKernels& kernels = kernels_for(implementation, layout);
+  const Blocks blocks = blocks_for(n, team.size(), kernels.width);
+  const std::size_t padded = static_cast<std::size_t>(padded_count(n));
+  int threads = 1;
+  auto run = [&](const std::function<void(int begin, int end)>& body) {
+    int size = 1;
+    const bool finished = team.for_each_block(
+        blocks.count,
+        [&](int b) {
+          const int begin = b * blocks.size;
+          body(begin, std::min(begin + blocks.size, blocks.end));
+        },
+        cancel, &size);
+    if (!finished) throw Error(ErrorCode::cancelled, "the test was cancelled");
+    threads = std::max(threads, size);
+  };
+
+  std::vector<Column> unsharp;
+  unsharp.reserve(static_cast<std::size_t>(d));
+  for (int c = 0; c < d; ++c) unsharp.push_back(padded_copy(columns[c], n));
+  const auto unsharp_p = pointers(std::as_const(unsharp));
+
+  // Sharpening, by point j.
+  std::vector<Column> sharp(static_cast<std::size_t>(d), Column(padded, 0.0));
+  run([&](int begin, int end) {
+    std::vector<double*> out(static_cast<std::size_t>(d));
+    for (int c = 0; c < d; ++c) out[c] = sharp[c].data() + begin;
+    kernels.sharpen(layout, unsharp_p.data(), n, eps2, C2, begin, end, out.data());
+  });
+  const auto sharp_p = pointers(std::as_const(sharp));
+
+  // First pass, by row i: the kernel sums behind f_g(i).
+  std::array<Column, kGroups> f;
+  for (Column& fg : f) fg.assign(padded, 0.0);
+  {
+    const auto sums = pointers(f);
+    run([&](int begin, int end) {
+      kernels.densities(layout, unsharp_p.data(), sharp_p.data(), n, EPS, begin, end,
+                        sums.data());
+    });
+  }
+  // The densities and the first contribution to h[i] (h[i] starts from 0).
+  Column projection(padded, 0.0);
+  const double pairs_per_row = static_cast<double>(n - 1);
+  for (int i = 0; i < n; ++i) {
+    for (int g = 0; g < kGroups; ++g) f[g][i] = f[g][i] / pairs_per_row;
+    projection[i] = 0.0 + ((f[kConditioning][i] * f[kJoint][i] -
+                            f[kWithoutCause][i] * f[kPast][i]) * 2.0) / 6.0;
+  }
+
+  // Second pass, by receiving column j: every h[j] takes the cross terms of i = 0, 1, ... in
+  // turn, the same order as a loop with i outermost would give it.
+  {
+    const auto f_p = pointers(std::as_const(f));
+    const double divisor = static_cast<double>(std::int64_t{6} * (n - 1));
+    double* hp = projection.data();
+    run([&](int begin, int end) {
+      kernels.cross(layout, unsharp_p.data(), sharp_p.data(), f_p.data(), n, EPS, divisor, begin,
+                    end, hp);
+    });
+  }
+
+  // The serial sums over i, in ascending order.
+  KernelSums out;
+  double S[kGroups] = {0.0, 0.0, 0.0, 0.0};
+  const double count = static_cast<double>(n);
+  for (int i = 0; i < n; ++i) {
+    for (int g = 0; g < kGroups; ++g) S[g] = S[g] + count * f[g][i];
+    out.T2 = out.T2 + (f[kConditioning][i] * f[kJoint][i] - f[kPast][i] * f[kWithoutCause][i]);
+  }
+  out.T2 = out.T2 / count;
+  out.h.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) out.h[i] = projection[i] - out.T2;
+
+  out.HJ = S[kJoint] / S[kPast] - S[kWithoutCause] / S[kConditioning];
+  const double pairs = static_cast<double>(static_cast<std::int64_t>(n) * (n - 1));
+  for (int g = 0; g < kGroups; ++g) out.C[g] = S[g] / pairs;
+  for (int g = 0; g < kGroups; ++g) {
+    out.A[g].resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) out.A[g][i] = f[g][i] - out.C[g];
+  }
+
+  double products = std::fabs(out.T2), densities = 0.0;
+  for (int g = 0; g < kGroups; ++g) densities = std::max(densities, std::fabs(out.C[g]));
+  for (int i = 0; i < n; ++i) {
+    products = std::max(products, std::fabs(f[kConditioning][i] * f[kJoint][i]) +
+                                      std::fabs(f[kPast][i] * f[kWithoutCause][i]));
+    for (int g = 0; g < kGroups; ++g) densities = std::max(densities, std::fabs(f[g][i]));
+  }
+  const double roundoff = (count + 8.0) * (std::numeric_limits<double>::epsilon() / 2);
+  out.h_error = roundoff * products;
+  out.A_error = roundoff * densities;
+  record_run(kernels.implementation, threads);
+  return out;
+}
+
+}  // namespace nlgc::detail

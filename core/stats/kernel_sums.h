@@ -1,0 +1,40 @@
+// Internal to the core: the kernel sums of one test: the leave-one-out densities of the four
+// kernel groups, the U-statistic projection h, the correlation integrals C, the HJ numerator
+// and T2.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "implementation.h"
+#include "shape.h"
+
+namespace nlgc::detail {
+
+class ThreadTeam;
+
+struct KernelSums {
+  std::array<std::vector<double>, kGroups> A;  // per group: density estimate minus C[g]
+  std::vector<double> h;                       // centred projection of every observation
+  double C[kGroups] = {0.0, 0.0, 0.0, 0.0};     // per group: sum of densities / (n - 1)
+  double HJ = 0.0;                             // S_joint / S_past - S_without_cause / S_cond
+  double T2 = 0.0;
+  // Bounds of the rounding error in every entry of h and of A: (n + 8) units of roundoff of
+  // the largest magnitude that entered one (the products of densities, the densities and C).
+  double h_error = 0.0;
+  double A_error = 0.0;
+};
+
+struct Bandwidth {
+  double test;        // EPS
+  double sharpening;  // eps2
+};
+
+// columns: layout.coords() columns of n values each. Throws Error(cancelled) when `cancel`
+// asks to stop between blocks, std::bad_alloc when a work array cannot be had.
+KernelSums kernel_sums(const Layout& layout, const std::vector<const double*>& columns, int n,
+                       const Bandwidth& bandwidth, Implementation implementation,
+                       ThreadTeam& team, const std::function<bool()>& cancel);
+
+}  // namespace nlgc::detail

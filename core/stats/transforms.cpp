@@ -1,0 +1,114 @@
+// Marginal transforms: standardisation and uniform scores, each in place on one column.
+#include "transforms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace nlgc::detail {
+
+namespace {
+
+// Scale of the uniform scores: sqrt(12) = 3.4641016151377544 cut to ten significant digits.
+// The scores are formed with this shorter value (about 1.4e-10 below the root), and their
+// last bits follow it.
+constexpr double kUniformScale = 3.464101615;
+
+// 2^-26: a variance below this share of the mean of squares has lost more than half its bits.
+constexpr double kCancelledShare = 1.0 / 67108864.0;
+
+std::size_t count_of(int n) { return static_cast<std::size_t>(std::max(n, 0)); }
+
+struct Moments {
+  double mean, meansq, var;
+};
+
+// The one-pass moments, summed in index order, each operation rounded on its own.
+Moments moments_of(const double* values, int n) {
+  double sum = 0.0;
+  double sumsq = 0.0;
+  for (int t = 0; t < n; ++t) {
+    sum = values[t] + sum;
+    sumsq = values[t] * values[t] + sumsq;
+  }
+  const double count = static_cast<double>(n);
+  const double mean = sum / count;
+  const double meansq = sumsq / count;
+  return {mean, meansq, meansq - mean * mean};
+}
+
+}  // namespace
+
+void standardise(double* column, int n) {
+  if (n <= 0) return;
+  const Moments m = moments_of(column, n);
+  const double sd = std::sqrt(m.var);
+  for (int t = 0; t < n; ++t) column[t] = (column[t] - m.mean) / sd;
+}
+
+// The strict '>' keeps equal values (-0.0 and +0.0 included) in their order, and since every
+// comparison with a NaN is false, a NaN stays where it is.
+void insertion_sort(double* values, int* rank, int n) {
+  std::vector<int> idx(count_of(n));
+  for (int k = 0; k < n; ++k) idx[k] = k;
+  for (int i = 1; i < n; ++i) {
+    const double key = values[i];
+    int j = i - 1;
+    while (j >= 0 && values[j] > key) {
+      values[j + 1] = values[j];
+      idx[j + 1] = idx[j];
+      j = j - 1;
+    }
+    values[j + 1] = key;
+    idx[j + 1] = i;
+  }
+  for (int k = 0; k < n; ++k) rank[idx[k]] = k;
+}
+
+// The division comes first, since the other order differs in the last bit for many ranks.
+//
+// Without a NaN, '<' orders the values strictly and weakly, and a stable sort's order is then
+// unique: a merge sort gives the insertion sort's ranks in n log n comparisons instead of up
+// to n^2 / 2 moves. A NaN, which no '<' orders, keeps the insertion sort and its stretches.
+void to_uniform_scores(double* column, int n) {
+  std::vector<int> rank(count_of(n));
+  if (std::any_of(column, column + std::max(n, 0), [](double v) { return std::isnan(v); })) {
+    std::vector<double> scratch(column, column + n);
+    insertion_sort(scratch.data(), rank.data(), n);
+  } else {
+    std::vector<int> order(count_of(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [column](int a, int b) { return column[a] < column[b]; });
+    for (int k = 0; k < n; ++k) rank[order[k]] = k;
+  }
+  const double count = static_cast<double>(n);
+  for (int t = 0; t < n; ++t) column[t] = (static_cast<double>(rank[t]) / count) * kUniformScale;
+}
+
+SeriesFlags flags_of(const double* values, int n) {
+  SeriesFlags flags;
+  bool all_equal = true;
+  for (int t = 0; t < n; ++t) {
+    if (!std::isfinite(values[t])) {
+      flags.not_finite = true;
+      return flags;
+    }
+    all_equal = all_equal && values[t] == values[0];
+  }
+  // A constant column may leave a small positive residue of cancellation.
+  if (all_equal) {
+    flags.no_variance = true;
+    return flags;
+  }
+  const Moments m = moments_of(values, n);
+  if (!std::isfinite(m.var) || !std::isfinite(m.meansq)) {
+    flags.too_large = true;  // finite values, overflowing sums
+  } else if (m.var <= 0.0 || m.var < m.meansq * kCancelledShare) {
+    flags.no_variance = true;
+  }
+  return flags;
+}
+
+}  // namespace nlgc::detail

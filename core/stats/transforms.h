@@ -1,0 +1,26 @@
+// Internal to the core: the marginal transforms, each in place on one column, and the
+// conditions of a column that make its standardisation meaningless.
+#pragma once
+
+#include "nlgc/result.hpp"
+
+namespace nlgc::detail {
+
+// (value - mean) / sd with the one-pass moments: the variance is the mean of squares minus
+// the squared mean, so a large offset beside a small spread cancels; nothing guards it.
+void standardise(double* column, int n);
+
+// (rank / n) * 3.464101615, ties ranked by position (a stable ascending order).
+void to_uniform_scores(double* column, int n);
+
+// The stable insertion sort whose ranks to_uniform_scores reproduces; a NaN stays where it is
+// and splits the column into stretches sorted apart.
+void insertion_sort(double* values, int* rank, int n);
+
+// What standardise will meet in values[0 .. n-1], with the same one-pass moments. A variance
+// is called cancelled (no_variance) when it keeps fewer than half of its 53 bits: when it is
+// below 2^-26 times the mean of squares, the rounding error of that mean (about 2^-53 of it)
+// is more than 2^-27 of the variance.
+SeriesFlags flags_of(const double* values, int n);
+
+}  // namespace nlgc::detail

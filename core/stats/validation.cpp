@@ -1,0 +1,117 @@
+#include "validation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "embedding.h"
+#include "shape.h"
+#include "thread_team.h"
+
+namespace nlgc::detail {
+namespace {
+
+[[noreturn]] void refuse(ErrorCode code, const std::string& message) { throw Error(code, message); }
+
+std::string number(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+void check_bandwidth(const char* name, double value) {
+  if (value == 0.0) return;  // the default rule
+  if (!(value > 0.0) || !std::isfinite(value))
+    refuse(ErrorCode::bad_bandwidth,
+           std::string(name) + ": " + number(value) + " is not a positive finite number");
+}
+
+}  // namespace
+
+Settings check_arguments(Series cause, Series effect, std::span<const Series> conditioning,
+                         const Options& options) {
+  Settings s;
+  const std::size_t N = cause.size();
+  if (effect.size() != N)
+    refuse(ErrorCode::length_mismatch, "effect: " + std::to_string(effect.size()) +
+                                           " values, but the cause has " + std::to_string(N));
+  for (std::size_t i = 0; i < conditioning.size(); ++i)
+    if (conditioning[i].size() != N)
+      refuse(ErrorCode::length_mismatch,
+             "conditioning[" + std::to_string(i) + "]: " + std::to_string(conditioning[i].size()) +
+                 " values, but the cause has " + std::to_string(N));
+  if (N > static_cast<std::size_t>(1) << 30)
+    refuse(ErrorCode::too_few_values, "cause: " + std::to_string(N) +
+                                          " values; at most 2^30 are supported");
+
+  const Lags& lags = options.lags;
+  if (!lags.conditioning.empty() && lags.conditioning.size() != conditioning.size())
+    refuse(ErrorCode::bad_conditioning,
+           "lags.conditioning: " + std::to_string(lags.conditioning.size()) + " lags for " +
+               std::to_string(conditioning.size()) + " conditioning series");
+  auto check_lag = [](const std::string& name, int lag) {
+    if (lag < 1)
+      refuse(ErrorCode::bad_lag, name + ": " + std::to_string(lag) + "; a lag must be at least 1");
+  };
+  check_lag("lags.cause", lags.cause);
+  check_lag("lags.effect", lags.effect);
+  for (std::size_t i = 0; i < lags.conditioning.size(); ++i)
+    check_lag("lags.conditioning[" + std::to_string(i) + "]", lags.conditioning[i]);
+
+  long long coords = static_cast<long long>(lags.cause) + lags.effect + 1;
+  int largest = std::max(lags.cause, lags.effect);
+  for (const int l : conditioning_lags(lags, static_cast<int>(conditioning.size()))) {
+    coords += l;
+    largest = std::max(largest, l);
+  }
+  if (coords > kMaxCoords)
+    refuse(ErrorCode::bad_lag, "lags: " + std::to_string(coords) +
+                                   " coordinates in all; at most " + std::to_string(kMaxCoords) +
+                                   " are supported");
+  const long long n = static_cast<long long>(N) - largest;
+  if (n < 2)
+    refuse(ErrorCode::too_few_values,
+           "cause: " + std::to_string(N) + " values leave " + std::to_string(std::max(n, 0LL)) +
+               " observations for a largest lag of " + std::to_string(largest) +
+               "; a test needs at least 2");
+
+  s.N = static_cast<int>(N);
+  s.d = static_cast<int>(coords);
+  s.n = static_cast<int>(n);
+  check_bandwidth("bandwidth", options.bandwidth);
+  check_bandwidth("sharpening_bandwidth", options.sharpening_bandwidth);
+  const Bandwidths defaults = default_bandwidths(s.N, s.d);
+  s.bandwidth = options.bandwidth != 0.0 ? options.bandwidth : defaults.test;
+  s.sharpening_bandwidth =
+      options.sharpening_bandwidth != 0.0 ? options.sharpening_bandwidth : defaults.sharpening;
+
+  s.variance_lags =
+      options.variance_lags != 0 ? options.variance_lags : default_variance_lags(s.N);
+  if (s.variance_lags < 1 || s.variance_lags >= s.n)
+    refuse(ErrorCode::bad_variance_lags,
+           "variance_lags: " + std::to_string(s.variance_lags) +
+               (options.variance_lags != 0 ? "" : " (the default for this length)") +
+               "; it must be at least 1 and below the number of observations, " +
+               std::to_string(s.n));
+
+  if (options.threads < 0)
+    refuse(ErrorCode::bad_threads, "threads: " + std::to_string(options.threads) +
+                                       "; it must be 0 (every thread the process may use) or "
+                                       "positive");
+  s.threads = options.threads > 0 ? options.threads : default_thread_count();
+  return s;
+}
+
+void check_permutation(const Permutation& permutation, int n) {
+  if (permutation.surrogates < 1)
+    refuse(ErrorCode::bad_permutation, "permutation.surrogates: " +
+                                           std::to_string(permutation.surrogates) +
+                                           "; at least 1 surrogate is needed");
+  if (permutation.neighbours < 1 || permutation.neighbours > n)
+    refuse(ErrorCode::bad_permutation,
+           "permutation.neighbours: " + std::to_string(permutation.neighbours) +
+               "; it must be at least 1 and at most the number of observations, " +
+               std::to_string(n));
+}
+
+}  // namespace nlgc::detail

@@ -1,0 +1,28 @@
+// Internal to the core: the checks of a test's arguments, each failure an nlgc::Error whose
+// message names the argument.
+#pragma once
+
+#include <span>
+
+#include "nlgc/nlgc.hpp"
+
+namespace nlgc::detail {
+
+// The settings of a test once its defaults are resolved.
+struct Settings {
+  int N = 0;  // values of every series
+  int d = 0;  // coordinates of an observation
+  int n = 0;  // observations
+  double bandwidth = 0.0, sharpening_bandwidth = 0.0;
+  int variance_lags = 0;
+  int threads = 1;
+};
+
+// Checks everything but the permutation and resolves the defaults.
+Settings check_arguments(Series cause, Series effect, std::span<const Series> conditioning,
+                         const Options& options);
+
+// Checks the permutation settings against n (surrogates >= 1, 1 <= neighbours <= n).
+void check_permutation(const Permutation& permutation, int n);
+
+}  // namespace nlgc::detail
