@@ -1,0 +1,53 @@
+// One whole test: embed, transform every column, sharpen, kernel sums, statistics.
+#include <cstddef>
+#include <utility>
+
+#include "general_reference.h"
+
+namespace nlgc_ref::general {
+
+nlgc::Result run(const Config& config, Intermediates* out) {
+  check(config);
+  const int N = static_cast<int>(config.cause.size());
+
+  Intermediates s;
+  s.L = largest_lag(config);
+  s.d = coordinate_count(config);
+  s.n = N - s.L;
+
+  s.columns = embed(config);
+  for (Column& column : s.columns) transform(column, config.transforms);
+
+  // Bandwidths and lags follow from the series length N, not from n.
+  const double EPS = config.bandwidth != 0.0 ? config.bandwidth : default_bandwidth(N, s.d);
+  const double eps2 = config.sharpening_bandwidth != 0.0 ? config.sharpening_bandwidth
+                                                         : default_sharpening_bandwidth(N, s.d);
+  const double C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
+  const int K = config.variance_lags != 0 ? config.variance_lags : default_variance_lags(N);
+  const std::vector<double> ohm = bartlett_weights(K);
+
+  s.sharpened.assign(static_cast<std::size_t>(s.d), Column(static_cast<std::size_t>(s.n)));
+  for (int c = 0; c < s.d; c++) {
+    for (int j = 0; j < s.n; j++) s.sharpened[c][j] = sharpen(s.columns, c, j, eps2, C2);
+  }
+
+  kernel_sums(s, kernel_groups(config), EPS);
+  const Standardised z = statistics(s, ohm);
+
+  nlgc::Result r;
+  r.n = s.n;
+  r.d = s.d;
+  r.bandwidth = EPS;
+  r.sharpening_bandwidth = eps2;
+  r.variance_lags = K;
+  r.T2 = s.T2;
+  r.T2_z = z.T2_z;
+  r.T2_p = z.T2_p;
+  r.HJ = s.Q;
+  r.HJ_z = z.HJ_z;
+  r.HJ_p = z.HJ_p;
+  if (out != nullptr) *out = std::move(s);
+  return r;
+}
+
+}  // namespace nlgc_ref::general
