@@ -9,7 +9,6 @@
 #include <mutex>
 #include <numeric>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "nlgc/error.hpp"
@@ -40,6 +39,11 @@ class NearestList {
 
   // No candidate farther than this can enter; +infinity while the list has room.
   double reach() const { return heap_.size() < capacity_ ? kInf : heap_.front().distance; }
+
+  // Whether a candidate at this distance and index would enter.
+  bool admits(double distance, int index) const {
+    return heap_.size() < capacity_ || closer(Candidate{distance, index}, heap_.front());
+  }
 
   void offer(double distance, int index) {
     const Candidate c{distance, index};
@@ -84,7 +88,7 @@ void run_on_threads(int threads, const Task& task) {
     team.reserve(static_cast<std::size_t>(threads - 1));
     for (int t = 1; t < threads; ++t) team.emplace_back(guarded);
   } catch (const std::exception&) {
-    // fewer helpers than asked: the rows are shared out among those that run
+    // fewer threads than asked: the rows are shared out among those that run
   }
   guarded();
   for (std::thread& thread : team) thread.join();
@@ -117,12 +121,13 @@ std::vector<double> observation_rows(std::span<const double* const> columns, int
 
 // A k-d tree on observations whose coordinates are all finite, so that no difference is NaN.
 // Each inner node splits its observations at the median of its widest coordinate; the search
-// skips a subtree only when a lower bound of the distance to everything in it lies beyond the
-// current k-1-th candidate. The bound is the rounded difference to the splitting value, which
-// rounding keeps below the rounded difference to every observation behind it, and under the
-// maximum norm the bounds of nested subtrees combine by max. Subtrees and candidates at the
-// reach itself are still examined, so ties are settled by index exactly as in a pass over all
-// pairs. With no coordinates at all the tree is one leaf and every distance is 0.
+// skips a subtree only when no observation in it can enter the list: a lower bound of their
+// distance lies beyond the current k-1-th candidate, or at it while their lowest index lies
+// above. The bound is the rounded difference to the splitting value, which rounding keeps below
+// the rounded difference to every observation behind it, and under the maximum norm the bounds
+// of nested subtrees combine by max; so ties are settled by index exactly as in a pass over all
+// pairs. Observations that coincide in every coordinate end in one leaf however many they are,
+// searched in index order at one distance. With no coordinates at all that is the whole tree.
 class MaxNormTree {
  public:
   MaxNormTree(const std::vector<double>& points, int d, std::vector<int> members)
@@ -141,17 +146,18 @@ class MaxNormTree {
 
  private:
   struct Node {
-    int begin, end;         // slots of the node's observations
-    int dim = -1;           // coordinate split on; -1 for a leaf
-    double left_high = 0;   // largest value of that coordinate in the left child
-    double right_low = 0;   // smallest value of it in the right child
+    int begin, end;           // slots of the node's observations
+    int min_index = 0;        // lowest observation index among them
+    int dim = -1;             // coordinate split on; -1 for a leaf
+    bool coincident = false;  // a leaf whose observations all have the same coordinates
+    double left_high = 0;     // largest value of that coordinate in the left child
+    double right_low = 0;     // smallest value of it in the right child
     int left = -1, right = -1;
   };
 
   int build(const std::vector<double>& points, int begin, int end) {
     const int id = static_cast<int>(nodes_.size());
     nodes_.push_back(Node{begin, end});
-    if (end - begin <= kLeafSize) return id;
     auto coord = [&](int slot, int c) {
       return points[static_cast<std::size_t>(slot_index_[slot]) * d_ + c];
     };
@@ -168,7 +174,13 @@ class MaxNormTree {
         dim = c;
       }
     }
-    if (dim < 0) return id;  // all observations coincide: one leaf
+    if (end - begin <= kLeafSize || dim < 0) {
+      // in index order, so that a leaf of coincident observations stops at the first that fails
+      std::sort(slot_index_.begin() + begin, slot_index_.begin() + end);
+      nodes_[id].min_index = slot_index_[begin];
+      nodes_[id].coincident = dim < 0;
+      return id;
+    }
     const int mid = begin + (end - begin) / 2;
     auto by_coord = [&](int a, int b) {
       return points[static_cast<std::size_t>(a) * d_ + dim] <
@@ -182,6 +194,7 @@ class MaxNormTree {
     const int left = build(points, begin, mid);
     const int right = build(points, mid, end);
     Node& node = nodes_[id];
+    node.min_index = std::min(nodes_[left].min_index, nodes_[right].min_index);
     node.dim = dim;
     node.left_high = left_high;
     node.right_low = right_low;
@@ -190,19 +203,33 @@ class MaxNormTree {
     return id;
   }
 
+  double distance_to_slot(const double* q, int s, double reach) const {
+    const double* p = coords_.data() + static_cast<std::size_t>(s) * d_;
+    double distance = 0;
+    for (int c = 0; c < d_ && distance <= reach; ++c)
+      distance = std::max(distance, std::fabs(q[c] - p[c]));
+    return distance;
+  }
+
   void visit(int id, const double* q, int self, double bound, NearestList& list) const {
-    if (bound > list.reach()) return;
     const Node& node = nodes_[id];
+    if (!list.admits(bound, node.min_index)) return;
+    if (node.coincident) {
+      const double distance = distance_to_slot(q, node.begin, kInf);
+      for (int s = node.begin; s < node.end; ++s) {
+        const int j = slot_index_[s];
+        if (j == self) continue;
+        if (!list.admits(distance, j)) break;  // and so every higher index
+        list.offer(distance, j);
+      }
+      return;
+    }
     if (node.dim < 0) {
       for (int s = node.begin; s < node.end; ++s) {
         const int j = slot_index_[s];
         if (j == self) continue;
-        const double* p = coords_.data() + static_cast<std::size_t>(s) * d_;
-        const double reach = list.reach();
-        double distance = 0;
-        for (int c = 0; c < d_ && distance <= reach; ++c)
-          distance = std::max(distance, std::fabs(q[c] - p[c]));
-        if (distance <= reach) list.offer(distance, j);
+        const double distance = distance_to_slot(q, s, list.reach());
+        if (list.admits(distance, j)) list.offer(distance, j);
       }
       return;
     }
