@@ -84,8 +84,9 @@ int read_one_series(const Console& io, int s, SeriesStorage& store, char* name, 
       return fail(io, format("Error: unable to read file %s (%s). Exiting...\n", name,
                          std::strerror(r.error)));
     case SeriesStatus::not_a_number:
-      return fail(io, format("Error: value %d (line %d) of file %s is not a number. Exiting...\n",
-                         r.position, r.line, name));
+      return fail(io,
+                  format("Error: value %d (line %lld) of file %s is not a number. Exiting...\n",
+                         r.position, static_cast<long long>(r.line), name));
     case SeriesStatus::too_many:
       return fail(io, format("Error: more than %d values in file %s. Exiting...\n", Ndat, name));
   }

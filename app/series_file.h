@@ -1,6 +1,8 @@
-// Reading one series file: numbers separated by any white space, up to end of file.
+// Reading one series file: numbers separated by any white space, up to end of file. A UTF-8
+// byte-order mark at the very start (as spreadsheet programs write it) is skipped.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 namespace nlgc {
@@ -17,7 +19,7 @@ struct SeriesRead {
   SeriesStatus status;
   int count;     // values stored
   int position;  // not_a_number: 1-based index of the offending value
-  int line;      // not_a_number: 1-based line on which it starts
+  std::int64_t line;  // not_a_number: 1-based line on which it starts (files may be huge)
   int error;     // read_error: errno of the failed read
 };
 
