@@ -149,19 +149,23 @@ TEST(Dialogue, TokensThatAreNoNumbersAreRefusedWithTheirPosition) {
   }
 }
 
-// A full disk, here /dev/full behind the result name: the writes fail, so the program must
-// not end as if the report had been written.
+// A full disk, here a file size limit of 0 bytes: the first write of the report fails, so the
+// program must not end as if the report had been written, and an older result stays.
 TEST(Dialogue, AResultFileThatCannotBeWrittenIsAnErrorAndIsRemoved) {
   for (const ProgramUnderTest& program : {kNlgc, kNlgc4vars}) {
     SCOPED_TRACE(program.name);
     Workdir dir;
     for (const auto& [name, text] : four_files(20)) dir.write(name, text);
-    ASSERT_EQ(::symlink("/dev/full", (dir.path() + "/x_y.out").c_str()), 0);
-    const Outcome r = dir.run(program.path, typed_names(4));
+    dir.write("x_y.out", "older result\n");
+    const auto before = dir.listing();
+    Launch full_disk;
+    full_disk.file_size_limit = 0;
+    const Outcome r = dir.start(program.path, typed_names(4), full_disk).wait();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, dialogue(std::vector<int>(program.series, 20)));
     EXPECT_EQ(r.err, "Error: unable to write file x_y.out. Exiting...\n");
-    EXPECT_FALSE(dir.exists("x_y.out"));
+    EXPECT_EQ(dir.listing(), before);
+    EXPECT_EQ(dir.read("x_y.out"), "older result\n");
   }
 }
 
