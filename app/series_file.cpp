@@ -89,7 +89,8 @@ SeriesRead read_series(std::FILE* f, double* working, double* copy, int capacity
 SeriesRead read_series(const char* name, double* working, double* copy, int capacity) {
   std::FILE* f = std::fopen(name, "r");
   if (f == nullptr) return SeriesRead{SeriesStatus::cannot_open, 0, 0, 0, 0};
-  const SeriesRead r = read_series(f, working, copy, capacity);
+  SeriesRead r = read_series(f, working, copy, capacity);
+  r.file = identity_of(::fileno(f));
   std::fclose(f);  // opened for reading only: nothing can be lost at the close
   return r;
 }
