@@ -101,6 +101,12 @@ std::vector<Failure> failures() {
        "Error: value 3 (line 3) of file y.txt is not a number. Exiting...\n"},
       {"y_is_a_directory", 0, four_files(20), {"sub"}, "x.txt sub", {20}, true,
        "Error: unable to read file sub (Is a directory). Exiting...\n"},
+      // A byte-order mark is skipped only where it begins the file.
+      {"y_byte_order_mark_inside", 0, with(four_files(3), "y.txt", "1 2\n\xEF\xBB\xBF" "3\n"),
+       {}, "x.txt y.txt", {3}, true,
+       "Error: value 3 (line 2) of file y.txt is not a number. Exiting...\n"},
+      {"x_byte_order_mark_alone", 0, with(four_files(3), "x.txt", "\xEF\xBB\xBF\n"), {},
+       "x.txt", {0}, false, "Error: fewer than 3 values in file x.txt. Exiting...\n"},
       // The stems x and y together take 61 + 62 = 123 > 122 characters.
       {"stems_too_long", 0,
        {{stem_61 + ".txt", count_up(20)}, {stem_62 + ".txt", count_up(20)},
@@ -111,6 +117,9 @@ std::vector<Failure> failures() {
       // The directory part stays in the stems: x_dir/y.out needs a directory x_dir.
       {"result_directory_missing", 0, with(four_files(20), "dir/y.txt", count_up(20)), {"dir"},
        "x.txt dir/y.txt q.txt u.txt", {20, 20, 20, 20}, false, kCannotWrite},
+      // Refused before any run, as opening it for writing was.
+      {"result_is_a_directory", 0, four_files(20), {"x_y.out"}, typed_names(4),
+       {20, 20, 20, 20}, false, kCannotWrite},
   };
 }
 

@@ -221,6 +221,18 @@ std::string series_text(const std::vector<double>& values) {
   return text;
 }
 
+std::string random_series(int N, std::uint64_t seed) {
+  std::vector<double> values;
+  for (int t = 0; t < N; ++t) {
+    std::uint64_t z = (seed += 0x9E3779B97F4A7C15ull);  // splitmix64
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    values.push_back((static_cast<double>(z >> 11) + 0.5) * 0x1p-53);
+  }
+  return series_text(values);
+}
+
 Report run_on_series(const std::string& program, const std::vector<std::string>& texts) {
   Workdir dir;
   const char* names[] = {"x.txt", "y.txt", "q.txt", "u.txt"};

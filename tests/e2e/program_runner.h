@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -84,6 +85,9 @@ class Workdir {
 
 // One value per line, written with all the digits a double needs.
 std::string series_text(const std::vector<double>& values);
+
+// N values in (0, 1) drawn from the seed, as series_text: the same on every machine.
+std::string random_series(int N, std::uint64_t seed);
 
 // A run on four series files x.txt, y.txt, q.txt and u.txt (nlgc reads the first three):
 // what the program wrote, and the result file x_y.out it left.
