@@ -83,29 +83,30 @@ Standardised standardise_statistics(const KernelSums& sums, int n, int start,
   s.T2_p = tail(s.T2_z);
   s.T2_variance = var_T2;
   s.HJ_variance = var_HJ;
-  const VarianceNoise noise = variance_noise(sums, n, start, weights, V, g);
+  const VarianceNoise noise = variance_noise(sums, n, start, weights, g);
   s.T2_unreliable = !(var_T2 > noise.T2);
   s.HJ_unreliable = !(var_HJ > noise.HJ);
   return s;
 }
 
-// The densities are at most f = max |A| + |C| (A is the density minus C); an entry of h, made
-// of products of two densities summed over n terms, carries a rounding error of at most
-// e_h = (n + 8) u 2 f^2, an entry of A at most e_A = (n + 8) u f. Through a product of two
-// entries of size x such errors reach a variance as 2 x e + e^2, times the weights (and the
-// gradient, for HJ); the sum of the variance's own m terms adds m (m + 4) u times their
-// magnitudes. A variance at or below the total is what rounding alone can make.
+// The densities are at most f = max |A| + |C| (A is the density minus C). An entry of h sums
+// products of two densities and n products of a density and a kernel value (at most 1), so
+// it carries at most e_h = (n + 8) u 2 (f + f^2) of rounding error; an entry of A at most
+// e_A = (n + 8) u f. Through a product of two entries of size x such errors reach a variance
+// as 2 x e + e^2, times the weights (and the gradient, for HJ); a sum of m terms adds at most
+// m u times the sum of their magnitudes. A variance at or below the total is what rounding
+// alone can make.
 VarianceNoise variance_noise(const KernelSums& sums, int n, int start,
-                             const std::vector<double>& weights, const double V[kGroups][kGroups],
-                             const double g[kGroups]) {
+                             const std::vector<double>& weights, const double g[kGroups]) {
   const int K = static_cast<int>(weights.size());
+  const auto& A = sums.A;
   double f = 0.0, largest_A = 0.0;
   for (int a = 0; a < kGroups; ++a) {
-    f = std::max(f, largest_magnitude(sums.A[a]) + std::fabs(sums.C[a]));
-    largest_A = std::max(largest_A, largest_magnitude(sums.A[a]));
+    f = std::max(f, largest_magnitude(A[a]) + std::fabs(sums.C[a]));
+    largest_A = std::max(largest_A, largest_magnitude(A[a]));
   }
   const double roundoff = (static_cast<double>(n) + 8.0) * kUnitRoundoff;
-  const double eh = roundoff * (2.0 * (f * f));
+  const double eh = roundoff * (2.0 * (f + f * f));
   const double eA = roundoff * f;
 
   double weight_sum = 0.0, terms = 0.0, T2_magnitude = 0.0;
@@ -118,18 +119,26 @@ VarianceNoise variance_noise(const KernelSums& sums, int n, int start,
     }
     T2_magnitude = T2_magnitude + (9.0 * std::fabs(weights[k])) * (magnitude / (n - k));
   }
+  // The magnitudes of the terms of every entry of V, through the gradient.
   double gradient = 0.0, HJ_magnitude = 0.0;
   for (int a = 0; a < kGroups; ++a) {
     gradient = gradient + std::fabs(g[a]);
-    for (int b = 0; b < kGroups; ++b)
-      HJ_magnitude = HJ_magnitude + std::fabs((V[a][b] * g[a]) * g[b]);
+    for (int b = 0; b < kGroups; ++b) {
+      double magnitude = 0.0;
+      for (int k = 0; k < K; ++k)
+        for (int t = start + k; t < n; ++t)
+          magnitude = magnitude + std::fabs(((A[b][t] * A[a][t - k] + A[a][t] * A[b][t - k]) *
+                                             (4.0 * weights[k])) /
+                                            static_cast<double>(std::int64_t{2} * (n - k)));
+      HJ_magnitude = HJ_magnitude + std::fabs((magnitude * g[a]) * g[b]);
+    }
   }
   const double h_size = largest_magnitude(sums.h);
   VarianceNoise noise;
   noise.T2 = (9.0 * weight_sum) * (2.0 * h_size * eh + eh * eh) +
-             terms * (terms + 4.0) * kUnitRoundoff * T2_magnitude;
+             (terms + 4.0) * kUnitRoundoff * T2_magnitude;
   noise.HJ = ((gradient * gradient) * (4.0 * weight_sum)) * (2.0 * largest_A * eA + eA * eA) +
-             (32.0 * terms) * (32.0 * terms + 4.0) * kUnitRoundoff * HJ_magnitude;
+             (terms + 20.0) * kUnitRoundoff * HJ_magnitude;
   return noise;
 }
 

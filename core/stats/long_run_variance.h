@@ -34,8 +34,7 @@ struct VarianceNoise {
   double HJ = 0.0;
 };
 VarianceNoise variance_noise(const KernelSums& sums, int n, int start,
-                             const std::vector<double>& weights, const double V[kGroups][kGroups],
-                             const double g[kGroups]);
+                             const std::vector<double>& weights, const double g[kGroups]);
 
 // The HJ covariance matrix alone (V[a][b] in the group order), for tests.
 void hj_covariance(const KernelSums& sums, int n, int start, const std::vector<double>& weights,

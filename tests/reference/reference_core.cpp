@@ -16,9 +16,9 @@ namespace {
 
 // The long-run variances' noise floor, written out from the shared state as the library
 // defines it: the densities are at most f = max |A| + |C|; an entry of h carries at most
-// e_h = (n + 8) u 2 f^2 of rounding error, an entry of A e_A = (n + 8) u f; through a product
-// of two entries of size x they reach a variance as 2 x e + e^2 times the weights (and the
-// gradient); the sum of the variance's m terms adds m (m + 4) u times their magnitudes.
+// e_h = (n + 8) u 2 (f + f^2) of rounding error, an entry of A e_A = (n + 8) u f; through a
+// product of two entries of size x they reach a variance as 2 x e + e^2 times the weights (and
+// the gradient); a sum of m terms adds m u times the sum of their magnitudes.
 struct Noise {
   double T2, HJ;
 };
@@ -37,7 +37,7 @@ Noise noise_floor() {
     largest_A = std::max(largest_A, largest(A[a], n));
   }
   const double roundoff = (static_cast<double>(n) + 8.0) * u;
-  const double eh = roundoff * (2.0 * (f * f));
+  const double eh = roundoff * (2.0 * (f + f * f));
   const double eA = roundoff * f;
   double weights = 0.0, terms = 0.0, T2_magnitude = 0.0;
   for (int k = 0; k < K; ++k) {
@@ -49,27 +49,24 @@ Noise noise_floor() {
     }
     T2_magnitude = T2_magnitude + (9.0 * std::fabs(ohm[k])) * (magnitude / (n - k));
   }
-  double V[4][4];
-  for (int a = 0; a < 4; ++a)
-    for (int b = 0; b < 4; ++b) {
-      double sum = 0.0;
-      for (int k = 0; k < K; ++k)
-        for (int t = Mmax + k; t < n; ++t)
-          sum = sum + ((A[b][t] * A[a][t - k] + A[a][t] * A[b][t - k]) * (4.0 * ohm[k])) /
-                          static_cast<double>(2 * (n - k));
-      V[a][b] = sum;
-    }
   const double g[4] = {1.0 / C[1], -C[0] / (C[1] * C[1]), -1.0 / C[3], C[2] / (C[3] * C[3])};
   double gradient = 0.0, HJ_magnitude = 0.0;
   for (int a = 0; a < 4; ++a) {
     gradient = gradient + std::fabs(g[a]);
-    for (int b = 0; b < 4; ++b) HJ_magnitude = HJ_magnitude + std::fabs((V[a][b] * g[a]) * g[b]);
+    for (int b = 0; b < 4; ++b) {
+      double magnitude = 0.0;
+      for (int k = 0; k < K; ++k)
+        for (int t = Mmax + k; t < n; ++t)
+          magnitude = magnitude + std::fabs(((A[b][t] * A[a][t - k] + A[a][t] * A[b][t - k]) *
+                                             (4.0 * ohm[k])) /
+                                            static_cast<double>(2 * (n - k)));
+      HJ_magnitude = HJ_magnitude + std::fabs((magnitude * g[a]) * g[b]);
+    }
   }
   Noise noise;
-  noise.T2 = (9.0 * weights) * (2.0 * largest(h, n) * eh + eh * eh) +
-             terms * (terms + 4.0) * u * T2_magnitude;
+  noise.T2 = (9.0 * weights) * (2.0 * largest(h, n) * eh + eh * eh) + (terms + 4.0) * u * T2_magnitude;
   noise.HJ = ((gradient * gradient) * (4.0 * weights)) * (2.0 * largest_A * eA + eA * eA) +
-             (32.0 * terms) * (32.0 * terms + 4.0) * u * HJ_magnitude;
+             (terms + 20.0) * u * HJ_magnitude;
   return noise;
 }
 
