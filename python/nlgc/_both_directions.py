@@ -7,6 +7,7 @@ from typing import TYPE_CHECKING, Any, Iterator, Sequence, overload
 
 from . import _flags, _native
 from ._convert import test_result
+from ._errors import library_call
 from ._options import common_options
 from ._report import report_lines
 from ._results import Lags, TestResult
@@ -87,8 +88,8 @@ def both_directions(x: Any, y: Any, conditioning: Sequence[Any] = (), *,
     inputs = collect(x, y, conditioning)
     options = common_options(bandwidth=bandwidth, sharpening_bandwidth=sharpening_bandwidth,
                              variance_lags=variance_lags, threads=threads)
-    natives = _native.run_both_directions(inputs.cause, inputs.effect, inputs.conditioning,
-                                          options)
+    natives = library_call(_native.run_both_directions, inputs.cause, inputs.effect,
+                           inputs.conditioning, options)
     lags = Lags(1, 1, (1,) * len(inputs.conditioning))
     forward = (inputs.cause_label, inputs.effect_label, *inputs.conditioning_labels)
     backward = (inputs.effect_label, inputs.cause_label, *inputs.conditioning_labels)

@@ -8,6 +8,7 @@ import numpy as np
 
 from . import _flags, _native
 from ._convert import test_result
+from ._errors import library_call
 from ._options import integer, permutation_options, pvalue_of, test_options
 from ._results import PermutationResult, TestResult, native_fields, permutation_from
 from ._series import as_series, collect
@@ -37,8 +38,8 @@ _ARGUMENTS = """
         s = -1 / (d + 3) (the programs' -0.14285714 for d = 4 and -0.125 for d = 5).
     variance_lags: K, the number of lags of the long-run variances (Bartlett weights), at
         least 1 and below n. None: floor(N ** (1/4)).
-    threads: the number of threads of this call. None: OMP_NUM_THREADS if set, else every
-        CPU the process may use.
+    threads: the number of threads of this call. None or 0: OMP_NUM_THREADS if set, else
+        every CPU the process may use.
 """
 
 _PERMUTATION_ARGUMENTS = """
@@ -75,7 +76,8 @@ def test(x: Any, y: Any, conditioning: Sequence[Any] = (), *, lags: Any = 1,
     if pvalue_of(pvalue):
         options.update(permutation_options(surrogates=surrogates, neighbours=neighbours,
                                            seed=seed))
-    native = _native.run_test(inputs.cause, inputs.effect, inputs.conditioning, options)
+    native = library_call(_native.run_test, inputs.cause, inputs.effect, inputs.conditioning,
+                          options)
     labels = (inputs.cause_label, inputs.effect_label, *inputs.conditioning_labels)
     result = test_result(native, labels, transform, lag_values)
     _flags.warn([result.flags], stacklevel=2)
@@ -118,11 +120,9 @@ def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, fi
         sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags, threads=threads)
     options.update(permutation_options(surrogates=surrogates, neighbours=neighbours, seed=seed,
                                        with_surrogates=False))
-    first, count = integer(first, "first"), integer(count, "count")
-    if first < 0 or count < 0:
-        raise ValueError(f"first and count must not be negative, not {first} and {count}")
-    return _native.surrogate_statistics(inputs.cause, inputs.effect, inputs.conditioning,
-                                        options, first, count)
+    return library_call(_native.surrogate_statistics, inputs.cause, inputs.effect,
+                        inputs.conditioning, options, integer(first, "first"),
+                        integer(count, "count"))
 
 
 surrogate_statistics.__doc__ += """
@@ -147,5 +147,6 @@ def summarise_surrogates(result: TestResult, T2_z: Any, HJ_z: Any, *, surrogates
             f"T2_z and HJ_z must hold one value per surrogate ({surrogates}), not "
             f"{len(T2_z)} and {len(HJ_z)}")
     options = permutation_options(surrogates=surrogates, neighbours=neighbours, seed=seed)
-    summary = _native.summarise_surrogates(native_fields(result), T2_z, HJ_z, **options)
+    summary = library_call(_native.summarise_surrogates, native_fields(result), T2_z, HJ_z,
+                           **options)
     return permutation_from(summary)

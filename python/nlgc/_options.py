@@ -1,9 +1,9 @@
 """The keyword arguments of the public functions, checked and put into the extension's form.
 
-The library reads a zero bandwidth, variance_lags, threads or surrogates as "use the default";
-here None asks for the default, so a zero given by the caller is refused before the library
-sees it. Every other value goes to the library, which refuses what it cannot use with its own
-message.
+The library reads a zero bandwidth, sharpening bandwidth, variance_lags or number of surrogates
+as "use the default" (or "none"); here None asks for the default, so a zero given by the caller
+is refused before the library sees it, in the library's words. Every other value goes to the
+library, which refuses what it cannot use with its own message.
 """
 
 from __future__ import annotations
@@ -28,10 +28,10 @@ def integer(value: Any, name: str) -> int:
     return value
 
 
-def _positive_count(value: Any, name: str) -> int:
+def _nonzero_count(value: Any, name: str, requirement: str) -> int:
     value = integer(value, name)
     if value == 0:
-        raise ValueError(f"{name} must be at least 1, not 0")
+        raise ValueError(f"{name}: 0; {requirement}")
     return value
 
 
@@ -40,7 +40,7 @@ def _bandwidth(value: Any, name: str) -> float:
         raise TypeError(f"{name} must be a number or None, not {type(value).__name__}")
     value = float(value)
     if value == 0.0:
-        raise ValueError(f"{name} must be a positive finite number, not {value!r}")
+        raise ValueError(f"{name}: 0 is not a positive finite number")
     return value
 
 
@@ -87,9 +87,11 @@ def common_options(*, bandwidth: Any, sharpening_bandwidth: Any, variance_lags: 
     if sharpening_bandwidth is not None:
         options["sharpening_bandwidth"] = _bandwidth(sharpening_bandwidth, "sharpening_bandwidth")
     if variance_lags is not None:
-        options["variance_lags"] = _positive_count(variance_lags, "variance_lags")
+        options["variance_lags"] = _nonzero_count(
+            variance_lags, "variance_lags",
+            "it must be at least 1 and below the number of observations")
     if threads is not None:
-        options["threads"] = _positive_count(threads, "threads")
+        options["threads"] = integer(threads, "threads")
     return options
 
 
@@ -114,7 +116,8 @@ def permutation_options(*, surrogates: Any, neighbours: Any, seed: Any,
     chooses the surrogates itself)."""
     options = {"neighbours": integer(neighbours, "neighbours"), "seed": seed_of(seed)}
     if with_surrogates:
-        options["surrogates"] = _positive_count(surrogates, "surrogates")
+        options["surrogates"] = _nonzero_count(surrogates, "surrogates",
+                                               "at least 1 surrogate is needed")
     return options
 
 

@@ -90,15 +90,6 @@ int default_variance_lags(int N) {
   return without_gil([&] { return nlgc::default_variance_lags(N); });
 }
 
-int coordinates(int lag_cause, int lag_effect, const std::vector<int>& lag_conditioning,
-                int conditioning_series) {
-  nlgc::Lags lags;
-  lags.cause = lag_cause;
-  lags.effect = lag_effect;
-  lags.conditioning = lag_conditioning;
-  return without_gil([&] { return nlgc::coordinates(lags, conditioning_series); });
-}
-
 // The addresses of the values that a call with these arguments hands to the library: the
 // tests compare them with the caller's arrays to show that nothing was copied.
 py::list series_addresses(py::handle cause, py::handle effect, const py::list& conditioning) {
@@ -125,8 +116,6 @@ PYBIND11_MODULE(_native, m) {
         py::arg("HJ_z"), py::arg("surrogates"), py::arg("neighbours"), py::arg("seed"));
   m.def("default_bandwidths", &default_bandwidths, py::arg("N"), py::arg("d"));
   m.def("default_variance_lags", &default_variance_lags, py::arg("N"));
-  m.def("coordinates", &coordinates, py::arg("lag_cause"), py::arg("lag_effect"),
-        py::arg("lag_conditioning"), py::arg("conditioning_series"));
   m.def("series_addresses", &series_addresses, py::arg("cause"), py::arg("effect"),
         py::arg("conditioning"));
 }
