@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console_name.h"
-#include "nlgc.h"
+#include "nlgc/nlgc.hpp"
 #include "report.h"
 #include "result_file.h"
 #include "result_name.h"
@@ -102,10 +102,6 @@ int read_one_series(const Console& io, int s, SeriesStorage& store, char* name, 
   return 0;
 }
 
-void build_lead(double* z, const double* series, int N) {
-  for (int t = 0; t + 1 < N; ++t) z[t] = series[t + 1];
-}
-
 // A report line goes to standard error, then the same line into the result file.
 bool report(const Console& io, ResultFile& file, const std::string& line) {
   std::fputs(line.c_str(), io.err);
@@ -116,62 +112,73 @@ int cannot_write(const Console& io, const ResultFile& file) {
   return fail(io, format("Error: unable to write file %s. Exiting...\n", file.name()));
 }
 
-// Warns, once per series and before the first run that it makes meaningless, of a series
-// that the standardisation cannot handle. A run of a direction sees the first n values of
-// every series and, of the effect, also values 1 .. N-1 as the lead; the checks look at the
-// untouched copies, i.e. at what the standardisation of the run will receive.
-void warn_of_flaws(const Console& io, const SeriesStorage& store, int series, int effect,
-                   const char (&names)[kMaxSeries][kNameBytes], int N,
-                   bool (&warned)[kMaxSeries]) {
-  const int n = N - 1;
-  for (int s = 0; s < series; ++s) {
-    if (warned[s]) continue;
-    const double* raw = store.copy[s].data();
-    SeriesFlaw flaw = flaw_of(raw, n);
-    if (flaw == SeriesFlaw::none && s == effect) flaw = flaw_of(raw + 1, n);
-    if (flaw == SeriesFlaw::none) continue;
-    std::fputs(warning_line(names[s], flaw).c_str(), io.err);
+// Thrown from inside the runs when the result file stops taking lines.
+struct WriteFailed {};
+
+// Warns, once per series and before the first run that it makes meaningless, of a series that
+// the standardisation cannot handle, and once of every pair of series that hold the same
+// values. The library finds the conditions in the values the run will use (the first n of
+// every series and, of the effect, also values 1 .. N-1 as the lead); `cause` is X or Y.
+void warn_of_inputs(const Console& io, const FourRuns& input, int cause,
+                    const char (&names)[kMaxSeries][kNameBytes], bool (&warned)[kMaxSeries]) {
+  const Series x = cause == X ? input.x : input.y;
+  const Series y = cause == X ? input.y : input.x;
+  const std::vector<Series> conditioning(input.conditioning.begin(), input.conditioning.end());
+  const Diagnostics d = check_inputs(x, y, conditioning);
+  // The library lists the roles (cause, effect, conditioning ...); the warnings come in the
+  // order X, Y, Q, U.
+  auto series_of_role = [&](int role) { return role < 2 && cause == Y ? 1 - role : role; };
+  for (int s = 0; s < static_cast<int>(d.series.size()); ++s) {
+    const SeriesFlags& flags = d.series[series_of_role(s)];
+    if (warned[s] || !flags.any()) continue;
+    std::fputs(warning_line(names[s], flaw_of(flags)).c_str(), io.err);
     warned[s] = true;
   }
+  if (cause != X) return;  // the pairs are the same in both directions
+  for (const auto& [a, b] : d.identical)
+    std::fputs(identical_warning(names[a], names[b]).c_str(), io.err);
 }
 
-// The two directions, X on Y and then Y on X, each run standardised (mode 0) and then rank
-// transformed (mode 1), with their hypothesis and result lines. Returns false as soon as the
-// result file fails to take a line.
+// The two directions, X on Y and then Y on X, each run standardised and then ranked, with
+// their hypothesis and result lines. Returns false as soon as the result file fails to take a
+// line.
 bool run_four_tests(const Console& io, const Program& program, const CoreOps& core,
-                    SeriesStorage& store, char (&names)[kMaxSeries][kNameBytes], int N,
-                    double EPS, ResultFile& file) {
+                    const SeriesStorage& store, const char (&names)[kMaxSeries][kNameBytes],
+                    int N, const RunSetup& setup, ResultFile& file) {
   const int series = 2 + program.conditioning;
-  double* z = store.lead.data();
-  double* x = store.working[X].data();
-  double* y = store.working[Y].data();
-  double* q = store.working[Q].data();
-  double* u = program.conditioning == 2 ? store.working[U].data() : nullptr;
+  FourRuns input{};
+  input.x = Series(store.copy[X].data(), static_cast<std::size_t>(N));
+  input.y = Series(store.copy[Y].data(), static_cast<std::size_t>(N));
+  for (int s = Q; s < series; ++s)
+    input.conditioning.emplace_back(store.copy[s].data(), static_cast<std::size_t>(N));
+  input.EPS = setup.EPS;
+  input.eps2 = setup.eps2;
+  input.K = setup.K;
   const char* u_name = program.conditioning == 2 ? names[U] : nullptr;
-  const int n = N - 1;  // observations that have a lead value
   bool warned[kMaxSeries] = {};
+  bool variance_warned[2] = {};
 
-  for (int direction = 0; direction < 2; ++direction) {
-    double* cause = direction == 0 ? x : y;
-    double* effect = direction == 0 ? y : x;
-    const char* cause_name = direction == 0 ? names[X] : names[Y];
-    const char* effect_name = direction == 0 ? names[Y] : names[X];
-    if (direction == 1) {
-      // The reverse direction starts again from the raw values.
-      for (int s = 0; s < series; ++s)
-        std::copy_n(store.copy[s].data(), N, store.working[s].data());
+  auto before = [&](int run) {
+    const bool forward = run < 2;
+    if (run % 2 == 0) warn_of_inputs(io, input, forward ? X : Y, names, warned);
+    const char* cause_name = forward ? names[X] : names[Y];
+    const char* effect_name = forward ? names[Y] : names[X];
+    if (!report(io, file, hypothesis_line(cause_name, effect_name, names[Q], u_name, run % 2 == 1)))
+      throw WriteFailed{};
+  };
+  auto after = [&](int, const RunResults& r) {
+    if (!report(io, file, result_line(r))) throw WriteFailed{};
+    const bool unreliable[2] = {r.T2_variance_unreliable, r.HJ_variance_unreliable};
+    for (int statistic = 0; statistic < 2; ++statistic) {
+      if (!unreliable[statistic] || variance_warned[statistic]) continue;
+      std::fputs(variance_warning(statistic == 0 ? "T2" : "HJ").c_str(), io.err);
+      variance_warned[statistic] = true;
     }
-    build_lead(z, effect, N);
-    warn_of_flaws(io, store, series, direction == 0 ? Y : X, names, N, warned);
-
-    // Mode 0 standardises; mode 1 ranks the arrays as mode 0 left them.
-    for (int mode = 0; mode < 2; ++mode) {
-      if (!report(io, file,
-                  hypothesis_line(cause_name, effect_name, names[Q], u_name, mode == 1)))
-        return false;
-      core.testcaus(z, cause, effect, q, u, n, EPS, mode);
-      if (!report(io, file, result_line(core.results()))) return false;
-    }
+  };
+  try {
+    core.four_runs(input, before, after);
+  } catch (const WriteFailed&) {
+    return false;
   }
   return true;
 }
@@ -185,7 +192,6 @@ int run_program(const Console& io, const Program& program, const CoreOps& core) 
     if (const int status = read_one_series(io, s, store, names[s], &N)) return status;
 
   const RunSetup setup = run_setup(N, program.rate_EPS, program.rate_eps2);
-  core.install(N, setup.EPS, setup.eps2, setup.C2, setup.ohm);
 
   char result_name[kNameBytes];
   if (!build_result_name(names[X], names[Y], result_name))
@@ -203,10 +209,9 @@ int run_program(const Console& io, const Program& program, const CoreOps& core) 
   std::fputs(epsilon.c_str(), io.err);
   if (!file.write(epsilon)) return cannot_write(io, file);
 
-  if (!run_four_tests(io, program, core, store, names, N, setup.EPS, file))
+  if (!run_four_tests(io, program, core, store, names, N, setup, file))
     return cannot_write(io, file);
   if (!file.finish()) return cannot_write(io, file);
-  core.release();
   return 0;
 }
 
@@ -216,9 +221,12 @@ int drive(const Program& program, const CoreOps& core, const Console& io) {
   try {
     return run_program(io, program, core);
   } catch (const std::bad_alloc&) {
-    // The series storage, the shared arrays or a run's work arrays; any result file opened
-    // by then has been removed on the way out.
+    // The series storage or a run's work arrays; any result file opened by then has been
+    // removed on the way out.
     return fail(io, kOutOfMemory);
+  } catch (const Error& e) {
+    if (e.code() == ErrorCode::out_of_memory) return fail(io, kOutOfMemory);
+    return fail(io, format("Error: %s. Exiting...\n", e.what()));
   }
 }
 

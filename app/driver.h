@@ -9,6 +9,10 @@
 
 namespace nlgc {
 
+// Capacity of every series, and the lag of every run (printed in every result line).
+inline constexpr int Ndat = 15000;
+inline constexpr int Mmax = 1;
+
 // Factors of the two bandwidths, the same in both programs.
 inline constexpr double C_EPS = 2.4;
 inline constexpr double C_eps2 = 4.0;

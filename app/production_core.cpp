@@ -1,36 +1,29 @@
-// Binds the driver to the statistical core in core/ (namespace nlgc's shared state).
-#include <vector>
-
+// Binds the driver to the library: the programs' four runs through run_both_directions.
 #include "core_ops.h"
-#include "nlgc.h"
+#include "nlgc/nlgc.hpp"
 
 namespace nlgc {
 
 namespace {
 
-void install(int N, double eps, double sharpening, double c2, const std::vector<double>& w) {
-  EPS = eps;
-  eps2 = sharpening;
-  C2 = c2;
-  K = static_cast<int>(w.size());
-  ohm = w;
-  allocate_shared_arrays(N, K);
+void four_runs(const FourRuns& input, const std::function<void(int)>& before,
+               const std::function<void(int, const RunResults&)>& after) {
+  Options options;
+  options.bandwidth = input.EPS;
+  options.sharpening_bandwidth = input.eps2;
+  options.variance_lags = input.K;
+  RunObserver observer;
+  observer.before_run = [&](int run, const Diagnostics&) { before(run); };
+  observer.after_run = [&](int run, const Result& r) {
+    after(run, {r.T2_p, r.T2_z, r.HJ_p, r.HJ_z, r.diagnostics.T2_variance_unreliable,
+                r.diagnostics.HJ_variance_unreliable});
+  };
+  const std::vector<Series> conditioning(input.conditioning.begin(), input.conditioning.end());
+  run_both_directions(input.x, input.y, conditioning, options, observer);
 }
-
-void run(double* z, double* x, double* y, double* q, double* u, int count, double eps,
-         int mode) {
-  if (u == nullptr)
-    nlgc::testcaus(z, x, y, q, count, eps, mode);
-  else
-    nlgc::testcaus(z, x, y, q, u, count, eps, mode);
-}
-
-RunResults results() { return RunResults{p_T2, T2_TVAL, p_HJ, HJ_TVAL}; }
 
 }  // namespace
 
-CoreOps production_core() {
-  return CoreOps{&install, &run, &results, &release_shared_arrays};
-}
+CoreOps production_core() { return CoreOps{&four_runs}; }
 
 }  // namespace nlgc

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "nlgc.h"
+#include "driver.h"
 
 namespace nlgc {
 

@@ -1,31 +1,13 @@
 #include "series_check.h"
 
-#include <cmath>
-
 #include "report.h"
 
 namespace nlgc {
 
-SeriesFlaw flaw_of(const double* values, int count) {
-  bool all_equal = true;
-  for (int t = 0; t < count; ++t) {
-    if (!std::isfinite(values[t])) return SeriesFlaw::not_finite;
-    all_equal = all_equal && values[t] == values[0];
-  }
-  // A constant series may leave a small positive residue of cancellation.
-  if (all_equal) return SeriesFlaw::no_variance;
-
-  // The same one-pass moments as the standardisation, in the same order.
-  double sum = 0.0, sumsq = 0.0;
-  for (int t = 0; t < count; ++t) {
-    sum = values[t] + sum;
-    sumsq = values[t] * values[t] + sumsq;
-  }
-  const double mean = sum / count;
-  const double meansq = sumsq / count;
-  const double var = meansq - mean * mean;
-  if (!std::isfinite(var)) return SeriesFlaw::too_large;  // finite values, overflowing sums
-  if (var <= 0.0) return SeriesFlaw::no_variance;
+SeriesFlaw flaw_of(const SeriesFlags& flags) {
+  if (flags.not_finite) return SeriesFlaw::not_finite;
+  if (flags.too_large) return SeriesFlaw::too_large;
+  if (flags.no_variance) return SeriesFlaw::no_variance;
   return SeriesFlaw::none;
 }
 
@@ -46,6 +28,19 @@ std::string warning_line(const char* name, SeriesFlaw flaw) {
   }
   return format("Warning: series %s %s; results that involve it are not meaningful.\n", name,
                 what);
+}
+
+std::string identical_warning(const char* a, const char* b) {
+  return format("Warning: series %s and %s hold identical values; results that involve both "
+                "are not meaningful.\n",
+                a, b);
+}
+
+std::string variance_warning(const char* statistic) {
+  return format("Warning: the long-run variance of T_%s is not positive or lies within its "
+                "rounding error (too few observations?); T_%s and p_%s of the run above, and of "
+                "later runs like it, are not meaningful.\n",
+                statistic, statistic, statistic);
 }
 
 }  // namespace nlgc

@@ -1,24 +1,30 @@
-// Series that the standardisation of a run cannot handle. The core computes on regardless
-// (its results are IEEE values of whatever the data give); the driver warns of such a series
-// so that the result lines are not taken at face value.
+// The wording of the warnings about data that make results meaningless. The library finds the
+// conditions (it has the moments); the driver words them.
 #pragma once
 
 #include <string>
+
+#include "nlgc/result.hpp"
 
 namespace nlgc {
 
 enum class SeriesFlaw {
   none,
   not_finite,   // an inf or nan value: every standardised value becomes nan
-  no_variance,  // all values equal, or the one-pass variance comes out zero or negative
+  no_variance,  // all values equal, or the one-pass variance is zero, negative or cancelled
   too_large,    // the sums of the variance overflow: the standardised values are 0 or nan
 };
 
-// Looks at values[0 .. count-1] as the standardisation sees them: the mean of the squares
-// minus the squared mean, summed in index order, every operation rounded on its own.
-SeriesFlaw flaw_of(const double* values, int count);
+// The one flaw that a warning names (a series has at most one).
+SeriesFlaw flaw_of(const SeriesFlags& flags);
 
 // "Warning: series <name> ...; results that involve it are not meaningful.\n"
 std::string warning_line(const char* name, SeriesFlaw flaw);
+
+// "Warning: series <a> and <b> hold identical values; ...\n"
+std::string identical_warning(const char* a, const char* b);
+
+// The long-run variance of T2 or HJ is noise: statistic is "T2" or "HJ".
+std::string variance_warning(const char* statistic);
 
 }  // namespace nlgc

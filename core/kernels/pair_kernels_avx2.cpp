@@ -53,9 +53,9 @@ template <bool Fused>
 struct FourLanesVectorExp : FourLanes {
   static constexpr Implementation kImplementation =
       Fused ? Implementation::avx2_vexp_fused : Implementation::avx2_vexp_unfused;
-  NLGC_KERNEL_TARGET static V exp(V v) { return exp4_exact<Fused>(v); }
+  NLGC_KERNEL_TARGET NLGC_VEXP_ALWAYS_INLINE static V exp(V v) { return exp4_exact<Fused>(v); }
   template <int Count>
-  NLGC_KERNEL_TARGET static void exp_ordered(const V* e, V* k) {
+  NLGC_KERNEL_TARGET NLGC_VEXP_ALWAYS_INLINE static void exp_ordered(const V* e, V* k) {
     exp4_ordered<Fused, Count>(e, k);
   }
 };

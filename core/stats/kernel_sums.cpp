@@ -7,9 +7,7 @@
 #include "kernel_sums.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <utility>
 
 #include "nlgc/error.hpp"
@@ -148,16 +146,6 @@ KernelSums kernel_sums(const Layout& layout, const std::vector<const double*>& c
     for (int i = 0; i < n; ++i) out.A[g][i] = f[g][i] - out.C[g];
   }
 
-  double products = std::fabs(out.T2), densities = 0.0;
-  for (int g = 0; g < kGroups; ++g) densities = std::max(densities, std::fabs(out.C[g]));
-  for (int i = 0; i < n; ++i) {
-    products = std::max(products, std::fabs(f[kConditioning][i] * f[kJoint][i]) +
-                                      std::fabs(f[kPast][i] * f[kWithoutCause][i]));
-    for (int g = 0; g < kGroups; ++g) densities = std::max(densities, std::fabs(f[g][i]));
-  }
-  const double roundoff = (count + 8.0) * (std::numeric_limits<double>::epsilon() / 2);
-  out.h_error = roundoff * products;
-  out.A_error = roundoff * densities;
   record_run(kernels.implementation, threads);
   return out;
 }

@@ -20,10 +20,6 @@ struct KernelSums {
   double C[kGroups] = {0.0, 0.0, 0.0, 0.0};     // per group: sum of densities / (n - 1)
   double HJ = 0.0;                             // S_joint / S_past - S_without_cause / S_cond
   double T2 = 0.0;
-  // Bounds of the rounding error in every entry of h and of A: (n + 8) units of roundoff of
-  // the largest magnitude that entered one (the products of densities, the densities and C).
-  double h_error = 0.0;
-  double A_error = 0.0;
 };
 
 struct Bandwidth {

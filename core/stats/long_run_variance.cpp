@@ -27,20 +27,6 @@ namespace {
 
 constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
 
-// What rounding alone can make of a variance: the errors e of the entries it is formed from
-// (h, or the four A arrays) reach it as 2 |x| e + e^2 per product of two entries, times the
-// weights; and the sum of its m terms adds m (m + 4) units of roundoff of their magnitudes.
-// A variance at or below that floor, or not positive, gives a standardised value that is noise.
-struct NoiseFloor {
-  double from_entries = 0.0;
-  double magnitude = 0.0;  // sum of the terms' absolute values
-  double terms = 0.0;      // their number
-  bool covers(double variance) const {
-    if (!(variance > 0.0)) return true;
-    return variance <= from_entries + terms * (terms + 4.0) * kUnitRoundoff * magnitude;
-  }
-};
-
 double largest_magnitude(const std::vector<double>& v) {
   double m = 0.0;
   for (const double x : v) m = std::max(m, std::fabs(x));
@@ -84,20 +70,10 @@ Standardised standardise_statistics(const KernelSums& sums, int n, int start,
 
   // T2: the autocovariances of h and their weighted sum.
   double var_T2 = 0.0;
-  NoiseFloor T2_floor, HJ_floor;
-  double weight_sum = 0.0;
   for (int k = 0; k < K; ++k) {
     double sum = 0.0;
-    double magnitude = 0.0;
-    for (int t = start + k; t < n; ++t) {
-      sum = sum + sums.h[t - k] * sums.h[t];
-      magnitude = magnitude + std::fabs(sums.h[t - k] * sums.h[t]);
-    }
-    const double divisor = static_cast<double>(n - k);
-    var_T2 = var_T2 + (9.0 * weights[k]) * (sum / divisor);
-    T2_floor.magnitude += 9.0 * std::fabs(weights[k]) * (magnitude / divisor);
-    if (n - start - k > 0) T2_floor.terms += static_cast<double>(n - start - k);
-    weight_sum += std::fabs(weights[k]);
+    for (int t = start + k; t < n; ++t) sum = sum + sums.h[t - k] * sums.h[t];
+    var_T2 = var_T2 + (9.0 * weights[k]) * (sum / static_cast<double>(n - k));
   }
 
   const double root_n = std::sqrt(static_cast<double>(n));
@@ -107,24 +83,54 @@ Standardised standardise_statistics(const KernelSums& sums, int n, int start,
   s.T2_p = tail(s.T2_z);
   s.T2_variance = var_T2;
   s.HJ_variance = var_HJ;
+  const VarianceNoise noise = variance_noise(sums, n, start, weights, V, g);
+  s.T2_unreliable = !(var_T2 > noise.T2);
+  s.HJ_unreliable = !(var_HJ > noise.HJ);
+  return s;
+}
 
-  const double eh = sums.h_error;
-  T2_floor.from_entries = 9.0 * weight_sum * (2.0 * largest_magnitude(sums.h) * eh + eh * eh);
-  double gradient = 0.0, largest_A = 0.0;
+// The densities are at most f = max |A| + |C| (A is the density minus C); an entry of h, made
+// of products of two densities summed over n terms, carries a rounding error of at most
+// e_h = (n + 8) u 2 f^2, an entry of A at most e_A = (n + 8) u f. Through a product of two
+// entries of size x such errors reach a variance as 2 x e + e^2, times the weights (and the
+// gradient, for HJ); the sum of the variance's own m terms adds m (m + 4) u times their
+// magnitudes. A variance at or below the total is what rounding alone can make.
+VarianceNoise variance_noise(const KernelSums& sums, int n, int start,
+                             const std::vector<double>& weights, const double V[kGroups][kGroups],
+                             const double g[kGroups]) {
+  const int K = static_cast<int>(weights.size());
+  double f = 0.0, largest_A = 0.0;
   for (int a = 0; a < kGroups; ++a) {
-    gradient += std::fabs(g[a]);
+    f = std::max(f, largest_magnitude(sums.A[a]) + std::fabs(sums.C[a]));
     largest_A = std::max(largest_A, largest_magnitude(sums.A[a]));
   }
-  const double eA = sums.A_error;
-  HJ_floor.from_entries =
-      gradient * gradient * 4.0 * weight_sum * (2.0 * largest_A * eA + eA * eA);
-  for (int a = 0; a < kGroups; ++a)
+  const double roundoff = (static_cast<double>(n) + 8.0) * kUnitRoundoff;
+  const double eh = roundoff * (2.0 * (f * f));
+  const double eA = roundoff * f;
+
+  double weight_sum = 0.0, terms = 0.0, T2_magnitude = 0.0;
+  for (int k = 0; k < K; ++k) {
+    weight_sum = weight_sum + std::fabs(weights[k]);
+    double magnitude = 0.0;
+    for (int t = start + k; t < n; ++t) {
+      magnitude = magnitude + std::fabs(sums.h[t - k] * sums.h[t]);
+      terms = terms + 1.0;
+    }
+    T2_magnitude = T2_magnitude + (9.0 * std::fabs(weights[k])) * (magnitude / (n - k));
+  }
+  double gradient = 0.0, HJ_magnitude = 0.0;
+  for (int a = 0; a < kGroups; ++a) {
+    gradient = gradient + std::fabs(g[a]);
     for (int b = 0; b < kGroups; ++b)
-      HJ_floor.magnitude += std::fabs(V[a][b] * g[a] * g[b]);
-  HJ_floor.terms = T2_floor.terms * 32.0;
-  s.T2_unreliable = T2_floor.covers(var_T2);
-  s.HJ_unreliable = HJ_floor.covers(var_HJ);
-  return s;
+      HJ_magnitude = HJ_magnitude + std::fabs((V[a][b] * g[a]) * g[b]);
+  }
+  const double h_size = largest_magnitude(sums.h);
+  VarianceNoise noise;
+  noise.T2 = (9.0 * weight_sum) * (2.0 * h_size * eh + eh * eh) +
+             terms * (terms + 4.0) * kUnitRoundoff * T2_magnitude;
+  noise.HJ = ((gradient * gradient) * (4.0 * weight_sum)) * (2.0 * largest_A * eA + eA * eA) +
+             (32.0 * terms) * (32.0 * terms + 4.0) * kUnitRoundoff * HJ_magnitude;
+  return noise;
 }
 
 }  // namespace nlgc::detail

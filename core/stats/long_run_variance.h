@@ -27,6 +27,16 @@ struct Standardised {
 Standardised standardise_statistics(const KernelSums& sums, int n, int start,
                                     const std::vector<double>& weights);
 
+// What rounding alone can make of each variance (see long_run_variance.cpp); a variance not
+// above it is noise.
+struct VarianceNoise {
+  double T2 = 0.0;
+  double HJ = 0.0;
+};
+VarianceNoise variance_noise(const KernelSums& sums, int n, int start,
+                             const std::vector<double>& weights, const double V[kGroups][kGroups],
+                             const double g[kGroups]);
+
 // The HJ covariance matrix alone (V[a][b] in the group order), for tests.
 void hj_covariance(const KernelSums& sums, int n, int start, const std::vector<double>& weights,
                    double V[kGroups][kGroups]);

@@ -63,6 +63,14 @@ Result run_test(Series cause, Series effect, std::span<const Series> conditionin
   });
 }
 
+Diagnostics check_inputs(Series cause, Series effect, std::span<const Series> conditioning,
+                         const Options& options) {
+  return detail::reporting_memory([&] {
+    const Prepared p = prepare(cause, effect, conditioning, options);
+    return detail::input_diagnostics(p.embedding, cause, effect, conditioning);
+  });
+}
+
 std::array<Result, 4> run_both_directions(Series x, Series y, std::span<const Series> conditioning,
                                           const Options& options, const RunObserver& observer) {
   return detail::reporting_memory([&] {

@@ -32,6 +32,9 @@
 #include <cstdint>
 
 #define NLGC_TARGET_AVX2_FMA __attribute__((target("avx2,fma")))
+// The kernel loops need the main path inlined into every step: a call per step costs them a
+// sixth of their time, and GCC stops inlining it on its own once many loops use it.
+#define NLGC_VEXP_ALWAYS_INLINE __attribute__((always_inline))
 
 namespace nlgc {
 
@@ -96,7 +99,7 @@ NLGC_TARGET_AVX2_FMA inline __m256d mul_add(__m256d a, __m256d b, __m256d c) {
 // The main path of the algorithm with an arbitrary fusing pattern: the platform's bits for
 // 2^-54 <= |x| < 512, unspecified values (but no fault) elsewhere.
 template <unsigned Pattern>
-NLGC_TARGET_AVX2_FMA inline __m256d exp4_main_pattern(__m256d x) {
+NLGC_TARGET_AVX2_FMA NLGC_VEXP_ALWAYS_INLINE inline __m256d exp4_main_pattern(__m256d x) {
   const __m256d shift = broadcast_bits(kShiftBits);
 
   // x = k ln2/N + r with |r| <= ln2/(2N): k lands in the low mantissa bits of kd0.
@@ -137,7 +140,7 @@ NLGC_TARGET_AVX2_FMA inline __m256d exp4_main_pattern(__m256d x) {
 
 // The whole algorithm with an arbitrary fusing pattern; exp4 below names the two real ones.
 template <unsigned Pattern>
-NLGC_TARGET_AVX2_FMA inline __m256d exp4_pattern(__m256d x, int& special_lanes) {
+NLGC_TARGET_AVX2_FMA NLGC_VEXP_ALWAYS_INLINE inline __m256d exp4_pattern(__m256d x, int& special_lanes) {
   const __m256d main = exp4_main_pattern<Pattern>(x);
 
   // |x| by clearing the sign; NaN compares unordered and so lands among the special lanes.
@@ -154,7 +157,7 @@ NLGC_TARGET_AVX2_FMA inline __m256d exp4_pattern(__m256d x, int& special_lanes) 
 // clear in special_lanes (bit i for lane i); the other lanes hold unspecified values.
 // Fused selects the platform's FMA build, !Fused its plain build.
 template <bool Fused>
-NLGC_TARGET_AVX2_FMA inline __m256d exp4(__m256d x, int& special_lanes) {
+NLGC_TARGET_AVX2_FMA NLGC_VEXP_ALWAYS_INLINE inline __m256d exp4(__m256d x, int& special_lanes) {
   return exp_detail::exp4_pattern<Fused ? exp_detail::kFuseAll : exp_detail::kFuseNone>(
       x, special_lanes);
 }
@@ -172,7 +175,7 @@ NLGC_TARGET_AVX2_FMA inline __m256d exp4_fix_special(__m256d x, __m256d e, int s
 
 // exp of all four lanes, each bit-identical to the platform's exp.
 template <bool Fused>
-NLGC_TARGET_AVX2_FMA inline __m256d exp4_exact(__m256d x) {
+NLGC_TARGET_AVX2_FMA NLGC_VEXP_ALWAYS_INLINE inline __m256d exp4_exact(__m256d x) {
   int special_lanes = 0;
   const __m256d e = exp4<Fused>(x, special_lanes);
   if (special_lanes != 0) [[unlikely]] return exp4_fix_special(x, e, special_lanes);
@@ -186,7 +189,7 @@ NLGC_TARGET_AVX2_FMA inline __m256d exp4_exact(__m256d x) {
 // all of a kernel loop's) the per-lane range handling of exp4 is skipped: measured 6 % of a
 // kernel pass at n = 2000. Otherwise every vector goes through exp4_exact.
 template <bool Fused, int Count>
-NLGC_TARGET_AVX2_FMA inline void exp4_ordered(const __m256d* x, __m256d* k) {
+NLGC_TARGET_AVX2_FMA NLGC_VEXP_ALWAYS_INLINE inline void exp4_ordered(const __m256d* x, __m256d* k) {
   constexpr unsigned kPattern = Fused ? exp_detail::kFuseAll : exp_detail::kFuseNone;
   for (int v = 0; v < Count; ++v) k[v] = exp_detail::exp4_main_pattern<kPattern>(x[v]);
   // The main path needs 2^-54 <= |x| < 512, and ordered comparisons fail on NaN. Positive

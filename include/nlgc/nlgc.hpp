@@ -56,6 +56,11 @@ inline Result run_test(Series cause, Series effect, std::initializer_list<Series
                   options);
 }
 
+// The flags of the input series and the pairs of identical series that run_test reports in
+// its diagnostics, without running the test; the arguments are checked as run_test checks them.
+Diagnostics check_inputs(Series cause, Series effect, std::span<const Series> conditioning,
+                         const Options& options = {});
+
 // The programs' four runs, computed exactly as they compute them, in this order:
 //   0  x on y, standardised          1  x on y, ranks of the values run 0 standardised
 //   2  y on x, standardised          3  y on x, ranks of the values run 2 standardised

@@ -1,0 +1,24 @@
+// What the surrogates say about an observed statistic: its permutation p-value and the mean
+// and standard deviation of the statistic over the surrogates.
+#pragma once
+
+#include <span>
+
+namespace nlgc::detail {
+
+struct SurrogateSummary {
+  double p;     // (1 + #{surrogate >= observed}) / (B + 1); NaN when the observed value is NaN
+  double mean;  // over the finite surrogate values; NaN when there is none
+  double sd;    // divisor (count - 1) over the same values; 0 for one value, NaN for none
+};
+
+// surrogate_values: the statistic on each of the B surrogates, in surrogate order. A NaN
+// surrogate never counts as reaching the observed value; +infinity reaches every observed value
+// but NaN, -infinity none but -infinity. Only finite values enter the mean and the standard
+// deviation: an infinite one would make them infinite or NaN and hide the spread of the others,
+// while the p-value still counts it. Sums run in surrogate order; the standard deviation takes
+// the squared deviations from the mean (two passes). B must be at least 1 (nlgc::Error
+// bad_permutation).
+SurrogateSummary summarise(double observed, std::span<const double> surrogate_values);
+
+}  // namespace nlgc::detail
