@@ -113,6 +113,7 @@ def cpp_lines(paths: list[str]) -> list[list[str]]:
     return blocks
 
 
+@pytest.mark.filterwarnings("ignore::RuntimeWarning")  # the degenerate configurations warn
 def test_the_module_returns_the_cpp_results_bit_for_bit(series_files):
     series, paths = series_files
     for (indices, options), expected in zip(CONFIGURATIONS, cpp_lines(paths)):

@@ -22,7 +22,7 @@ CASES = [
     ("huge", Q * 1e200, "too_large:q1",
      "series q1 has values too large for double precision to take their variance" + MEANINGLESS),
     ("a copy of x", X.copy(), "identical:x,q1",
-     "series x and q1 hold the same values; a test of a series on itself is not meaningful."),
+     "series x and q1 hold identical values; results that involve both are not meaningful."),
 ]
 
 
@@ -36,13 +36,23 @@ def test_degenerate_series_warn_and_the_result_comes_back(q, flag, message):
     assert caught[0].filename == __file__  # the warning points at the caller's line
 
 
-def test_both_directions_warns_once_per_series():
+def test_both_directions_warns_of_each_condition_once():
     with pytest.warns(RuntimeWarning) as caught:
-        report = nlgc.both_directions(X, Y, [np.zeros(N)])
-    texts = [str(w.message) for w in caught]
-    assert texts.count(
-        "series q1 has no variance that double precision can resolve" + MEANINGLESS) == 1
+        report = nlgc.both_directions(X, Y, [np.zeros(N), Y.copy()])
+    assert [str(w.message) for w in caught if str(w.message).startswith("series")] == [
+        "series q1 has no variance that double precision can resolve" + MEANINGLESS,
+        "series y and q2 hold identical values; results that involve both are not meaningful.",
+    ]
     assert all("no_variance:q1" in r.flags for r in report)
+
+
+def test_too_few_observations_warn_of_the_variances():
+    with pytest.warns(RuntimeWarning) as caught:
+        r = nlgc.test([1.0, 3.0, 2.0, 5.0], [2.0, 1.0, 4.0, 3.0])
+    assert "T2_variance_unreliable" in r.flags
+    assert ("the long-run variance of T2 is not positive or lies within its rounding error "
+            "(too few observations?); T2_z and p_T2 are not meaningful.") in [
+        str(w.message) for w in caught]
 
 
 def test_ordinary_data_give_no_warning_and_no_flags():
