@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console_name.h"
+#include "file_identity.h"
 #include "nlgc/nlgc.hpp"
 #include "report.h"
 #include "result_file.h"
@@ -52,6 +53,7 @@ struct SeriesStorage {
   std::vector<double> working[kMaxSeries];
   std::vector<double> copy[kMaxSeries];
   std::vector<double> lead;
+  FileIdentity files[kMaxSeries];  // the files read, which the result must not replace
 };
 
 // Prompts for series s, reads its name and its file. Returns 0, or the exit status of a
@@ -84,12 +86,14 @@ int read_one_series(const Console& io, int s, SeriesStorage& store, char* name, 
       return fail(io, format("Error: unable to read file %s (%s). Exiting...\n", name,
                          std::strerror(r.error)));
     case SeriesStatus::not_a_number:
-      return fail(io, format("Error: value %d (line %d) of file %s is not a number. Exiting...\n",
-                         r.position, r.line, name));
+      return fail(io,
+                  format("Error: value %d (line %lld) of file %s is not a number. Exiting...\n",
+                         r.position, static_cast<long long>(r.line), name));
     case SeriesStatus::too_many:
       return fail(io, format("Error: more than %d values in file %s. Exiting...\n", Ndat, name));
   }
 
+  store.files[s] = r.file;
   if (s == X) *N = r.count;
   std::fprintf(io.out, "%d data read\n", r.count);
   std::fflush(io.out);
@@ -100,6 +104,14 @@ int read_one_series(const Console& io, int s, SeriesStorage& store, char* name, 
   if (s == Y && r.count != *N) return fail(io, kMismatchXY);
   if (s > Y && r.count != *N) return fail(io, kMismatchQ);
   return 0;
+}
+
+// The first input series whose file the result name names too, or -1.
+int input_named_by(const char* result_name, const SeriesStorage& store, int series) {
+  const FileIdentity result = identity_of(result_name);
+  for (int s = 0; s < series; ++s)
+    if (same_file(result, store.files[s])) return s;
+  return -1;
 }
 
 // A report line goes to standard error, then the same line into the result file.
@@ -198,6 +210,10 @@ int run_program(const Console& io, const Program& program, const CoreOps& core) 
     return fail(io, format("Error: names of files (X) and (Y) too long for the result file "
                            "name (stems over %d characters together). Exiting...\n",
                            kStemRoom));
+  if (const int s = input_named_by(result_name, store, series); s >= 0)
+    return fail(io, format("Error: result file %s is the same file as input file (%s). "
+                           "Exiting...\n",
+                           result_name, kLabels[s]));
   ResultFile file;
   if (!file.open(result_name)) return fail(io, kCannotWrite);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core_ops.h"
+#include "standard_streams.h"
 
 namespace nlgc {
 
@@ -31,12 +32,13 @@ struct Console {
 };
 
 // Runs the whole program with the given core and returns the exit status: 0 after the
-// fourth run, 1 after any error (its one-line message is on io.err and no result file is
-// left behind). The programs run it on stdin, stdout and stderr; the fuzz target on streams
-// of its own.
+// fourth run, 1 after any error (its one-line message is on io.err, no new result file is
+// left behind and an older one stays). The programs run it on stdin, stdout and stderr,
+// prepared first; the fuzz target on streams of its own.
 int drive(const Program& program, const CoreOps& core, const Console& io);
 
 inline int drive(const Program& program, const CoreOps& core) {
+  prepare_standard_streams();
   return drive(program, core, Console{stdin, stdout, stderr});
 }
 

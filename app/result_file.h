@@ -1,30 +1,42 @@
-// The result file, held open from the header to the last result line.
+// The result file, written under a temporary name and put in place only when complete.
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "remove_on_interrupt.h"
 
 namespace nlgc {
 
-// Removes the file again unless finish() succeeded, so that a run that ends in an error
-// never leaves a partial report behind.
+// The report goes into a hidden file beside the result, named after it and the process
+// (".x_y.out.12345.tmp" for "x_y.out"), which finish() renames over the result name. Until
+// then an older result of that name stays as it was: an error, SIGINT, SIGTERM or SIGHUP
+// removes the temporary file, and only SIGKILL, which no program can catch, leaves it behind.
+// A symbolic link at the result name is replaced by the report, never followed.
 class ResultFile {
  public:
   ~ResultFile();
 
-  // fopen(name, "w"): replaces an existing file.
+  // Refuses a name that fopen(name, "w") would refuse for what is there now (a directory, a
+  // file without write permission), then creates the temporary file.
   bool open(const char* name);
-  // Writes a line and hands it to the system, so a long run shows its progress in the file
-  // and a full disk is noticed at once. Returns false if the file could not take it.
+  // Writes a line and hands it to the system, so a long run shows its progress in the
+  // temporary file and a full disk is noticed at once. Returns false if the file could not
+  // take it.
   bool write(const std::string& line);
-  // Closes the file; false if anything written did not reach it.
+  // Syncs and closes the temporary file and renames it over the result name; false if
+  // anything written did not reach the disk, and then no result is put in place.
   bool finish();
 
   const char* name() const { return name_.c_str(); }
+  const char* temporary_name() const { return temporary_.c_str(); }
 
  private:
   std::FILE* file_ = nullptr;
   std::string name_;
+  std::string temporary_;
+  std::unique_ptr<RemoveOnInterrupt> on_interrupt_;
 };
 
 }  // namespace nlgc

@@ -16,6 +16,10 @@ constexpr std::size_t kMaxToken = 4096;
 
 bool is_space(int c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+// The UTF-8 encoding of U+FEFF.
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr std::size_t kByteOrderMarkSize = 3;
+
 // strtod takes exactly the subject sequence of "%lf": sign, decimals, exponent, hexadecimal,
 // inf/infinity, nan and nan(...). The token must be consumed whole; an embedded NUL byte
 // ends strtod early and so is refused too.
@@ -33,22 +37,31 @@ SeriesRead read_series(std::FILE* f, double* working, double* copy, int capacity
   SeriesRead r{SeriesStatus::ok, 0, 0, 0, 0};
 
   std::string token;
-  int line = 1;
+  std::int64_t line = 1;
+  bool at_start = true;  // the current token begins the file
   int c = std::getc(f);
   for (;;) {
     while (c != EOF && is_space(c)) {
       if (c == '\n') ++line;
       c = std::getc(f);
+      at_start = false;
     }
     if (c == EOF) break;
 
-    const int token_line = line;
+    const std::int64_t token_line = line;
     token.clear();
     while (c != EOF && !is_space(c) && token.size() <= kMaxToken) {
       token.push_back(static_cast<char>(c));
       c = std::getc(f);
+      // Dropped as it is read, so that the length bound counts the number's own characters.
+      if (at_start && token.size() == kByteOrderMarkSize && token == kByteOrderMark) {
+        token.clear();
+        at_start = false;
+      }
     }
+    at_start = false;
     if (c == EOF && std::ferror(f)) break;
+    if (token.empty()) continue;  // the byte-order mark alone, before white space or the end
 
     double value = 0.0;
     if (!parse_number(token, &value)) {
@@ -76,7 +89,8 @@ SeriesRead read_series(std::FILE* f, double* working, double* copy, int capacity
 SeriesRead read_series(const char* name, double* working, double* copy, int capacity) {
   std::FILE* f = std::fopen(name, "r");
   if (f == nullptr) return SeriesRead{SeriesStatus::cannot_open, 0, 0, 0, 0};
-  const SeriesRead r = read_series(f, working, copy, capacity);
+  SeriesRead r = read_series(f, working, copy, capacity);
+  r.file = identity_of(::fileno(f));
   std::fclose(f);  // opened for reading only: nothing can be lost at the close
   return r;
 }

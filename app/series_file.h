@@ -1,7 +1,11 @@
-// Reading one series file: numbers separated by any white space, up to end of file.
+// Reading one series file: numbers separated by any white space, up to end of file. A UTF-8
+// byte-order mark at the very start (as spreadsheet programs write it) is skipped.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+
+#include "file_identity.h"
 
 namespace nlgc {
 
@@ -15,10 +19,11 @@ enum class SeriesStatus {
 
 struct SeriesRead {
   SeriesStatus status;
-  int count;     // values stored
-  int position;  // not_a_number: 1-based index of the offending value
-  int line;      // not_a_number: 1-based line on which it starts
-  int error;     // read_error: errno of the failed read
+  int count;               // values stored
+  int position;            // not_a_number: 1-based index of the offending value
+  std::int64_t line;       // not_a_number: 1-based line on which it starts (no int overflow)
+  int error;               // read_error: errno of the failed read
+  FileIdentity file = {};  // the file read, when it was opened by name
 };
 
 // Stores value i at working[i] and copy[i]; never writes at or beyond capacity.

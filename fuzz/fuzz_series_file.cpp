@@ -3,8 +3,8 @@
 //
 // Checked on every input, besides the sanitizers: no value is stored at or beyond the
 // capacity; the working array and the copy agree bit for bit; a file that is read whole has
-// exactly as many values as it has blank-separated words; a refused word is the one after
-// the last value stored.
+// exactly as many values as it has blank-separated words (after a leading byte-order mark,
+// which is skipped); a refused word is the one after the last value stored.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +22,10 @@ void check(bool condition) {
 }
 
 int words_in(const std::uint8_t* data, std::size_t size) {
+  if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
+    data += 3;
+    size -= 3;
+  }
   int words = 0;
   bool in_word = false;
   for (std::size_t i = 0; i < size; ++i) {

@@ -50,16 +50,23 @@ int default_variance_lags(int N);
 // largest lag.
 Result run_test(Series cause, Series effect, std::span<const Series> conditioning,
                 const Options& options = {});
-inline Result run_test(Series cause, Series effect, std::initializer_list<Series> conditioning,
+// The conditioning series as a braced list: run_test(x, y, {q, u}).
+using SeriesList = std::initializer_list<Series>;
+inline std::span<const Series> as_span(SeriesList list) { return {list.begin(), list.size()}; }
+
+inline Result run_test(Series cause, Series effect, SeriesList conditioning,
                        const Options& options = {}) {
-  return run_test(cause, effect, std::span<const Series>(conditioning.begin(), conditioning.size()),
-                  options);
+  return run_test(cause, effect, as_span(conditioning), options);
 }
 
 // The flags of the input series and the pairs of identical series that run_test reports in
 // its diagnostics, without running the test; the arguments are checked as run_test checks them.
 Diagnostics check_inputs(Series cause, Series effect, std::span<const Series> conditioning,
                          const Options& options = {});
+inline Diagnostics check_inputs(Series cause, Series effect, SeriesList conditioning,
+                                const Options& options = {}) {
+  return check_inputs(cause, effect, as_span(conditioning), options);
+}
 
 // The programs' four runs, computed exactly as they compute them, in this order:
 //   0  x on y, standardised          1  x on y, ranks of the values run 0 standardised
@@ -79,6 +86,11 @@ struct RunObserver {
 std::array<Result, 4> run_both_directions(Series x, Series y, std::span<const Series> conditioning,
                                           const Options& options = {},
                                           const RunObserver& observer = {});
+inline std::array<Result, 4> run_both_directions(Series x, Series y, SeriesList conditioning,
+                                                 const Options& options = {},
+                                                 const RunObserver& observer = {}) {
+  return run_both_directions(x, y, as_span(conditioning), options, observer);
+}
 
 // The surrogates of a permutation test in pieces, for callers that spread them over
 // machines: the standardised T2 and HJ of surrogates first .. first + count - 1 (with
@@ -91,6 +103,11 @@ struct SurrogateStatistics {
 SurrogateStatistics surrogate_statistics(Series cause, Series effect,
                                          std::span<const Series> conditioning,
                                          const Options& options, int first, int count);
+inline SurrogateStatistics surrogate_statistics(Series cause, Series effect,
+                                                SeriesList conditioning, const Options& options,
+                                                int first, int count) {
+  return surrogate_statistics(cause, effect, as_span(conditioning), options, first, count);
+}
 PermutationResult summarise_surrogates(const Result& observed, const SurrogateStatistics& all,
                                        const Permutation& permutation);
 

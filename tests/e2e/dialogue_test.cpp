@@ -101,6 +101,12 @@ std::vector<Failure> failures() {
        "Error: value 3 (line 3) of file y.txt is not a number. Exiting...\n"},
       {"y_is_a_directory", 0, four_files(20), {"sub"}, "x.txt sub", {20}, true,
        "Error: unable to read file sub (Is a directory). Exiting...\n"},
+      // A byte-order mark is skipped only where it begins the file.
+      {"y_byte_order_mark_inside", 0, with(four_files(3), "y.txt", "1 2\n\xEF\xBB\xBF" "3\n"),
+       {}, "x.txt y.txt", {3}, true,
+       "Error: value 3 (line 2) of file y.txt is not a number. Exiting...\n"},
+      {"x_byte_order_mark_alone", 0, with(four_files(3), "x.txt", "\xEF\xBB\xBF\n"), {},
+       "x.txt", {0}, false, "Error: fewer than 3 values in file x.txt. Exiting...\n"},
       // The stems x and y together take 61 + 62 = 123 > 122 characters.
       {"stems_too_long", 0,
        {{stem_61 + ".txt", count_up(20)}, {stem_62 + ".txt", count_up(20)},
@@ -111,6 +117,9 @@ std::vector<Failure> failures() {
       // The directory part stays in the stems: x_dir/y.out needs a directory x_dir.
       {"result_directory_missing", 0, with(four_files(20), "dir/y.txt", count_up(20)), {"dir"},
        "x.txt dir/y.txt q.txt u.txt", {20, 20, 20, 20}, false, kCannotWrite},
+      // Refused before any run, as opening it for writing was.
+      {"result_is_a_directory", 0, four_files(20), {"x_y.out"}, typed_names(4),
+       {20, 20, 20, 20}, false, kCannotWrite},
   };
 }
 
@@ -149,19 +158,23 @@ TEST(Dialogue, TokensThatAreNoNumbersAreRefusedWithTheirPosition) {
   }
 }
 
-// A full disk, here /dev/full behind the result name: the writes fail, so the program must
-// not end as if the report had been written.
+// A full disk, here a file size limit of 0 bytes: the first write of the report fails, so the
+// program must not end as if the report had been written, and an older result stays.
 TEST(Dialogue, AResultFileThatCannotBeWrittenIsAnErrorAndIsRemoved) {
   for (const ProgramUnderTest& program : {kNlgc, kNlgc4vars}) {
     SCOPED_TRACE(program.name);
     Workdir dir;
     for (const auto& [name, text] : four_files(20)) dir.write(name, text);
-    ASSERT_EQ(::symlink("/dev/full", (dir.path() + "/x_y.out").c_str()), 0);
-    const Outcome r = dir.run(program.path, typed_names(4));
+    dir.write("x_y.out", "older result\n");
+    const auto before = dir.listing();
+    Launch full_disk;
+    full_disk.file_size_limit = 0;
+    const Outcome r = dir.start(program.path, typed_names(4), full_disk).wait();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, dialogue(std::vector<int>(program.series, 20)));
     EXPECT_EQ(r.err, "Error: unable to write file x_y.out. Exiting...\n");
-    EXPECT_FALSE(dir.exists("x_y.out"));
+    EXPECT_EQ(dir.listing(), before);
+    EXPECT_EQ(dir.read("x_y.out"), "older result\n");
   }
 }
 

@@ -1,7 +1,7 @@
 // Extreme series through the shipped programs with the real core: each must complete with
 // status 0 and the very output of the literal reference core, or end with its own message.
-// Also: CRLF line ends and a missing final newline read like plain files, and two runs on
-// the same files give the same result file.
+// Also: CRLF line ends, a missing final newline and a byte-order mark read like plain files,
+// and two runs on the same files give the same result file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -104,20 +104,26 @@ std::string without_final_newline(std::string text) {
   return text;
 }
 
-// Files written on Windows (CRLF) or without a final line end read as the plain files do,
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
+
+// Files written on Windows (CRLF), without a final line end or by a spreadsheet program (a
+// UTF-8 byte-order mark first, before a number or a line end) read as the plain files do,
 // with the same count and the same report; an empty U file is a mismatch.
-TEST(ExtremeInput, LineEndsDoNotChangeTheSeries) {
+TEST(ExtremeInput, LineEndsAndAByteOrderMarkDoNotChangeTheSeries) {
   const Texts plain = numbers(40, 4, &Random::uniform);
-  Texts crlf, no_newline;
+  Texts crlf, no_newline, marked, marked_crlf, marked_line;
   for (const std::string& t : plain) {
     crlf.push_back(with_crlf(t));
     no_newline.push_back(without_final_newline(t));
+    marked.push_back(kByteOrderMark + t);
+    marked_crlf.push_back(kByteOrderMark + with_crlf(t));
+    marked_line.push_back(kByteOrderMark + "\n" + t);
   }
   for (int program = 0; program < 2; ++program) {
     SCOPED_TRACE(kPrograms[program].name);
     const Report expected = run_on_series(kPrograms[program].path, plain);
     ASSERT_EQ(expected.outcome.status, 0);
-    for (const Texts& files : {crlf, no_newline}) {
+    for (const Texts& files : {crlf, no_newline, marked, marked_crlf, marked_line}) {
       const Report r = run_on_series(kPrograms[program].path, files);
       EXPECT_EQ(r.outcome.status, 0);
       EXPECT_EQ(r.outcome.out, expected.outcome.out);

@@ -1,0 +1,145 @@
+// The permutation p-values through the public API: reproducible to the bit on every
+// implementation and thread count, the same in pieces as in one call, refusing bad settings,
+// and holding their size where the asymptotic p-values do not.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "nlgc/nlgc.hpp"
+#include "nlgc/testing.hpp"
+#include "random_source.h"
+
+namespace {
+
+struct Sample {
+  std::vector<double> x, y, q;
+};
+
+// x and y both driven by the last value of a persistent q, neither by the other: the null
+// holds given q, but kernel smoothing conditions on q imperfectly.
+Sample common_driver(int N, std::uint64_t seed, double persistence = 0.9) {
+  nlgc_test::RandomSource r(seed);
+  Sample s{std::vector<double>(N), std::vector<double>(N), std::vector<double>(N)};
+  for (int t = 1; t < N; ++t) {
+    s.q[t] = persistence * s.q[t - 1] + r.gaussian();
+    s.x[t] = 0.8 * s.q[t - 1] + r.gaussian();
+    s.y[t] = 0.8 * s.q[t - 1] + r.gaussian();
+  }
+  return s;
+}
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+void expect_same(const nlgc::PermutationResult& a, const nlgc::PermutationResult& b) {
+  EXPECT_EQ(a.surrogates, b.surrogates);
+  for (const auto field : {&nlgc::PermutationResult::T2_p, &nlgc::PermutationResult::HJ_p,
+                           &nlgc::PermutationResult::T2_mean, &nlgc::PermutationResult::T2_sd,
+                           &nlgc::PermutationResult::HJ_mean, &nlgc::PermutationResult::HJ_sd})
+    EXPECT_EQ(bits(a.*field), bits(b.*field));
+}
+
+nlgc::Options with_surrogates(int B, std::uint64_t seed, int threads = 0) {
+  nlgc::Options o;
+  o.permutation.surrogates = B;
+  o.permutation.seed = seed;
+  o.threads = threads;
+  return o;
+}
+
+TEST(Permutation, SameSeedSameBitsOnEveryImplementationAndThreadCount) {
+  const Sample s = common_driver(120, 7);
+  // Lags 2 and 1 with ranks: a cause block of two coordinates moves as one.
+  nlgc::Options base = with_surrogates(9, 42, 1);
+  base.lags = {.cause = 2, .effect = 1};
+  base.transform = nlgc::Transform::ranks;
+  nlgc::testing::force_implementation(nlgc::testing::Implementation::scalar);
+  const nlgc::Result expected = nlgc::run_test(s.x, s.y, {s.q}, base);
+  ASSERT_TRUE(expected.permutation.has_value());
+  for (const auto& info : nlgc::testing::implementations()) {
+    if (!nlgc::testing::runs_here(info.id)) continue;
+    ASSERT_TRUE(nlgc::testing::force_implementation(info.id));
+    for (const int threads : {1, 2, 3, 8}) {
+      SCOPED_TRACE(std::string(info.name) + " on " + std::to_string(threads) + " threads");
+      nlgc::Options o = base;
+      o.threads = threads;
+      const nlgc::Result r = nlgc::run_test(s.x, s.y, {s.q}, o);
+      EXPECT_EQ(bits(r.T2_z), bits(expected.T2_z));
+      expect_same(*r.permutation, *expected.permutation);
+    }
+  }
+  nlgc::testing::reset_implementation();
+}
+
+TEST(Permutation, DifferentSeedsGiveDifferentSurrogates) {
+  const Sample s = common_driver(100, 3);
+  const auto a = nlgc::surrogate_statistics(s.x, s.y, {s.q}, with_surrogates(0, 1), 0, 5);
+  const auto b = nlgc::surrogate_statistics(s.x, s.y, {s.q}, with_surrogates(0, 2), 0, 5);
+  for (int i = 0; i < 5; ++i) EXPECT_NE(bits(a.T2_z[i]), bits(b.T2_z[i])) << "surrogate " << i;
+}
+
+// Surrogates spread over callers (several pieces on other threads or machines) give the bits
+// of one call.
+TEST(Permutation, PiecesGiveTheBitsOfOneCall) {
+  const Sample s = common_driver(90, 11);
+  const nlgc::Options o = with_surrogates(12, 5);
+  const nlgc::Result whole = nlgc::run_test(s.x, s.y, {s.q}, o);
+  nlgc::SurrogateStatistics all;
+  for (const auto& [first, count] : {std::pair{0, 5}, std::pair{5, 7}}) {
+    const auto piece = nlgc::surrogate_statistics(s.x, s.y, {s.q}, o, first, count);
+    all.T2_z.insert(all.T2_z.end(), piece.T2_z.begin(), piece.T2_z.end());
+    all.HJ_z.insert(all.HJ_z.end(), piece.HJ_z.begin(), piece.HJ_z.end());
+  }
+  nlgc::Options asymptotic = o;
+  asymptotic.permutation.surrogates = 0;
+  const nlgc::Result observed = nlgc::run_test(s.x, s.y, {s.q}, asymptotic);
+  EXPECT_FALSE(observed.permutation.has_value());
+  expect_same(nlgc::summarise_surrogates(observed, all, o.permutation), *whole.permutation);
+}
+
+TEST(Permutation, RefusesBadSettingsNamingThem) {
+  const Sample s = common_driver(50, 1);  // n = 49
+  struct Case {
+    int surrogates, neighbours;
+    const char* message;
+  };
+  const Case cases[] = {
+      {-1, 5, "permutation.surrogates: -1; at least 1 surrogate is needed"},
+      {10, 0, "permutation.neighbours: 0; it must be at least 1 and at most the number of "
+              "observations, 49"},
+      {10, 50, "permutation.neighbours: 50; it must be at least 1 and at most the number of "
+               "observations, 49"},
+  };
+  for (const Case& c : cases) {
+    nlgc::Options o;
+    o.permutation.surrogates = c.surrogates;
+    o.permutation.neighbours = c.neighbours;
+    try {
+      nlgc::run_test(s.x, s.y, {s.q}, o);
+      ADD_FAILURE() << c.message << ": not refused";
+    } catch (const nlgc::Error& e) {
+      EXPECT_EQ(e.code(), nlgc::ErrorCode::bad_permutation);
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+// Under the common-driver null at N = 200 the asymptotic T2 rejects far too often at 5 %;
+// the permutation p-value (B = 39, so p <= 0.05 means at most one surrogate at or above the
+// observed value) rejects no more often than the nominal rate plus a margin. The seeds are
+// fixed, so the counts are exact.
+TEST(Permutation, HoldsItsSizeWhereTheAsymptoticPValueDoesNot) {
+  constexpr int kReplications = 40;
+  int asymptotic = 0, permutation = 0;
+  for (int r = 0; r < kReplications; ++r) {
+    const Sample s = common_driver(200, 1000 + r);
+    const nlgc::Result res = nlgc::run_test(s.x, s.y, {s.q}, with_surrogates(39, r));
+    asymptotic += res.T2_p <= 0.05;
+    permutation += res.permutation->T2_p <= 0.05;
+  }
+  EXPECT_GE(asymptotic, kReplications / 2);
+  EXPECT_LE(permutation, 4);  // 5 % of 40 is 2
+}
+
+}  // namespace
