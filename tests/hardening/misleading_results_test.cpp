@@ -18,7 +18,8 @@ const char* const kNames[] = {"x.txt", "y.txt", "q.txt", "u.txt"};
 // x.txt .. u.txt with the given series.
 Files files_of(const std::vector<std::vector<double>>& series) {
   Files files;
-  for (std::size_t s = 0; s < series.size(); ++s) files.emplace_back(kNames[s], series_text(series[s]));
+  for (std::size_t s = 0; s < series.size(); ++s)
+    files.emplace_back(kNames[s], series_text(series[s]));
   return files;
 }
 
@@ -98,7 +99,8 @@ TEST(MisleadingResults, IdenticalSeriesAreWarnedOfOnce) {
   const WarningCase cases[] = {
       {"x_and_y_one_file", &kNlgc, files_of(series), "x.txt x.txt q.txt", "x_x.out",
        {{before_run(0), identical("x", "x")}}},
-      on_series("x_equal_to_q", kNlgc, copy(0, 2, -1), {{before_run(0), identical("x", "q.txt")}}),
+      on_series("x_equal_to_q", kNlgc, copy(0, 2, -1),
+                {{before_run(0), identical("x", "q.txt")}}),
       on_series("y_equal_to_u", kNlgc4vars, copy(1, 3, -1),
                 {{before_run(0), identical("y", "u.txt")}}),
       on_series("y_differs_from_x_in_one_value", kNlgc, copy(0, 1, 20), {}),

@@ -88,7 +88,8 @@ TEST(Warnings, FlawedSeriesAreNamedOnceBeforeTheRunsTheyAffect) {
     SCOPED_TRACE(c.label);
     const ProgramUnderTest& program = c.series == 3 ? kNlgcRecording : kNlgc4varsRecording;
     Workdir dir;
-    for (int s = 0; s < 4; ++s) dir.write(kFiles[s], series_text(s == c.flawed ? c.values : ramp(s)));
+    for (int s = 0; s < 4; ++s)
+      dir.write(kFiles[s], series_text(s == c.flawed ? c.values : ramp(s)));
     const Outcome r = dir.run(program.path, typed_names(c.series));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dialogue(std::vector<int>(c.series, kN)));
