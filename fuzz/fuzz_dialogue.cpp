@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,11 +34,15 @@ void check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-void install(int, double, double, double, const std::vector<double>&) {}
-void testcaus(double*, double*, double*, double*, double*, int, double, int) {}
-nlgc::RunResults results() { return nlgc::RunResults{0.5, 0.0, 0.5, 0.0}; }
-void release() {}
-const nlgc::CoreOps kIdleCore{&install, &testcaus, &results, &release};
+// Announces and ends the four runs with a fixed result, as the library's four runs do.
+void idle_four_runs(const nlgc::FourRuns&, const std::function<void(int)>& before,
+                    const std::function<void(int, const nlgc::RunResults&)>& after) {
+  for (int run = 0; run < 4; ++run) {
+    before(run);
+    after(run, nlgc::RunResults{0.5, 0.0, 0.5, 0.0, false, false});
+  }
+}
+const nlgc::CoreOps kIdleCore{&idle_four_runs};
 
 const nlgc::Program kPrograms[2] = {{1, -0.16666667, -0.14285714}, {2, -0.153846, -0.125}};
 

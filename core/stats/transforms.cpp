@@ -15,8 +15,10 @@ namespace {
 // last bits follow it.
 constexpr double kUniformScale = 3.464101615;
 
-// 2^-26: a variance below this share of the mean of squares has lost more than half its bits.
-constexpr double kCancelledShare = 1.0 / 67108864.0;
+// 2^-40: a variance below this share of the mean of squares keeps fewer than 13 of its 53
+// bits (about four decimal digits): the mean of squares carries an error of about 2^-53 of
+// itself, which is then more than 2^-13 of the variance.
+constexpr double kCancelledShare = 0x1p-40;
 
 std::size_t count_of(int n) { return static_cast<std::size_t>(std::max(n, 0)); }
 

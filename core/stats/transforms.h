@@ -18,9 +18,8 @@ void to_uniform_scores(double* column, int n);
 void insertion_sort(double* values, int* rank, int n);
 
 // What standardise will meet in values[0 .. n-1], with the same one-pass moments. A variance
-// is called cancelled (no_variance) when it keeps fewer than half of its 53 bits: when it is
-// below 2^-26 times the mean of squares, the rounding error of that mean (about 2^-53 of it)
-// is more than 2^-27 of the variance.
+// is called cancelled (no_variance) when it is below 2^-40 times the mean of squares: it then
+// keeps fewer than 13 of its 53 bits, the rest lost to the cancellation of a large offset.
 SeriesFlags flags_of(const double* values, int n);
 
 }  // namespace nlgc::detail

@@ -14,7 +14,7 @@ namespace nlgc {
 struct SeriesFlags {
   bool not_finite = false;   // an inf or nan value among those the run uses
   bool no_variance = false;  // all equal, or the one-pass variance is zero or negative or has
-                             // kept less than half of its 53 bits (below 2^-26 times the mean
+                             // kept fewer than 13 of its 53 bits (below 2^-40 times the mean
                              // of squares: a large offset beside a small spread)
   bool too_large = false;    // squares or sums of the values overflow
   bool any() const { return not_finite || no_variance || too_large; }
@@ -23,8 +23,8 @@ struct SeriesFlags {
 struct Diagnostics {
   // One entry per input series: the cause, the effect, then each conditioning series.
   std::vector<SeriesFlags> series;
-  // Pairs (a, b), a < b, of input series (indices as above) that hold identical values over
-  // the observations the run uses: a test of a series on itself means nothing.
+  // Pairs (a, b), a < b, of input series (indices as above) whose N values are all identical:
+  // a test of a series on itself means nothing.
   std::vector<std::pair<int, int>> identical;
   // The long-run variance of T2 (of HJ) is not positive or no larger than the rounding error
   // of the terms it sums, so that the standardised value is noise.

@@ -1,8 +1,11 @@
-// The run setup and the test sequence, through the shipped entry files linked against the
-// recording stand-in core (recording_core.cpp): what the core receives in each of the four
-// runs, the layout of the report, and the bandwidths and lag weights for any N.
+// The run setup and the report, through the shipped entry files linked against the recording
+// stand-in core (recording_core.cpp): what the driver hands to the four runs, the layout of
+// the report with the warnings of unreliable variances, and the bandwidths and K for any N.
+// How the four runs transform the series is the library's; the comparison with the literal
+// reference covers it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -31,24 +34,15 @@ std::string field(const std::string& line, const std::string& key) {
   return line.substr(begin, line.find(' ', begin) - begin);
 }
 
-std::string values_line(const char* label, const std::vector<double>& v, std::size_t count) {
+std::string values_line(const char* label, const std::vector<double>& v) {
   std::string line = label;
   line += ":";
   char buffer[64];
-  for (std::size_t t = 0; t < count; ++t) {
-    std::snprintf(buffer, sizeof buffer, " %.17g", v[t]);
+  for (const double value : v) {
+    std::snprintf(buffer, sizeof buffer, " %.17g", value);
     line += buffer;
   }
   return line;
-}
-
-std::vector<double> transformed(std::vector<double> v, std::size_t count, int mode) {
-  for (std::size_t t = 0; t < count; ++t) v[t] = nlgc::recorded_transform(v[t], mode);
-  return v;
-}
-
-std::vector<double> lead_of(const std::vector<double>& v) {
-  return std::vector<double>(v.begin() + 1, v.end());
 }
 
 // The result lines of the four runs, for the recording core's fixed results.
@@ -59,14 +53,19 @@ const char* const kResultLines[4] = {
     "lX=lY=lQ=1, p_T2=0.000000 T_T2=123456.500000, p_HJ=0.250000 T_HJ=3.000000",
 };
 
-// Every run gets n = N - 1 observations, each series as the driver's own working array
-// (the lead the same array in both runs of a direction), in the roles of its direction.
-// Run 2 sees what run 1 left in the arrays; run 3 starts from the raw values again, with the
-// lead built from the raw X; the last value of each series is never touched.
-TEST(Sequence, EachRunGetsItsRolesAndTheSeriesAsTheRunBeforeLeftThem) {
-  const std::vector<double> X = {11, 12, 13, 14, 15, 16}, Y = {21, 22, 23, 24, 25, 26},
-                            Q = {31, 32, 33, 34, 35, 36}, U = {41, 42, 43, 44, 45, 46};
-  const std::size_t n = 5;
+std::string variance_warning(const std::string& statistic) {
+  return "Warning: the long-run variance of T_" + statistic +
+         " is not positive or lies within its rounding error (too few observations?); T_" +
+         statistic + " and p_" + statistic +
+         " of the run above, and of later runs like it, are not meaningful.";
+}
+
+// The driver hands the four runs every series as read, all N values, in the order X, Y, Q
+// and U, with the run-wide parameters.
+TEST(Sequence, TheRunsReceiveEverySeriesAsRead) {
+  const std::vector<double> X = {11, 12.5, -13, 14, 1e-300, 16}, Y = {21, 22, 23, 24, 25, 26},
+                            Q = {31, 32, 33, 34, 35, -0.0}, U = {41, 42, 43, 44, 45, 46};
+  static_assert(6 < nlgc::kLoggedValues, "the stand-in logs every value of these series");
   for (const ProgramUnderTest& program : {kNlgcRecording, kNlgc4varsRecording}) {
     SCOPED_TRACE(program.name);
     const bool with_u = program.series == 4;
@@ -79,35 +78,19 @@ TEST(Sequence, EachRunGetsItsRolesAndTheSeriesAsTheRunBeforeLeftThem) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> log = lines_of(dir.read("core_calls.log").value_or(""));
     ASSERT_FALSE(log.empty());
-    const std::string eps = field(log[0], "EPS");
-
-    std::vector<std::string> expected = {log[0]};
-    auto run = [&](int call, int mode, const char* arrays, const std::vector<double>& z,
-                   const std::vector<double>& x, const std::vector<double>& y) {
-      expected.push_back("testcaus " + std::to_string(call) + " count=5 EPS=" + eps +
-                         " mode=" + std::to_string(mode) + " arrays=" + arrays +
-                         (with_u ? ",4" : ""));
-      const int before = mode == 0 ? -1 : 0;  // what the previous run did to the arrays
-      auto as_left = [&](const std::vector<double>& v) {
-        return before < 0 ? v : transformed(v, n, before);
-      };
-      expected.push_back(values_line("z", as_left(z), n));
-      expected.push_back(values_line("x", as_left(x), n + 1));
-      expected.push_back(values_line("y", as_left(y), n + 1));
-      expected.push_back(values_line("q", as_left(Q), n + 1));
-      if (with_u) expected.push_back(values_line("u", as_left(U), n + 1));
-    };
-    run(1, 0, "0,1,2,3", lead_of(Y), X, Y);
-    run(2, 1, "0,1,2,3", lead_of(Y), X, Y);
-    run(3, 0, "0,2,1,3", lead_of(X), Y, X);
-    run(4, 1, "0,2,1,3", lead_of(X), Y, X);
-    expected.push_back("release");
+    EXPECT_EQ(log[0].substr(0, 14), "four_runs N=6 ");
+    EXPECT_EQ(field(log[0], "conditioning"), with_u ? "2" : "1");
+    std::vector<std::string> expected = {log[0], values_line("x", X), values_line("y", Y),
+                                         values_line("q", Q)};
+    if (with_u) expected.push_back(values_line("u", U));
     EXPECT_EQ(log, expected);
   }
 }
 
-// The worked layout: 17 lines in the result file, 13 on standard error, standard output the
-// dialogue alone.
+// The worked layout: 17 lines in the result file; on standard error the bandwidth line, the
+// same 12 report lines and, right after the result line of the first run that flags it, one
+// warning per unreliable variance (the stand-in flags T2 in runs 1 and 2, HJ in run 2).
+// Standard output holds the dialogue alone.
 TEST(Sequence, ReportHasTheWorkedLayout) {
   struct Case {
     const ProgramUnderTest& program;
@@ -118,45 +101,45 @@ TEST(Sequence, ReportHasTheWorkedLayout) {
                         Case{kNlgc4varsRecording, "epsilon=0.922541", "rate.txt and vol.txt"}}) {
     SCOPED_TRACE(c.program.name);
     Workdir dir;
-    for (const char* name : {"gdp.txt", "m2.txt", "rate.txt", "vol.txt"})
-      dir.write(name, count_up(500));
+    // Four different series: identical ones would be warned of.
+    const char* names[] = {"gdp.txt", "m2.txt", "rate.txt", "vol.txt"};
+    for (int s = 0; s < 4; ++s) {
+      std::vector<double> values;
+      for (int t = 0; t < 500; ++t) values.push_back(t + 1000.0 * s);
+      dir.write(names[s], series_text(values));
+    }
     const Outcome r = dir.run(c.program.path, "gdp.txt m2.txt rate.txt vol.txt");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dialogue(std::vector<int>(c.program.series, 500)));
 
     const std::string presence = std::string("(corrected for the presence of ") + c.presence +
                                  ")";
-    const std::vector<std::string> report = {
-        "",
+    const std::string hypotheses[4] = {
         "gdp does not granger cause m2 " + presence,
-        kResultLines[0],
-        "",
         "gdp does not granger cause m2 " + presence + " - UNIF ",
-        kResultLines[1],
-        "",
         "m2 does not granger cause gdp " + presence,
-        kResultLines[2],
-        "",
         "m2 does not granger cause gdp " + presence + " - UNIF ",
-        kResultLines[3],
     };
     std::string file = std::string("file 1: gdp\nfile 2: m2\nseries length: 500\n") +
                        c.epsilon + "\n" + c.epsilon + "\n";
     std::string err = std::string(c.epsilon) + "\n";
-    for (const std::string& line : report) {
-      file += line + "\n";
-      err += line + "\n";
+    for (int run = 0; run < 4; ++run) {
+      const std::string lines = "\n" + hypotheses[run] + "\n" + kResultLines[run] + "\n";
+      file += lines;
+      err += lines;
+      if (run == 1) err += variance_warning("T2") + "\n";
+      if (run == 2) err += variance_warning("HJ") + "\n";
     }
     EXPECT_EQ(dir.read("gdp_m2.out").value_or(""), file);
     EXPECT_EQ(r.err, err);
     EXPECT_EQ(lines_of(file).size(), 17u);
-    EXPECT_EQ(lines_of(err).size(), 13u);
+    EXPECT_EQ(lines_of(err).size(), 15u);
   }
 }
 
-// Bandwidths, sharpening multiplier, number of lags and lag weights from N. The epsilon
-// lines are the figures 2.4 N^rate to six decimals; EPS, eps2 and C2 must be exactly the
-// values of the formulas, since the core's last bits depend on them.
+// The bandwidths and K from N. The epsilon lines are the figures 2.4 N^rate to six decimals;
+// EPS and eps2 must be exactly the values of the formulas, since the core's last bits depend
+// on them.
 TEST(Sequence, BandwidthsAndLagsFollowFromN) {
   struct Case {
     int N;
@@ -182,22 +165,15 @@ TEST(Sequence, BandwidthsAndLagsFollowFromN) {
       ASSERT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(lines_of(r.err).at(0), four ? c.nlgc_4vars_epsilon : c.nlgc_epsilon);
 
-      const std::string install = lines_of(dir.read("core_calls.log").value_or("")).at(0);
+      const std::string call = lines_of(dir.read("core_calls.log").value_or("")).at(0);
       const double rate_EPS = four ? -0.153846 : -0.16666667;
       const double rate_eps2 = four ? -0.125 : -0.14285714;
       const double EPS = 2.4 * std::pow(static_cast<double>(c.N), rate_EPS);
       const double eps2 = 4.0 * std::pow(static_cast<double>(c.N), rate_eps2);
-      const double C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
-      EXPECT_EQ(std::strtod(field(install, "EPS").c_str(), nullptr), EPS);
-      EXPECT_EQ(std::strtod(field(install, "eps2").c_str(), nullptr), eps2);
-      EXPECT_EQ(std::strtod(field(install, "C2").c_str(), nullptr), C2);
-      EXPECT_EQ(field(install, "N"), std::to_string(c.N));
-      EXPECT_EQ(field(install, "K"), std::to_string(c.K));
-      if (c.K == 4) {
-        EXPECT_EQ(field(install, "ohm"), "1,1.5,1,0.5");
-      } else if (c.K == 1) {
-        EXPECT_EQ(field(install, "ohm"), "1");
-      }
+      EXPECT_EQ(std::strtod(field(call, "EPS").c_str(), nullptr), EPS);
+      EXPECT_EQ(std::strtod(field(call, "eps2").c_str(), nullptr), eps2);
+      EXPECT_EQ(field(call, "N"), std::to_string(c.N));
+      EXPECT_EQ(field(call, "K"), std::to_string(c.K));
     }
   }
 }
@@ -207,7 +183,7 @@ TEST(Sequence, BandwidthsAndLagsFollowFromN) {
 TEST(Sequence, SeriesFilesAreReadAsValuesSeparatedByAnyWhiteSpace) {
   struct Case {
     const char* text;
-    const char* values;  // as the core receives them (x, all N values)
+    const char* values;  // as the runs receive them (x, all N values)
   };
   const Case cases[] = {
       {"1\n2\n3\n4\n5\n6\n", "x: 1 2 3 4 5 6"},
@@ -227,22 +203,37 @@ TEST(Sequence, SeriesFilesAreReadAsValuesSeparatedByAnyWhiteSpace) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dialogue({6, 6, 6}));
     const auto log = lines_of(dir.read("core_calls.log").value_or(""));
-    ASSERT_GT(log.size(), 3u);
-    EXPECT_EQ(log[3], c.values);
+    ASSERT_GT(log.size(), 1u);
+    EXPECT_EQ(log[1], c.values);
   }
 }
 
+// An allocation that fails before the first run (std::bad_alloc) or inside a run (the
+// library's out-of-memory error, here in run 2 after two complete runs): the report so far
+// stays on standard error, then the one error line; no result file is left.
 TEST(Sequence, AFailedAllocationEndsWithItsMessageAndNoResultFile) {
-  for (const ProgramUnderTest& program : {kNlgcRecording, kNlgc4varsRecording}) {
-    SCOPED_TRACE(program.name);
-    Workdir dir;
-    for (const auto& name : {"x.txt", "y.txt", "q.txt", "u.txt"}) dir.write(name, count_up(9));
-    dir.write("fail_install", "");
-    const Outcome r = dir.run(program.path, typed_names(4));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, dialogue(std::vector<int>(program.series, 9)));
-    EXPECT_EQ(r.err, "Error: out of memory. Exiting...\n");
-    EXPECT_FALSE(dir.exists("x_y.out"));
+  struct Case {
+    const char* failure;  // the content of fail_allocation
+    int complete_runs;
+  };
+  for (const Case& c : {Case{"", 0}, Case{"2", 2}}) {
+    for (const ProgramUnderTest& program : {kNlgcRecording, kNlgc4varsRecording}) {
+      SCOPED_TRACE(std::string(program.name) + " failing at '" + c.failure + "'");
+      Workdir dir;
+      for (const auto& name : {"x.txt", "y.txt", "q.txt", "u.txt"}) dir.write(name, count_up(9));
+      dir.write("fail_allocation", c.failure);
+      const Outcome r = dir.run(program.path, typed_names(4));
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, dialogue(std::vector<int>(program.series, 9)));
+      const std::vector<std::string> err = lines_of(r.err);
+      ASSERT_GE(err.size(), 2u);
+      EXPECT_EQ(err.front().substr(0, 8), "epsilon=");
+      EXPECT_EQ(err.back(), "Error: out of memory. Exiting...");
+      EXPECT_EQ(std::count_if(err.begin(), err.end(),
+                              [](const std::string& line) { return line.rfind("lX=", 0) == 0; }),
+                c.complete_runs);
+      EXPECT_FALSE(dir.exists("x_y.out"));
+    }
   }
 }
 
