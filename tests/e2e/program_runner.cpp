@@ -139,6 +139,11 @@ Running::Running(const std::string& cwd, const std::string& program, const std::
       ::setrlimit(RLIMIT_FSIZE, &limit);
       std::signal(SIGXFSZ, SIG_IGN);
     }
+    if (launch.address_space_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(launch.address_space_limit),
+                         static_cast<rlim_t>(launch.address_space_limit)};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     if (launch.closed_descriptor >= 0) ::close(launch.closed_descriptor);
     ::alarm(60);  // survives exec: a hanging program is killed
     ::execv(program.c_str(), argv.data());

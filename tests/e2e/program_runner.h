@@ -29,6 +29,8 @@ struct Launch {
   // Bytes (RLIMIT_FSIZE, SIGXFSZ ignored): a full disk. Standard output and error are
   // then read through pipes, since the limit holds for every file the program writes.
   long long file_size_limit = -1;
+  // Bytes of address space (RLIMIT_AS): threads whose stacks do not fit cannot start.
+  long long address_space_limit = -1;
 };
 
 // A program started by Workdir::start. Killed and reaped if it is not waited for.
