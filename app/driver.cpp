@@ -40,19 +40,12 @@ int fail(const Console& io, const std::string& message) {
   return 1;
 }
 
-// Every input series twice (a working array that the runs transform in place and an
-// untouched copy), and the lead; each with room for Ndat values, zeroed.
+// Every input series as read, with room for Ndat values, zeroed.
 struct SeriesStorage {
   explicit SeriesStorage(int series) {
-    for (int s = 0; s < series; ++s) {
-      working[s].assign(Ndat, 0.0);
-      copy[s].assign(Ndat, 0.0);
-    }
-    lead.assign(Ndat, 0.0);
+    for (int s = 0; s < series; ++s) values[s].assign(Ndat, 0.0);
   }
-  std::vector<double> working[kMaxSeries];
-  std::vector<double> copy[kMaxSeries];
-  std::vector<double> lead;
+  std::vector<double> values[kMaxSeries];
   FileIdentity files[kMaxSeries];  // the files read, which the result must not replace
 };
 
@@ -76,7 +69,7 @@ int read_one_series(const Console& io, int s, SeriesStorage& store, char* name, 
                          kLabels[s], kNameBytes - 1));
   }
 
-  const SeriesRead r = read_series(name, store.working[s].data(), store.copy[s].data(), Ndat);
+  const SeriesRead r = read_series(name, store.values[s].data(), Ndat);
   switch (r.status) {
     case SeriesStatus::ok:
       break;
@@ -159,10 +152,10 @@ bool run_four_tests(const Console& io, const Program& program, const CoreOps& co
                     int N, const RunSetup& setup, ResultFile& file) {
   const int series = 2 + program.conditioning;
   FourRuns input{};
-  input.x = Series(store.copy[X].data(), static_cast<std::size_t>(N));
-  input.y = Series(store.copy[Y].data(), static_cast<std::size_t>(N));
+  input.x = Series(store.values[X].data(), static_cast<std::size_t>(N));
+  input.y = Series(store.values[Y].data(), static_cast<std::size_t>(N));
   for (int s = Q; s < series; ++s)
-    input.conditioning.emplace_back(store.copy[s].data(), static_cast<std::size_t>(N));
+    input.conditioning.emplace_back(store.values[s].data(), static_cast<std::size_t>(N));
   input.EPS = setup.EPS;
   input.eps2 = setup.eps2;
   input.K = setup.K;

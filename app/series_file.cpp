@@ -33,7 +33,7 @@ bool parse_number(const std::string& token, double* value) {
 
 }  // namespace
 
-SeriesRead read_series(std::FILE* f, double* working, double* copy, int capacity) {
+SeriesRead read_series(std::FILE* f, double* values, int capacity) {
   SeriesRead r{SeriesStatus::ok, 0, 0, 0, 0};
 
   std::string token;
@@ -74,8 +74,7 @@ SeriesRead read_series(std::FILE* f, double* working, double* copy, int capacity
       r.status = SeriesStatus::too_many;
       break;
     }
-    working[r.count] = value;
-    copy[r.count] = value;
+    values[r.count] = value;
     ++r.count;
   }
   // A failing stream reports EOF too; only feof means the file was read to its end.
@@ -86,10 +85,10 @@ SeriesRead read_series(std::FILE* f, double* working, double* copy, int capacity
   return r;
 }
 
-SeriesRead read_series(const char* name, double* working, double* copy, int capacity) {
+SeriesRead read_series(const char* name, double* values, int capacity) {
   std::FILE* f = std::fopen(name, "r");
   if (f == nullptr) return SeriesRead{SeriesStatus::cannot_open, 0, 0, 0, 0};
-  SeriesRead r = read_series(f, working, copy, capacity);
+  SeriesRead r = read_series(f, values, capacity);
   r.file = identity_of(::fileno(f));
   std::fclose(f);  // opened for reading only: nothing can be lost at the close
   return r;

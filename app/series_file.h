@@ -26,10 +26,10 @@ struct SeriesRead {
   FileIdentity file = {};  // the file read, when it was opened by name
 };
 
-// Stores value i at working[i] and copy[i]; never writes at or beyond capacity.
-SeriesRead read_series(const char* name, double* working, double* copy, int capacity);
+// Stores value i at values[i]; never writes at or beyond capacity.
+SeriesRead read_series(const char* name, double* values, int capacity);
 
 // The same on a stream that is already open, read to its end and left open.
-SeriesRead read_series(std::FILE* f, double* working, double* copy, int capacity);
+SeriesRead read_series(std::FILE* f, double* values, int capacity);
 
 }  // namespace nlgc

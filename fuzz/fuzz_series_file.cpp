@@ -50,14 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (length > 0) std::fwrite(text, 1, length, f);
   std::rewind(f);
 
-  std::vector<double> working(capacity + 1, kCanary), copy(capacity + 1, kCanary);
-  const nlgc::SeriesRead r = nlgc::read_series(f, working.data(), copy.data(), capacity);
+  std::vector<double> values(capacity + 1, kCanary);
+  const nlgc::SeriesRead r = nlgc::read_series(f, values.data(), capacity);
   std::fclose(f);
 
   check(r.count >= 0 && r.count <= capacity);
-  check(std::memcmp(working.data(), copy.data(), sizeof(double) * r.count) == 0);
   for (int i = r.count; i <= capacity; ++i)
-    check(working[i] == kCanary && copy[i] == kCanary);
+    check(values[i] == kCanary);
   switch (r.status) {
     case nlgc::SeriesStatus::ok:
       check(r.count == words_in(text, length));
