@@ -121,7 +121,8 @@ def _prepare(x, y, conditioning, lags, transform, bandwidth, sharpening_bandwidt
 
 def _transformed(values, transform):
     if transform == "standardise":
-        return (values - values.mean()) / values.std()
+        with np.errstate(all="ignore"):
+            return (values - values.mean()) / values.std()
     if transform == "ranks":
         return (np.argsort(np.argsort(values, kind="stable"), kind="stable") + 1) / values.size
     return values
