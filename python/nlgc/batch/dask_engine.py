@@ -36,10 +36,12 @@ def finish_task(spec, table, groups):
 
 
 def run_dask(jobs, table, on_row, *, scheduler: str | None = None, client=None,
-             surrogate_group: int = DEFAULT_SURROGATE_GROUP, timeout: float = 30) -> None:
+             surrogate_group: int = DEFAULT_SURROGATE_GROUP) -> None:
     """Runs ``jobs`` (pairs of key and TestSpec) through the scheduler at ``scheduler`` (or
     an existing ``client``) and calls ``on_row(key, row)`` as each test finishes. Every task
-    uses one library thread: a worker runs as many tasks at once as it has threads."""
+    uses one library thread: a worker runs as many tasks at once as it has threads. The time
+    allowed to connect is Dask's distributed.comm.timeouts.connect (e.g. the environment's
+    DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT=10s)."""
     from distributed import Client, as_completed
 
     if surrogate_group < 1:
@@ -50,7 +52,7 @@ def run_dask(jobs, table, on_row, *, scheduler: str | None = None, client=None,
     own = client is None
     if own:
         try:
-            client = Client(scheduler, timeout=timeout, set_as_default=False)
+            client = Client(scheduler, set_as_default=False)
         except OSError as e:
             raise ConnectionError(f"cannot reach the Dask scheduler at {scheduler}: {e}") from None
     try:
@@ -65,7 +67,7 @@ def run_dask(jobs, table, on_row, *, scheduler: str | None = None, client=None,
             else:
                 future = client.submit(test_task, spec, table_future)
             keys[future] = key
-        for future in as_completed(list(keys)):
+        for future in as_completed(list(keys), loop=client.loop):
             row = future.result()
             on_row(keys.pop(future), row)
             future.release()

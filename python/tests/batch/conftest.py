@@ -38,6 +38,12 @@ else:
     os.environ["NLGC_BATCH_FAKE"] = "0"
 
 
+def pytest_configure(config):
+    # Debian's tornado and distributed disagree on an event-loop call; nothing of ours.
+    config.addinivalue_line("filterwarnings",
+                            "ignore:make_current is deprecated:DeprecationWarning")
+
+
 def pytest_report_header(config):
     return "nlgc library: " + ("the stand-in of fake_nlgc.py" if USE_FAKE else "compiled")
 
