@@ -173,6 +173,9 @@ def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser
     engine.add_argument("--scheduler", metavar="ADDRESS",
                         help="run on the Dask cluster of this scheduler, e.g. "
                              "tcp://scheduler-host:8786, instead of locally")
+    engine.add_argument("--scheduler-file", metavar="PATH",
+                        help="the same, with the address from the file that 'dask scheduler "
+                             "--scheduler-file PATH' writes (waits for it to appear)")
     engine.add_argument("--surrogate-group", type=_count(1), metavar="G",
                         help="Dask engine: a test with more than G surrogates runs them as "
                              "tasks of G surrogates each (default: 50)")
@@ -190,6 +193,8 @@ def _stop(signum, frame):
 def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> int:
     parser = build_parser(prog)
     args = parser.parse_args(argv)
+    if args.scheduler and args.scheduler_file:
+        parser.error("give --scheduler or --scheduler-file, not both")
     if args.pairs is not None and args.columns is not None:
         parser.error("give --columns or --pairs, not both")
     if args.resume and not (args.out or args.journal):
@@ -220,7 +225,8 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
     quiet = args.quiet
     try:
         table_rows = batch_rows(
-            specs, table, scheduler=args.scheduler, cores=args.jobs,
+            specs, table, scheduler=args.scheduler, scheduler_file=args.scheduler_file,
+            cores=args.jobs,
             surrogate_group=args.surrogate_group, journal=journal, resume=args.resume,
             progress=Progress(len({s.key() for s in specs}), 0, enabled=False) if quiet
             else _progress(specs, journal, table, args.resume))
@@ -279,7 +285,8 @@ def _dry_run(specs, table, args) -> int:
         print(f"{len(unique)} distinct tests (the others repeat one)")
     if len(todo) != len(unique):
         print(f"{len(unique) - len(todo)} in the journal, {len(todo)} to run")
-    cluster = "; a Dask cluster's time depends on its workers" if args.scheduler else ""
+    cluster = ("; a Dask cluster's time depends on its workers"
+               if args.scheduler or args.scheduler_file else "")
     print(f"estimated time: {_duration(seconds)} on {cores} cores of this machine{cluster}")
     return 0
 

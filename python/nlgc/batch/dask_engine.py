@@ -35,10 +35,12 @@ def finish_task(spec, table, groups):
     return one_test.finish_permutation(spec, table, 1, groups)
 
 
-def run_dask(jobs, table, on_row, *, scheduler: str | None = None, client=None,
+def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
+             scheduler_file: str | None = None, client=None,
              surrogate_group: int = DEFAULT_SURROGATE_GROUP) -> None:
-    """Runs ``jobs`` (pairs of key and TestSpec) through the scheduler at ``scheduler`` (or
-    an existing ``client``) and calls ``on_row(key, row)`` as each test finishes. Every task
+    """Runs ``jobs`` (pairs of key and TestSpec) through the scheduler at ``scheduler``, or
+    the one that ``dask scheduler --scheduler-file`` wrote into ``scheduler_file``, or an
+    existing ``client``, and calls ``on_row(key, row)`` as each test finishes. Every task
     uses one library thread: a worker runs as many tasks at once as it has threads. The time
     allowed to connect is Dask's distributed.comm.timeouts.connect (e.g. the environment's
     DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT=10s)."""
@@ -52,9 +54,10 @@ def run_dask(jobs, table, on_row, *, scheduler: str | None = None, client=None,
     own = client is None
     if own:
         try:
-            client = Client(scheduler, set_as_default=False)
+            client = Client(scheduler, scheduler_file=scheduler_file, set_as_default=False)
         except OSError as e:
-            raise ConnectionError(f"cannot reach the Dask scheduler at {scheduler}: {e}") from None
+            where = scheduler or f"the address in {scheduler_file}"
+            raise ConnectionError(f"cannot reach the Dask scheduler at {where}: {e}") from None
     try:
         table_future = client.scatter(table, broadcast=True, hash=False)
         keys = {}

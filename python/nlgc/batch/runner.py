@@ -18,7 +18,7 @@ def plan_tests(plan: Plan, table: Table) -> list[TestSpec]:
 
 
 def batch_rows(specs: list[TestSpec], table: Table, *, scheduler: str | None = None,
-               client=None, cores: int | None = None, surrogate_group: int | None = None,
+               scheduler_file: str | None = None, client=None, cores: int | None = None, surrogate_group: int | None = None,
                journal: str | None = None, resume: bool = False,
                progress: Progress | bool = False) -> list[dict]:
     """The rows of every test of ``specs`` in that order, with adjusted p-values.
@@ -42,9 +42,10 @@ def batch_rows(specs: list[TestSpec], table: Table, *, scheduler: str | None = N
             done[key] = row
             progress.update()
 
-        if scheduler is not None or client is not None:
+        if scheduler is not None or scheduler_file is not None or client is not None:
             from .dask_engine import DEFAULT_SURROGATE_GROUP, run_dask
-            run_dask(missing, table, on_row, scheduler=scheduler, client=client,
+            run_dask(missing, table, on_row, scheduler=scheduler, scheduler_file=scheduler_file,
+                     client=client,
                      surrogate_group=surrogate_group or DEFAULT_SURROGATE_GROUP)
         else:
             from .local_engine import run_local
@@ -70,15 +71,17 @@ def _p_value_columns(specs) -> tuple[str, ...]:
     return ("p_T2", "p_HJ") + (("perm_p_T2", "perm_p_HJ") if _with_permutation(specs) else ())
 
 
-def run(plan: Plan, data, *, scheduler: str | None = None, client=None,
+def run(plan: Plan, data, *, scheduler: str | None = None, scheduler_file: str | None = None,
+        client=None,
         cores: int | None = None, surrogate_group: int | None = None,
         journal: str | None = None, resume: bool = False, progress: bool = False):
     """Runs every test of ``plan`` on the columns of ``data`` (a pandas DataFrame, one
     column per series) and returns a DataFrame with one row per test, in plan order.
 
-    scheduler: the address of a Dask scheduler (``tcp://host:8786``), or client: a
-        ``distributed.Client``; neither: the local engine on ``cores`` cores (default all
-        that the process may use).
+    scheduler: the address of a Dask scheduler (``tcp://host:8786``), or scheduler_file: the
+        file of ``dask scheduler --scheduler-file``, or client: a ``distributed.Client``;
+        none of them: the local engine on ``cores`` cores (default all that the process may
+        use).
     surrogate_group: on Dask, tests with more surrogates than this run them in groups of
         this many, as separate tasks.
     journal, resume: append each finished test to this file; with resume, skip the tests it
@@ -88,7 +91,8 @@ def run(plan: Plan, data, *, scheduler: str | None = None, client=None,
     import pandas as pd
     table = data if isinstance(data, Table) else Table.from_frame(data)
     specs = plan_tests(plan, table)
-    table_rows = batch_rows(specs, table, scheduler=scheduler, client=client, cores=cores,
+    table_rows = batch_rows(specs, table, scheduler=scheduler, scheduler_file=scheduler_file,
+                            client=client, cores=cores,
                             surrogate_group=surrogate_group, journal=journal, resume=resume,
                             progress=progress)
     frame = pd.DataFrame.from_records(table_rows, columns=list(output_columns(specs)))

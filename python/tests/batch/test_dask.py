@@ -41,10 +41,11 @@ def test_same_bytes_as_the_local_engine(cluster, bad_csv, extra):
     local = run_cli(bad_csv, *ARGS, *extra, "--jobs", "3")
     assert local.returncode == 0, local.stderr
     assert "blank cell" in local.stdout and "no_variance:k" in local.stdout
-    for fmt in ("csv", "jsonl"):
+    for fmt, where in (("csv", ["--scheduler", cluster.address]),
+                       ("jsonl", ["--scheduler-file", cluster.scheduler_file])):
         if fmt != "csv":
             local = run_cli(bad_csv, *ARGS, *extra, "--format", fmt)
-        on_dask = run_cli(bad_csv, *ARGS, *extra, "--format", fmt, "--scheduler", cluster.address)
+        on_dask = run_cli(bad_csv, *ARGS, *extra, "--format", fmt, *where)
         assert on_dask.returncode == 0, on_dask.stderr
         assert on_dask.stdout == local.stdout
 
@@ -54,6 +55,8 @@ def test_python_function_with_a_scheduler_or_a_client(cluster, frame):
     plan = Plan(columns=["a", "b", "d"], surrogates=60 if PERMUTATION else 0, seed=1)
     local = run(plan, frame)
     pd.testing.assert_frame_equal(run(plan, frame, scheduler=cluster.address), local,
+                                  check_exact=True)
+    pd.testing.assert_frame_equal(run(plan, frame, scheduler_file=cluster.scheduler_file), local,
                                   check_exact=True)
     with Client(cluster.address, set_as_default=False, timeout=30) as client:
         pd.testing.assert_frame_equal(run(plan, frame, client=client, surrogate_group=7), local,
