@@ -4,6 +4,8 @@ several tasks, one per group of surrogates, and a last one that summarises them.
 
 from __future__ import annotations
 
+import os
+import time
 import warnings
 
 from . import one_test
@@ -35,6 +37,18 @@ def finish_task(spec, table, groups):
     return one_test.finish_permutation(spec, table, 1, groups)
 
 
+def _wait_for_scheduler_file(path: str) -> None:
+    # Dask's client would wait for the file without end; a mistyped name must not hang.
+    import dask
+    from dask.utils import parse_timedelta
+    limit = parse_timedelta(dask.config.get("distributed.comm.timeouts.connect"), "s")
+    deadline = time.monotonic() + limit
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            raise ConnectionError(f"no Dask scheduler file {path} after {limit:g} s")
+        time.sleep(0.05)
+
+
 def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
              scheduler_file: str | None = None, client=None,
              surrogate_group: int = DEFAULT_SURROGATE_GROUP) -> None:
@@ -53,6 +67,8 @@ def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
         return
     own = client is None
     if own:
+        if scheduler_file is not None:
+            _wait_for_scheduler_file(scheduler_file)
         try:
             client = Client(scheduler, scheduler_file=scheduler_file, set_as_default=False)
         except OSError as e:
