@@ -6,12 +6,10 @@ import struct
 import threading
 import warnings
 
-import numpy as np
-import pandas as pd
 import pytest
 
 import nlgc
-from conftest import PERMUTATION, needs_permutation
+from batch_support import PERMUTATION, needs_permutation
 from nlgc.batch import Plan, Table, run
 from nlgc.batch.adjusted import add_adjusted
 from nlgc.batch.output_format import render

@@ -1,15 +1,14 @@
 """Nothing lost: the journal, a torn last line, and resuming after the batch is stopped for
 real (SIGKILL, SIGTERM, Ctrl-C) at several points, to the bytes of an uninterrupted run."""
 
-import json
-import os
+import pathlib
 import signal
 import subprocess
-import time
 
 import pytest
 
-from conftest import USE_FAKE, cli_command, generated_frame, run_cli, subprocess_env, write_csv
+from batch_support import (USE_FAKE, cli_command, generated_frame, journal_records, run_cli,
+                           subprocess_env, wait_for_records, write_csv)
 from nlgc.batch import Plan, Table
 from nlgc.batch.journal import read_journal
 from nlgc.batch.output_format import render
@@ -18,24 +17,19 @@ from nlgc.batch.runner import batch_rows, output_columns
 PLAN = Plan(conditioning=["c"], lags=[1, 2], transforms=["standardise", "ranks"])
 
 
-def journal_records(path):
-    with open(path) as f:
-        return [json.loads(line) for line in f][1:]
-
-
 def test_a_torn_last_line_is_dropped_and_rerun(tmp_path, frame):
     table = Table.from_frame(frame)
     specs = PLAN.tests(table.names)
     journal = str(tmp_path / "j")
     expected = render(batch_rows(specs, table, journal=journal), output_columns(specs), "csv")
-    whole = open(journal, "rb").read()
+    whole = pathlib.Path(journal).read_bytes()
     lines = whole.split(b"\n")
     for kept, cut in ((1, 10), (5, 1), (len(specs), 3)):
         torn = b"\n".join(lines[:kept]) + b"\n" + lines[kept][:cut]
         with open(journal, "wb") as f:
             f.write(torn)
         assert len(read_journal(journal, table.fingerprint())) == kept - 1
-        assert open(journal, "rb").read() == b"\n".join(lines[:kept]) + b"\n"
+        assert pathlib.Path(journal).read_bytes() == b"\n".join(lines[:kept]) + b"\n"
         with open(journal, "wb") as f:
             f.write(torn)
         resumed = batch_rows(specs, table, journal=journal, resume=True)
@@ -89,18 +83,6 @@ def slow_batch(tmp_path_factory):
     done = run_cli(data, *SLOW_ARGS, "--out", reference, "--quiet", env=subprocess_env(**SLOW_ENV))
     assert done.returncode == 0, done.stderr
     return data, reference.read_bytes()
-
-
-def wait_for_records(journal, count, process, limit=60):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        assert process.poll() is None, "the batch ended before it could be stopped"
-        if os.path.exists(journal):
-            with open(journal, "rb") as f:
-                if f.read().count(b"\n") >= count + 1:  # the header line, then the records
-                    return
-        time.sleep(0.002)
-    raise AssertionError(f"no {count} records in {journal} within {limit} s")
 
 
 # Two tests run at a time and finish together: a stop after an even number of records falls

@@ -2,17 +2,18 @@
 local engine, surrogates in groups, and a batch that completes with every row when a worker
 is killed in the middle, or resumes when the batch itself is killed."""
 
+import pathlib
 import signal
 import subprocess
 
 import pandas as pd
 import pytest
 
-from conftest import (PERMUTATION, USE_FAKE, cli_command, generated_frame, needs_permutation,
-                      run_cli, subprocess_env, write_csv)
+from batch_support import (PERMUTATION, USE_FAKE, cli_command, generated_frame,
+                           journal_records, needs_permutation, run_cli, subprocess_env,
+                           wait_for_records, write_csv)
 from dask_cluster import dask_cluster
 from nlgc.batch import Plan, run
-from test_resume import journal_records, wait_for_records
 
 
 @pytest.fixture(scope="module")
@@ -25,9 +26,9 @@ def cluster(tmp_path_factory):
 def bad_csv(tmp_path, frame):
     """The generated table with a constant column and a column with a blank cell."""
     path = write_csv(frame.assign(k=1.0, w=frame["d"]), tmp_path / "data.csv")
-    lines = open(path).read().split("\n")
+    lines = pathlib.Path(path).read_text().split("\n")
     lines[9] = lines[9][:lines[9].rindex(",") + 1]
-    open(path, "w").write("\n".join(lines))
+    pathlib.Path(path).write_text("\n".join(lines))
     return path
 
 

@@ -9,7 +9,7 @@ import subprocess
 
 import pytest
 
-from conftest import PYTHON_DIR, module_command, run_cli, subprocess_env
+from batch_support import PYTHON_DIR, module_command, run_cli, subprocess_env
 
 EXAMPLES = os.path.join(os.path.dirname(PYTHON_DIR), "examples")
 SERIES = [os.path.join(EXAMPLES, f"{name}.txt") for name in "xyqu"]
