@@ -3,7 +3,6 @@ rest on an engine, and return the rows in plan order with the adjusted p-values.
 
 from __future__ import annotations
 
-
 from . import row as rows
 from .adjusted import add_adjusted
 from .journal import JournalWriter, read_journal
