@@ -65,7 +65,7 @@ def test_python_function_with_a_scheduler_or_a_client(cluster, frame):
 
 
 def test_an_unreachable_scheduler_is_one_line(csv_path, tmp_path):
-    env = subprocess_env(DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT="2s")
+    env = subprocess_env(DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT="1s")
     done = run_cli(csv_path, "--scheduler", "tcp://127.0.0.1:9", "--quiet", timeout=120, env=env)
     assert done.returncode == 1
     assert done.stderr.startswith("python3 -m nlgc batch: error: cannot reach the Dask scheduler "
@@ -74,7 +74,7 @@ def test_an_unreachable_scheduler_is_one_line(csv_path, tmp_path):
     missing = tmp_path / "scheduler.json"
     done = run_cli(csv_path, "--scheduler-file", missing, "--quiet", timeout=120, env=env)
     assert (done.returncode, done.stderr) == (
-        1, f"python3 -m nlgc batch: error: no Dask scheduler file {missing} after 2 s\n")
+        1, f"python3 -m nlgc batch: error: no Dask scheduler file {missing} after 1 s\n")
 
 
 SLOW_DATA = dict(N=150) if USE_FAKE else dict(N=2500)
