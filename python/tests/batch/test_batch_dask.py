@@ -12,8 +12,10 @@ import pytest
 from batch_support import (PERMUTATION, USE_FAKE, cli_command, generated_frame,
                            journal_records, needs_permutation, run_cli, subprocess_env,
                            wait_for_records, write_csv)
+import counted_table
 from dask_cluster import dask_cluster
-from nlgc.batch import Plan, run
+from nlgc.batch import Plan, Table, run
+from nlgc.batch.runner import batch_rows
 
 
 @pytest.fixture(scope="module")
@@ -62,6 +64,20 @@ def test_python_function_with_a_scheduler_or_a_client(cluster, frame):
     with Client(cluster.address, set_as_default=False, timeout=30) as client:
         pd.testing.assert_frame_equal(run(plan, frame, client=client, surrogate_group=7), local,
                                       check_exact=True)
+
+
+def test_the_table_goes_to_each_worker_once(cluster, frame):
+    from distributed import Client
+    plain = Table.from_frame(frame)
+    table = counted_table.CountedTable(plain.names, plain.series, plain.errors)
+    specs = Plan(conditioning=["c"], lags=[1, 2]).tests(table.names)
+    with Client(cluster.address, set_as_default=False, timeout=30) as client:
+        before = client.run(counted_table.arrivals)
+        table_rows = batch_rows(specs, table, client=client)
+        after = client.run(counted_table.arrivals)
+    assert len(table_rows) == 12 and all(row["error"] == "" for row in table_rows)
+    assert {worker: after[worker] - before[worker] for worker in after} == \
+        dict.fromkeys(after, 1)
 
 
 def test_an_unreachable_scheduler_is_one_line(csv_path, tmp_path):
