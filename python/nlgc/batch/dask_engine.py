@@ -22,19 +22,19 @@ def _quiet_library_warnings() -> None:
         _quiet = True
 
 
-def test_task(spec, table):
+def test_task(test, table):
     _quiet_library_warnings()
-    return one_test.run_test(spec, table, threads=1)
+    return one_test.run_test(test, table, threads=1)
 
 
-def surrogates_task(spec, table, first, count):
+def surrogates_task(test, table, first, count):
     _quiet_library_warnings()
-    return one_test.run_surrogates(spec, table, first, count, threads=1)
+    return one_test.run_surrogates(test, table, first, count, threads=1)
 
 
-def finish_task(spec, table, groups):
+def finish_task(test, table, groups):
     _quiet_library_warnings()
-    return one_test.finish_permutation(spec, table, 1, groups)
+    return one_test.finish_permutation(test, table, 1, groups)
 
 
 def _wait_for_scheduler_file(path: str) -> None:
@@ -52,7 +52,7 @@ def _wait_for_scheduler_file(path: str) -> None:
 def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
              scheduler_file: str | None = None, client=None,
              surrogate_group: int = DEFAULT_SURROGATE_GROUP) -> None:
-    """Runs ``jobs`` (pairs of key and TestSpec) through the scheduler at ``scheduler``, or
+    """Runs ``jobs`` (pairs of key and PlannedTest) through the scheduler at ``scheduler``, or
     the one that ``dask scheduler --scheduler-file`` wrote into ``scheduler_file``, or an
     existing ``client``, and calls ``on_row(key, row)`` as each test finishes. Every task
     uses one library thread: a worker runs as many tasks at once as it has threads. The time
@@ -77,14 +77,14 @@ def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
     try:
         table_future = client.scatter(table, broadcast=True, hash=False)
         keys = {}
-        for key, spec in jobs:
-            if spec.surrogates > surrogate_group:
-                groups = [client.submit(surrogates_task, spec, table_future, first, count)
-                          for first, count in one_test.surrogate_groups(spec.surrogates,
+        for key, test in jobs:
+            if test.surrogates > surrogate_group:
+                groups = [client.submit(surrogates_task, test, table_future, first, count)
+                          for first, count in one_test.surrogate_groups(test.surrogates,
                                                                         surrogate_group)]
-                future = client.submit(finish_task, spec, table_future, groups)
+                future = client.submit(finish_task, test, table_future, groups)
             else:
-                future = client.submit(test_task, spec, table_future)
+                future = client.submit(test_task, test, table_future)
             keys[future] = key
         for future in as_completed(list(keys), loop=client.loop):
             row = future.result()

@@ -1,4 +1,4 @@
-"""Fixtures and hooks of the batch tests; the helpers are in batch_support."""
+"""Fixtures and hooks of the batch tests; the shared code is in batch_support."""
 
 import os
 import sys

@@ -70,10 +70,10 @@ def test_the_table_goes_to_each_worker_once(cluster, frame):
     from distributed import Client
     plain = Table.from_frame(frame)
     table = counted_table.CountedTable(plain.names, plain.series, plain.errors)
-    specs = Plan(conditioning=["c"], lags=[1, 2]).tests(table.names)
+    tests = Plan(conditioning=["c"], lags=[1, 2]).tests(table.names)
     with Client(cluster.address, set_as_default=False, timeout=30) as client:
         before = client.run(counted_table.arrivals)
-        table_rows = batch_rows(specs, table, client=client)
+        table_rows = batch_rows(tests, table, client=client)
         after = client.run(counted_table.arrivals)
     assert len(table_rows) == 12 and all(row["error"] == "" for row in table_rows)
     assert {worker: after[worker] - before[worker] for worker in after} == \

@@ -19,12 +19,12 @@ PLAN = Plan(conditioning=["c"], lags=[1, 2], transforms=["standardise", "ranks"]
 
 def test_a_torn_last_line_is_dropped_and_rerun(tmp_path, frame):
     table = Table.from_frame(frame)
-    specs = PLAN.tests(table.names)
+    tests = PLAN.tests(table.names)
     journal = str(tmp_path / "j")
-    expected = render(batch_rows(specs, table, journal=journal), output_columns(specs), "csv")
+    expected = render(batch_rows(tests, table, journal=journal), output_columns(tests), "csv")
     whole = pathlib.Path(journal).read_bytes()
     lines = whole.split(b"\n")
-    for kept, cut in ((1, 10), (5, 1), (len(specs), 3)):
+    for kept, cut in ((1, 10), (5, 1), (len(tests), 3)):
         torn = b"\n".join(lines[:kept]) + b"\n" + lines[kept][:cut]
         with open(journal, "wb") as f:
             f.write(torn)
@@ -32,26 +32,26 @@ def test_a_torn_last_line_is_dropped_and_rerun(tmp_path, frame):
         assert pathlib.Path(journal).read_bytes() == b"\n".join(lines[:kept]) + b"\n"
         with open(journal, "wb") as f:
             f.write(torn)
-        resumed = batch_rows(specs, table, journal=journal, resume=True)
-        assert render(resumed, output_columns(specs), "csv") == expected
-        assert sorted(r["key"] for r in journal_records(journal)) == sorted(s.key() for s in specs)
+        resumed = batch_rows(tests, table, journal=journal, resume=True)
+        assert render(resumed, output_columns(tests), "csv") == expected
+        assert sorted(r["key"] for r in journal_records(journal)) == sorted(s.key() for s in tests)
 
 
 def test_journals_that_cannot_be_resumed(tmp_path, frame):
     table = Table.from_frame(frame)
-    specs = PLAN.tests(table.names)
+    tests = PLAN.tests(table.names)
     journal = tmp_path / "j"
-    batch_rows(specs[:3], table, journal=str(journal))
+    batch_rows(tests[:3], table, journal=str(journal))
     other = Table.from_frame(frame.assign(a=frame["a"] * 2))
     with pytest.raises(ValueError, match="was written for other data"):
-        batch_rows(specs, other, journal=str(journal), resume=True)
+        batch_rows(tests, other, journal=str(journal), resume=True)
     lines = journal.read_text().split("\n")
     journal.write_text("\n".join([lines[0], lines[1][:-5], lines[2], ""]))
     with pytest.raises(ValueError, match=r"j: line 2 is damaged"):
-        batch_rows(specs, table, journal=str(journal), resume=True)
+        batch_rows(tests, table, journal=str(journal), resume=True)
     journal.write_text("a,b\n1,2\n")
     with pytest.raises(ValueError, match="is not a batch journal"):
-        batch_rows(specs, table, journal=str(journal), resume=True)
+        batch_rows(tests, table, journal=str(journal), resume=True)
 
 
 def test_resume_reuses_what_a_smaller_plan_recorded(tmp_path, frame):
@@ -59,11 +59,11 @@ def test_resume_reuses_what_a_smaller_plan_recorded(tmp_path, frame):
     journal = str(tmp_path / "j")
     small = Plan(conditioning=["c"]).tests(table.names)
     batch_rows(small, table, journal=journal)
-    specs = PLAN.tests(table.names)
-    rows = batch_rows(specs, table, journal=journal, resume=True)
-    assert len(journal_records(journal)) == len(specs)  # the small plan's tests ran once
-    assert render(rows, output_columns(specs), "csv") == render(
-        batch_rows(specs, table), output_columns(specs), "csv")
+    tests = PLAN.tests(table.names)
+    rows = batch_rows(tests, table, journal=journal, resume=True)
+    assert len(journal_records(journal)) == len(tests)  # the small plan's tests ran once
+    assert render(rows, output_columns(tests), "csv") == render(
+        batch_rows(tests, table), output_columns(tests), "csv")
 
 
 # A batch slow enough to be stopped between its tests: the stand-in waits in every test; the
