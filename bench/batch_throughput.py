@@ -39,12 +39,12 @@ def generated_table(values: int):
                  {})
 
 
-def plan_specs(table, tests: int):
+def planned_tests(table, count: int):
     from nlgc.batch import Plan
-    lags = list(range(1, 1 + -(-tests // 12)))
+    lags = list(range(1, 1 + -(-count // 12)))
     tests = Plan(conditioning=["c"], lags=lags, transforms=["standardise", "ranks"]).tests(
         table.names)
-    return tests[:tests]
+    return tests[:count]
 
 
 def worker(share_path: str) -> None:
@@ -113,7 +113,7 @@ def main() -> int:
 
     cores = args.cores or available_cores()
     table = generated_table(args.values)
-    tests = plan_specs(table, args.tests or 4 * cores)
+    tests = planned_tests(table, args.tests or 4 * cores)
     jobs = [(test.key(), test) for test in tests]
 
     engine_seconds, engine_rows = float("inf"), {}
