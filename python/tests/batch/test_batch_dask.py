@@ -1,0 +1,131 @@
+"""The Dask engine on a real scheduler and two workers on 127.0.0.1: the same bytes as the
+local engine, surrogates in groups, and a batch that completes with every row when a worker
+is killed in the middle, or resumes when the batch itself is killed."""
+
+import pathlib
+import signal
+import subprocess
+
+import pandas as pd
+import pytest
+
+from batch_support import (PERMUTATION, USE_FAKE, cli_command, generated_frame,
+                           journal_records, needs_permutation, run_cli, subprocess_env,
+                           wait_for_records, write_csv)
+import counted_table
+from dask_cluster import dask_cluster
+from nlgc.batch import Plan, Table, run
+from nlgc.batch.runner import batch_rows
+
+
+@pytest.fixture(scope="module")
+def cluster(tmp_path_factory):
+    with dask_cluster(tmp_path_factory.mktemp("cluster")) as started:
+        yield started
+
+
+@pytest.fixture
+def bad_csv(tmp_path, frame):
+    """The generated table with a constant column and a column with a blank cell."""
+    path = write_csv(frame.assign(k=1.0, w=frame["d"]), tmp_path / "data.csv")
+    lines = pathlib.Path(path).read_text().split("\n")
+    lines[9] = lines[9][:lines[9].rindex(",") + 1]
+    pathlib.Path(path).write_text("\n".join(lines))
+    return path
+
+
+ARGS = ["--condition", "c", "--lags", "1,2/1/3", "--transform", "standardise,ranks", "--quiet"]
+SURROGATES = ["--surrogates", "23", "--surrogate-group", "5", "--seed", "3"]
+
+
+@pytest.mark.parametrize("extra", [[], pytest.param(SURROGATES, marks=needs_permutation)],
+                         ids=["asymptotic", "surrogate-groups"])
+def test_same_bytes_as_the_local_engine(cluster, bad_csv, extra):
+    local = run_cli(bad_csv, *ARGS, *extra, "--jobs", "3")
+    assert local.returncode == 0, local.stderr
+    assert "blank cell" in local.stdout and "no_variance:k" in local.stdout
+    for fmt, where in (("csv", ["--scheduler", cluster.address]),
+                       ("jsonl", ["--scheduler-file", cluster.scheduler_file])):
+        if fmt != "csv":
+            local = run_cli(bad_csv, *ARGS, *extra, "--format", fmt)
+        on_dask = run_cli(bad_csv, *ARGS, *extra, "--format", fmt, *where)
+        assert on_dask.returncode == 0, on_dask.stderr
+        assert on_dask.stdout == local.stdout
+
+
+def test_python_function_with_a_scheduler_or_a_client(cluster, frame):
+    from distributed import Client
+    plan = Plan(columns=["a", "b", "d"], surrogates=60 if PERMUTATION else 0, seed=1)
+    local = run(plan, frame)
+    pd.testing.assert_frame_equal(run(plan, frame, scheduler=cluster.address), local,
+                                  check_exact=True)
+    pd.testing.assert_frame_equal(run(plan, frame, scheduler_file=cluster.scheduler_file), local,
+                                  check_exact=True)
+    with Client(cluster.address, set_as_default=False, timeout=30) as client:
+        pd.testing.assert_frame_equal(run(plan, frame, client=client, surrogate_group=7), local,
+                                      check_exact=True)
+
+
+def test_the_table_goes_to_each_worker_once(cluster, frame):
+    from distributed import Client
+    plain = Table.from_frame(frame)
+    table = counted_table.CountedTable(plain.names, plain.series, plain.errors)
+    tests = Plan(conditioning=["c"], lags=[1, 2]).tests(table.names)
+    with Client(cluster.address, set_as_default=False, timeout=30) as client:
+        before = client.run(counted_table.arrivals)
+        table_rows = batch_rows(tests, table, client=client)
+        after = client.run(counted_table.arrivals)
+    assert len(table_rows) == 12 and all(row["error"] == "" for row in table_rows)
+    assert {worker: after[worker] - before[worker] for worker in after} == \
+        dict.fromkeys(after, 1)
+
+
+def test_an_unreachable_scheduler_is_one_line(csv_path, tmp_path):
+    env = subprocess_env(DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT="1s")
+    done = run_cli(csv_path, "--scheduler", "tcp://127.0.0.1:9", "--quiet", timeout=120, env=env)
+    assert done.returncode == 1
+    assert done.stderr.startswith("python3 -m nlgc batch: error: cannot reach the Dask scheduler "
+                                  "at tcp://127.0.0.1:9")
+    assert done.stderr.count("\n") == 1
+    missing = tmp_path / "scheduler.json"
+    done = run_cli(csv_path, "--scheduler-file", missing, "--quiet", timeout=120, env=env)
+    assert (done.returncode, done.stderr) == (
+        1, f"python3 -m nlgc batch: error: no Dask scheduler file {missing} after 1 s\n")
+
+
+SLOW_DATA = dict(N=150) if USE_FAKE else dict(N=2500)
+SLOW_ENV = dict(NLGC_FAKE_DELAY=0.1) if USE_FAKE else {}
+SLOW_ARGS = ["--condition", "c", "--lags", "1,2", "--transform", "standardise,ranks"]
+TOTAL = 24
+
+
+@pytest.mark.parametrize("killed", ["worker", "batch"])
+def test_a_kill_in_the_middle_loses_no_row(tmp_path, killed):
+    data = write_csv(generated_frame(**SLOW_DATA), tmp_path / "data.csv")
+    reference = run_cli(data, *SLOW_ARGS, "--quiet")
+    assert reference.returncode == 0, reference.stderr
+    out = tmp_path / "results.csv"
+    journal = f"{out}.journal"
+    with dask_cluster(tmp_path / "cluster", worker_env=SLOW_ENV) as cluster:
+        command = cli_command(data, *SLOW_ARGS, "--out", out, "--scheduler", cluster.address)
+        batch = subprocess.Popen(command, env=subprocess_env(), stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True)
+        try:
+            wait_for_records(journal, 4, batch)
+            (cluster.workers[0] if killed == "worker" else batch).send_signal(signal.SIGKILL)
+            _, stderr = batch.communicate(timeout=120)
+        finally:
+            if batch.poll() is None:
+                batch.kill()
+                batch.wait()
+        if killed == "worker":
+            assert cluster.workers[0].wait(timeout=10) == -9
+            assert batch.returncode == 0, stderr
+        else:
+            assert batch.returncode == -9 and not out.exists()
+            assert 4 <= len(journal_records(journal)) < TOTAL
+            resumed = run_cli(data, *SLOW_ARGS, "--out", out, "--resume", "--quiet",
+                              "--scheduler", cluster.address)
+            assert resumed.returncode == 0, resumed.stderr
+            assert len(journal_records(journal)) == TOTAL
+    assert out.read_text() == reference.stdout
