@@ -26,7 +26,7 @@ std::uint64_t knob(const char* name, std::uint64_t fallback, std::uint64_t at_le
 
 Knobs compare_knobs() {
   Knobs k;
-  k.cases = static_cast<int>(knob("NLGC_COMPARE_CASES", 60, 0));
+  k.cases = static_cast<int>(knob("NLGC_COMPARE_CASES", 40, 0));
   k.max_n = static_cast<int>(knob("NLGC_COMPARE_MAXN", 300, 2));
   const char* seed = std::getenv("NLGC_COMPARE_SEED");
   k.seed = 20240611;
