@@ -1,9 +1,12 @@
-// The reference behind the driver's core seam: install sizes the state as the driver would,
-// testcaus dispatches on u, and results hands back the four values in the seam's order.
+// The lag-1 reference behind the driver's core seam runs the four runs as the programs run
+// them: the lead built from the untouched effect, the ranked run on what the standardised
+// run left, the series restored between the directions; each run announced before it starts
+// and reported after it ends.
 #include "reference_core.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -12,49 +15,79 @@
 
 namespace {
 
-std::vector<std::vector<double>> some_series(int columns, int N) {
-  std::vector<std::vector<double>> s(static_cast<std::size_t>(columns));
-  for (int c = 0; c < columns; c++) {
+using Series = std::vector<double>;
+
+std::vector<Series> some_series(int count, int N) {
+  std::vector<Series> s(static_cast<std::size_t>(count));
+  for (int c = 0; c < count; c++)
     for (int t = 0; t < N; t++) s[c].push_back(std::sin(0.9 * t * (c + 2)) + 0.1 * c);
-  }
   return s;
 }
 
-TEST(ReferenceCore, RunsEitherProgramAndReportsInSeamOrder) {
-  const nlgc::CoreOps core = reference_core();
-  const int N = 12, n = N - 1;
-  const std::vector<double> ohm = {1.0, 1.0};
-  for (int columns : {4, 5}) {
-    SCOPED_TRACE(testing::Message() << columns << " series");
-    core.install(N, 0.9, 1.3, 0.24, ohm);
-    EXPECT_EQ(2, nlgc_ref::K);
-    EXPECT_EQ(static_cast<std::size_t>(N), nlgc_ref::h.size());
-    EXPECT_EQ(static_cast<std::size_t>(N), nlgc_ref::A[3].size());
-    EXPECT_EQ(static_cast<std::size_t>(2), nlgc_ref::cov.size());
-
-    auto s = some_series(columns, N);
-    core.testcaus(s[0].data(), s[1].data(), s[2].data(), s[3].data(),
-                  columns == 5 ? s[4].data() : nullptr, n, 0.9, 1);
-    const nlgc::RunResults r = core.results();
-
-    auto direct = some_series(columns, N);
-    if (columns == 4) {
-      nlgc_ref::testcaus(direct[0].data(), direct[1].data(), direct[2].data(), direct[3].data(),
-                         n, 0.9, 1);
-    } else {
-      nlgc_ref::testcaus(direct[0].data(), direct[1].data(), direct[2].data(), direct[3].data(),
-                         direct[4].data(), n, 0.9, 1);
+// The four runs written out once more, straight on the reference's routines.
+std::array<nlgc::RunResults, 4> by_hand(const std::vector<Series>& input, double EPS, int K) {
+  const int N = static_cast<int>(input[0].size()), n = N - 1;
+  nlgc_ref::h.assign(static_cast<std::size_t>(N), 0.0);
+  for (auto& a : nlgc_ref::A) a.assign(static_cast<std::size_t>(N), 0.0);
+  nlgc_ref::cov.assign(static_cast<std::size_t>(K), 0.0);
+  std::array<nlgc::RunResults, 4> out{};
+  int run = 0;
+  for (int direction = 0; direction < 2; direction++) {
+    std::vector<Series> s = input;  // restored from the untouched copies
+    Series& cause = s[direction];
+    Series& effect = s[1 - direction];
+    Series z(static_cast<std::size_t>(N), 0.0);
+    for (int t = 0; t < n; t++) z[t] = effect[t + 1];
+    for (int mode : {0, 1}) {
+      if (s.size() == 3)
+        nlgc_ref::testcaus(z.data(), cause.data(), effect.data(), s[2].data(), n, EPS, mode);
+      else
+        nlgc_ref::testcaus(z.data(), cause.data(), effect.data(), s[2].data(), s[3].data(), n,
+                           EPS, mode);
+      out[run++] = {nlgc_ref::p_T2, nlgc_ref::T2_TVAL, nlgc_ref::p_HJ, nlgc_ref::HJ_TVAL, false,
+                    false};
     }
-    EXPECT_BITS(nlgc_ref::p_T2, r.p_T2);
-    EXPECT_BITS(nlgc_ref::T2_TVAL, r.T2_TVAL);
-    EXPECT_BITS(nlgc_ref::p_HJ, r.p_HJ);
-    EXPECT_BITS(nlgc_ref::HJ_TVAL, r.HJ_TVAL);
-    EXPECT_TRUE(std::isfinite(r.T2_TVAL) && std::isfinite(r.HJ_TVAL));
-    for (int c = 0; c < columns; c++) {
-      for (int t = 0; t < N; t++) EXPECT_BITS(direct[c][t], s[c][t]) << c << "," << t;
+  }
+  return out;
+}
+
+TEST(ReferenceCore, RunsTheFourRunsAsTheProgramsDo) {
+  const int N = 14;
+  const double EPS = 0.9, eps2 = 1.3;
+  const int K = 2;
+  for (int conditioning : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << conditioning << " conditioning series");
+    const auto s = some_series(2 + conditioning, N);
+    nlgc::FourRuns input;
+    input.x = s[0];
+    input.y = s[1];
+    for (int c = 0; c < conditioning; c++) input.conditioning.emplace_back(s[2 + c]);
+    input.EPS = EPS;
+    input.eps2 = eps2;
+    input.K = K;
+    std::vector<int> events;  // run + 1 before, -(run + 1) after
+    std::array<nlgc::RunResults, 4> reported{};
+    reference_core().four_runs(
+        input, [&](int run) { events.push_back(run + 1); },
+        [&](int run, const nlgc::RunResults& r) {
+          events.push_back(-(run + 1));
+          reported[run] = r;
+        });
+    EXPECT_EQ((std::vector<int>{1, -1, 2, -2, 3, -3, 4, -4}), events);
+
+    nlgc_ref::eps2 = eps2;
+    nlgc_ref::C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
+    nlgc_ref::K = K;
+    nlgc_ref::ohm = {1.0, 1.0};
+    const auto expected = by_hand(s, EPS, K);
+    for (int run = 0; run < 4; run++) {
+      SCOPED_TRACE(testing::Message() << "run " << run);
+      EXPECT_BITS(expected[run].p_T2, reported[run].p_T2);
+      EXPECT_BITS(expected[run].T2_TVAL, reported[run].T2_TVAL);
+      EXPECT_BITS(expected[run].p_HJ, reported[run].p_HJ);
+      EXPECT_BITS(expected[run].HJ_TVAL, reported[run].HJ_TVAL);
+      EXPECT_TRUE(std::isfinite(reported[run].T2_TVAL) && std::isfinite(reported[run].HJ_TVAL));
     }
-    core.release();
-    EXPECT_TRUE(nlgc_ref::h.empty() && nlgc_ref::cov.empty() && nlgc_ref::ohm.empty());
   }
 }
 
