@@ -33,8 +33,10 @@ TEST_P(RandomCases, MatchTheReferenceBitForBit) {
   const Family family = GetParam();
   if (implementations_here(knobs.implementations).empty())
     GTEST_SKIP() << "none of the implementations " << knobs.implementations << " runs here";
+  // A case of the four runs is four runs: half as many of them.
+  const int cases = family.four_runs ? (knobs.cases + 1) / 2 : knobs.cases;
   int failed = 0, finite = 0;
-  for (int i = 0; i < knobs.cases; ++i) {
+  for (int i = 0; i < cases; ++i) {
     const Case c = random_case(knobs.seed + static_cast<std::uint64_t>(i), family.k,
                                family.four_runs, knobs.max_n);
     const Outcome outcome = compare_case(c, knobs.implementations);
@@ -49,11 +51,11 @@ TEST_P(RandomCases, MatchTheReferenceBitForBit) {
                                   " compare_random_test --gtest_filter='*/" +
                                   family_name(family) + "'");
   }
-  EXPECT_EQ(0, failed) << "cases that differ, of " << knobs.cases << " from seed " << knobs.seed
+  EXPECT_EQ(0, failed) << "cases that differ, of " << cases << " from seed " << knobs.seed
                        << " with n up to " << knobs.max_n;
   // Most comparisons must be between numbers, not between NaNs.
-  if (knobs.cases >= 20) {
-    EXPECT_GE(finite, knobs.cases / 2);
+  if (cases >= 10) {
+    EXPECT_GE(finite, cases / 2);
   }
 }
 

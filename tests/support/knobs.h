@@ -1,5 +1,6 @@
 // Sizes and seed of the randomized comparisons, from the environment:
-//   NLGC_COMPARE_CASES            random cases per test (default 40)
+//   NLGC_COMPARE_CASES            random cases per test (default 40; tests of the four runs
+//                                 take half as many)
 //   NLGC_COMPARE_MAXN             largest n of a random case (default 300)
 //   NLGC_COMPARE_SEED             seed of the first case; case c uses seed + c (default 20240611)
 //   NLGC_COMPARE_LARGE_N          n of the long runs labelled slow (default 2999)
