@@ -82,9 +82,9 @@ Settings check_arguments(Series cause, Series effect, std::span<const Series> co
   const long long n = static_cast<long long>(N) - largest;
   if (n < 2)
     refuse(ErrorCode::too_few_values,
-           "cause: " + count_of(static_cast<long long>(N), "value") + (N == 1 ? " leaves " : " leave ") +
-               count_of(std::max(n, 0LL), "observation") + " for a largest lag of " +
-               std::to_string(largest) + "; a test needs at least 2");
+           "cause: " + count_of(static_cast<long long>(N), "value") +
+               (N == 1 ? " leaves " : " leave ") + count_of(std::max(n, 0LL), "observation") +
+               " for a largest lag of " + std::to_string(largest) + "; a test needs at least 2");
 
   s.N = static_cast<int>(N);
   s.d = static_cast<int>(coords);

@@ -56,7 +56,9 @@ std::vector<Job> jobs(const Data& d) {
   four.lags.effect = 2;
   auto one = [](std::vector<nlgc::Series> conditioning, nlgc::Series cause, nlgc::Series effect,
                 nlgc::Options o) -> Job {
-    return [=] { return std::vector<nlgc::Result>{nlgc::run_test(cause, effect, conditioning, o)}; };
+    return [=] {
+      return std::vector<nlgc::Result>{nlgc::run_test(cause, effect, conditioning, o)};
+    };
   };
   auto both = [](std::vector<nlgc::Series> conditioning, nlgc::Series x, nlgc::Series y,
                  nlgc::Options o) -> Job {
@@ -124,7 +126,8 @@ TEST(Concurrency, TestsOnSeveralThreadsGiveTheirSerialBits) {
     for (const auto& repeat : results[t]) {
       const auto& expected = serial[t % all.size()];
       ASSERT_EQ(expected.size(), repeat.size());
-      for (std::size_t run = 0; run < expected.size(); ++run) expect_same(expected[run], repeat[run]);
+      for (std::size_t run = 0; run < expected.size(); ++run)
+        expect_same(expected[run], repeat[run]);
     }
   }
   // The comparisons above are between numbers.

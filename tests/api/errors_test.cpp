@@ -57,7 +57,8 @@ const ErrorCase kCases[] = {
     {"longer second conditioning series",
      [](Call& c) { c.conditioning.push_back(Call::ramp(11)); }, ErrorCode::length_mismatch,
      "conditioning[1]: 11 values, but the cause has 10"},
-    {"empty conditioning series", [](Call& c) { c.conditioning.insert(c.conditioning.begin(), Values{}); },
+    {"empty conditioning series",
+     [](Call& c) { c.conditioning.insert(c.conditioning.begin(), Values{}); },
      ErrorCode::bad_conditioning, "conditioning[0]: the series is empty"},
     {"two values", [](Call& c) { c = Call{Call::ramp(2), Call::ramp(2), {Call::ramp(2)}, {}}; },
      ErrorCode::too_few_values,
@@ -162,8 +163,9 @@ TEST(ArgumentErrors, EachNamesItsArgument) {
       nlgc::run_both_directions(call.cause, call.effect, conditioning, call.options);
     });
     if (!c.surrogates_only)
-      expect_error(c, "check_inputs",
-                   [&] { nlgc::check_inputs(call.cause, call.effect, conditioning, call.options); });
+      expect_error(c, "check_inputs", [&] {
+        nlgc::check_inputs(call.cause, call.effect, conditioning, call.options);
+      });
   }
 }
 

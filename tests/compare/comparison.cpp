@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <sstream>
+#include <utility>
 
 #include "bit_equal.h"
 #include "embedding.h"
@@ -25,7 +27,7 @@ using nlgc::testing::Implementation;
 constexpr int kEveryThreadBusy = 256;
 
 // Collects the mismatches of one configuration (implementation and thread count) after
-// another; `at` names the run within it.
+// another.
 class Mismatches {
  public:
   explicit Mismatches(std::vector<Mismatch>& into) : list_(into) {}
@@ -92,7 +94,8 @@ void check_trace(const std::string& at, Implementation implementation, int threa
   const bool fits = n >= kEveryThreadBusy ? trace.threads == threads
                                           : trace.threads >= 1 && trace.threads <= threads;
   if (!fits)
-    m.note(at + "threads that ran", (n >= kEveryThreadBusy ? "" : "1 to ") + std::to_string(threads),
+    m.note(at + "threads that ran",
+           (n >= kEveryThreadBusy ? "" : "1 to ") + std::to_string(threads),
            std::to_string(trace.threads));
 }
 
