@@ -113,7 +113,10 @@ TEST_P(EdgeCases, MatchTheReferenceBitForBit) {
       cases.back().four_runs = true;
       for (const Case& c : cases) {
         const Outcome outcome = compare_case(c, knobs.implementations);
-        EXPECT_TRUE(outcome.mismatches.empty()) << report(c, outcome.mismatches, edge.name);
+        EXPECT_TRUE(outcome.mismatches.empty())
+            << report(c, outcome.mismatches,
+                      std::string("compare_random_test --gtest_filter='*EdgeCases*/") + edge.name +
+                          "'");
       }
     }
   }

@@ -1,5 +1,6 @@
 #include "cores.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "general_reference.h"
