@@ -19,6 +19,11 @@ std::string number(double v) {
   return text;
 }
 
+// "1 lag", "2 lags".
+std::string count_of(long long count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 void check_bandwidth(const char* name, double value) {
   if (value == 0.0) return;  // the default rule
   if (!(value > 0.0) || !std::isfinite(value))
@@ -32,14 +37,19 @@ Settings check_arguments(Series cause, Series effect, std::span<const Series> co
                          const Options& options) {
   Settings s;
   const std::size_t N = cause.size();
+  if (N == 0) refuse(ErrorCode::too_few_values, "cause: the series is empty");
   if (effect.size() != N)
     refuse(ErrorCode::length_mismatch, "effect: " + std::to_string(effect.size()) +
                                            " values, but the cause has " + std::to_string(N));
-  for (std::size_t i = 0; i < conditioning.size(); ++i)
+  for (std::size_t i = 0; i < conditioning.size(); ++i) {
+    if (conditioning[i].empty())
+      refuse(ErrorCode::bad_conditioning,
+             "conditioning[" + std::to_string(i) + "]: the series is empty");
     if (conditioning[i].size() != N)
       refuse(ErrorCode::length_mismatch,
              "conditioning[" + std::to_string(i) + "]: " + std::to_string(conditioning[i].size()) +
                  " values, but the cause has " + std::to_string(N));
+  }
   if (N > static_cast<std::size_t>(1) << 30)
     refuse(ErrorCode::too_few_values, "cause: " + std::to_string(N) +
                                           " values; at most 2^30 are supported");
@@ -47,7 +57,8 @@ Settings check_arguments(Series cause, Series effect, std::span<const Series> co
   const Lags& lags = options.lags;
   if (!lags.conditioning.empty() && lags.conditioning.size() != conditioning.size())
     refuse(ErrorCode::bad_conditioning,
-           "lags.conditioning: " + std::to_string(lags.conditioning.size()) + " lags for " +
+           "lags.conditioning: " +
+               count_of(static_cast<long long>(lags.conditioning.size()), "lag") + " for " +
                std::to_string(conditioning.size()) + " conditioning series");
   auto check_lag = [](const std::string& name, int lag) {
     if (lag < 1)
@@ -71,9 +82,9 @@ Settings check_arguments(Series cause, Series effect, std::span<const Series> co
   const long long n = static_cast<long long>(N) - largest;
   if (n < 2)
     refuse(ErrorCode::too_few_values,
-           "cause: " + std::to_string(N) + " values leave " + std::to_string(std::max(n, 0LL)) +
-               " observations for a largest lag of " + std::to_string(largest) +
-               "; a test needs at least 2");
+           "cause: " + count_of(static_cast<long long>(N), "value") +
+               (N == 1 ? " leaves " : " leave ") + count_of(std::max(n, 0LL), "observation") +
+               " for a largest lag of " + std::to_string(largest) + "; a test needs at least 2");
 
   s.N = static_cast<int>(N);
   s.d = static_cast<int>(coords);

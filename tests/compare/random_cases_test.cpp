@@ -1,41 +1,69 @@
-// The production core against the literal reference, bit for bit, on generated cases of
-// both programs: every shape family, both entry points, both transforms and many bandwidths.
+// The library against the literal references, bit for bit, on generated cases: k = 0 to 3
+// conditioning series, lags 1 to 3 mixed, each transform, default and explicit bandwidths and
+// K, single tests and the programs' four runs, every implementation and thread count.
 //
-// Larger runs: NLGC_COMPARE_MAXN=2000 NLGC_COMPARE_CASES=60 tests/compare/compare_random_test
+// Larger runs: NLGC_COMPARE_MAXN=1000 NLGC_COMPARE_CASES=200 tests/compare/compare_random_test
 #include <gtest/gtest.h>
 
-#include "both_cores.h"
+#include <ostream>
+#include <string>
+
+#include "comparison.h"
+#include "implementations.h"
 #include "knobs.h"
-#include "production_configs.h"
-#include "test_case.h"
 
 namespace nlgc_test {
 namespace {
 
-class RandomCases : public testing::TestWithParam<ProductionConfig> {};
+struct Family {
+  int k;            // conditioning series
+  bool four_runs;   // run_both_directions instead of run_test
+};
 
-TEST_P(RandomCases, MatchReferenceBitForBit) {
-  const Knobs knobs = compare_knobs();
-  GetParam().apply();
-  int failed = 0;
-  for (int i = 0; i < knobs.cases; i++) {
-    const Case c = make_case(knobs.seed + static_cast<std::uint64_t>(i), knobs.max_n);
-    const std::vector<Mismatch> mismatches = run_both(c);
-    if (mismatches.empty()) continue;
-    // Past the first few failing cases the messages would only repeat themselves.
-    if (++failed <= 5) {
-      ADD_FAILURE() << report(
-          c, mismatches,
-          "NLGC_COMPARE_SEED=" + std::to_string(c.seed) +
-              " NLGC_COMPARE_CASES=1 NLGC_COMPARE_MAXN=" + std::to_string(knobs.max_n));
-    }
-  }
-  EXPECT_EQ(0, failed) << "cases that differ, of " << knobs.cases << " from seed " << knobs.seed
-                       << " with n up to " << knobs.max_n;
+std::string family_name(const Family& f) {
+  return std::string(f.four_runs ? "four_runs" : "one_test") + "_k" + std::to_string(f.k);
 }
 
-INSTANTIATE_TEST_SUITE_P(Production, RandomCases, testing::ValuesIn(production_configs()),
-                         [](const auto& info) { return info.param.name; });
+void PrintTo(const Family& f, std::ostream* os) { *os << family_name(f); }
+
+class RandomCases : public testing::TestWithParam<Family> {};
+
+TEST_P(RandomCases, MatchTheReferenceBitForBit) {
+  const Knobs knobs = compare_knobs();
+  const Family family = GetParam();
+  if (implementations_here(knobs.implementations).empty())
+    GTEST_SKIP() << "none of the implementations " << knobs.implementations << " runs here";
+  // A case of the four runs is four runs: half as many of them.
+  const int cases = family.four_runs ? (knobs.cases + 1) / 2 : knobs.cases;
+  int failed = 0, finite = 0;
+  for (int i = 0; i < cases; ++i) {
+    const Case c = random_case(knobs.seed + static_cast<std::uint64_t>(i), family.k,
+                               family.four_runs, knobs.max_n);
+    const Outcome outcome = compare_case(c, knobs.implementations);
+    finite += outcome.finite;
+    if (outcome.mismatches.empty()) continue;
+    // Past the first few failing cases the messages would only repeat themselves.
+    if (++failed <= 3)
+      ADD_FAILURE() << report(c, outcome.mismatches,
+                              "NLGC_COMPARE_SEED=" + std::to_string(c.seed) +
+                                  " NLGC_COMPARE_CASES=1 NLGC_COMPARE_MAXN=" +
+                                  std::to_string(knobs.max_n) +
+                                  " compare_random_test --gtest_filter='*/" +
+                                  family_name(family) + "'");
+  }
+  EXPECT_EQ(0, failed) << "cases that differ, of " << cases << " from seed " << knobs.seed
+                       << " with n up to " << knobs.max_n;
+  // Most comparisons must be between numbers, not between NaNs.
+  if (cases >= 10) {
+    EXPECT_GE(finite, cases / 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, RandomCases,
+                         testing::Values(Family{0, false}, Family{1, false}, Family{2, false},
+                                         Family{3, false}, Family{0, true}, Family{1, true},
+                                         Family{2, true}, Family{3, true}),
+                         [](const auto& info) { return family_name(info.param); });
 
 }  // namespace
 }  // namespace nlgc_test

@@ -1,32 +1,24 @@
-// phihat against two-point examples worked out by hand, and the cases where a point keeps
-// its value.
+// The sharpening against two-point examples worked out by hand, and the cases where a point
+// keeps its value, on every core and on the fixed lag-1 shapes as well as run-time ones.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "bits.h"
-#include "nlgc.h"
+#include "bit_equal.h"
+#include "cores.h"
 
+namespace nlgc_test {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Series of one run in coordinate order x, y, z, q, u; W is the number of conditioning series.
-struct Points {
-  int W;
-  std::vector<double> s[5];
-  int n() const { return static_cast<int>(s[0].size()); }
-  double phihat(const char* label, int j, double eps2, double C2) const {
-    if (W == 1)
-      return nlgc::phihat(s[0].data(), s[1].data(), s[2].data(), s[3].data(), label, j, n(),
-                          eps2, C2);
-    return nlgc::phihat(s[0].data(), s[1].data(), s[2].data(), s[3].data(), s[4].data(), label,
-                        j, n(), eps2, C2);
-  }
-};
-
-const char* const kLabels[5] = {"x", "y", "z", "q", "u"};
+std::string describe_layout(const Layout& l) {
+  return "layout " + std::to_string(l.cause) + "," + std::to_string(l.effect) + "," +
+         std::to_string(l.conditioning);
+}
 
 // Two points, p0 = 0 and p1 with some coordinates 1, eps2 = 1 and C2 = 1. With m coordinates
 // differing, the weight across the pair is w = exp(-m/2) and each point's own weight is 1.
@@ -34,80 +26,85 @@ const char* const kLabels[5] = {"x", "y", "z", "q", "u"};
 // same amount towards 0, and the other coordinates stay 0: every coordinate enters the weight.
 struct TwoPointCase {
   const char* name;
-  int W;
-  double p1[5];
+  Layout layout;
+  std::vector<double> p1;
   double shift_figure;  // w/(1 + w) to six decimals
 };
 
-TEST(Phihat, TwoPointExamples) {
+TEST(Sharpening, TwoPointExamples) {
   const TwoPointCase cases[] = {
-      {"nlgc, x differs", 1, {1, 0, 0, 0, 0}, 0.377541},
-      {"nlgc, x and y differ", 1, {1, 1, 0, 0, 0}, 0.268941},
-      {"nlgc_4vars, x and u differ", 2, {1, 0, 0, 0, 1}, 0.268941},
+      {"x differs", {1, 1, 1}, {1, 0, 0, 0}, 0.377541},
+      {"x and y differ", {1, 1, 1}, {1, 1, 0, 0}, 0.268941},
+      {"x and u differ", {1, 1, 2}, {1, 0, 0, 0, 1}, 0.268941},
+      {"the lead differs, bivariate", {1, 1, 0}, {0, 0, 1}, 0.377541},
+      {"an effect lag and q differ", {1, 2, 1}, {0, 0, 1, 0, 1}, 0.268941},
+      {"three of eight differ", {2, 2, 3}, {1, 0, 0, 0, 0, 1, 0, 1}, 0.182426},
   };
-  for (const TwoPointCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Points run{c.W, {}};
-    int differing = 0;
-    for (int v = 0; v < 3 + c.W; ++v) {
-      run.s[v] = {0.0, c.p1[v]};
-      differing += c.p1[v] != 0.0;
+  for (const SharpeningCore& core : sharpening_cores()) {
+    for (const TwoPointCase& c : cases) {
+      if (!core.accepts(c.layout)) continue;
+      SCOPED_TRACE(core.name + ": " + c.name);
+      ASSERT_EQ(static_cast<std::size_t>(c.layout.coords()), c.p1.size());
+      Columns run;
+      int differing = 0;
+      for (const double v : c.p1) {
+        run.push_back({0.0, v});
+        differing += v != 0.0;
+      }
+      // num = w and den = 1 + w at point 0; num = -w and den = w + 1 at point 1
+      const double w = std::exp(-differing / 2.0);
+      const double shift = w / (1.0 + w);
+      EXPECT_NEAR(c.shift_figure, shift, 5e-7);
+      const Columns sharp = core.sharpen(c.layout, run, 1.0, 1.0);
+      for (std::size_t v = 0; v < c.p1.size(); ++v) {
+        SCOPED_TRACE("coordinate " + std::to_string(v));
+        const bool moves = c.p1[v] != 0.0;
+        EXPECT_BITS(moves ? shift : 0.0, sharp[v][0]);
+        EXPECT_BITS(moves ? 1.0 - shift : 0.0, sharp[v][1]);
+      }
     }
-    // num = w and den = 1 + w at point 0; num = -w and den = w + 1 at point 1
-    const double w = std::exp(-differing / 2.0);
-    const double shift = w / (1.0 + w);
-    EXPECT_NEAR(c.shift_figure, shift, 5e-7);
-    for (int v = 0; v < 3 + c.W; ++v) {
-      SCOPED_TRACE(kLabels[v]);
-      const bool moves = c.p1[v] != 0.0;
-      EXPECT_BITS(moves ? shift : 0.0, run.phihat(kLabels[v], 0, 1.0, 1.0));
-      EXPECT_BITS(moves ? 1.0 - shift : 0.0, run.phihat(kLabels[v], 1, 1.0, 1.0));
-    }
-  }
-}
-
-TEST(Phihat, LabelThatNamesNoCoordinateGivesZero) {
-  const Points nlgc{1, {{0.5, 2.0, -1.0}, {1.5, 0.25, 3.0}, {-2.0, 1.0, 0.75}, {4.0, -3.0, 1.0}}};
-  const Points nlgc_4vars{2, {{0.5, 2.0, -1.0}, {1.5, 0.25, 3.0}, {-2.0, 1.0, 0.75},
-                           {4.0, -3.0, 1.0}, {0.125, 1.0, -5.0}}};
-  const struct {
-    const Points* run;
-    const char* label;
-  } cases[] = {
-      {&nlgc, "u"},  {&nlgc, "X"},  {&nlgc, "xy"},       {&nlgc, ""}, {&nlgc, "w"},
-      {&nlgc_4vars, "U"}, {&nlgc_4vars, "uu"}, {&nlgc_4vars, "q "}, {&nlgc_4vars, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("W=") + std::to_string(c.run->W) + " label \"" + c.label + "\"");
-    for (int j = 0; j < c.run->n(); ++j) EXPECT_BITS(0.0, c.run->phihat(c.label, j, 0.8, 0.6));
   }
 }
 
 // A point with no neighbour within reach has only its own weight: num = 0, den = 1.
-TEST(Phihat, LonelyPointKeepsItsValue) {
-  const Points cases[] = {
-      {1, {{0.3}, {-1.2}, {2.5}, {0.7}}},                  // n = 1
-      {2, {{0.3}, {-1.2}, {2.5}, {0.7}, {-0.1}}},          // n = 1
-      {1, {{0, 1e3, 2e3}, {1, 2, 3}, {0.5, 0.5, 0.5}, {-1, 0, 1}}},  // weights underflow
-      {2, {{0, 1e3, 2e3}, {1, 2, 3}, {0.5, 0.5, 0.5}, {-1, 0, 1}, {7, 8, 9}}},
+TEST(Sharpening, LonelyPointKeepsItsValue) {
+  const struct {
+    Layout layout;
+    Columns run;
+  } cases[] = {
+      {{1, 1, 1}, {{0.3}, {-1.2}, {2.5}, {0.7}}},  // n = 1
+      {{1, 1, 2}, {{0.3}, {-1.2}, {2.5}, {0.7}, {-0.1}}},
+      // the weights of the other points underflow
+      {{1, 1, 1}, {{0, 1e3, 2e3}, {1, 2, 3}, {0.5, 0.5, 0.5}, {-1, 0, 1}}},
+      {{1, 1, 2}, {{0, 1e3, 2e3}, {1, 2, 3}, {0.5, 0.5, 0.5}, {-1, 0, 1}, {7, 8, 9}}},
+      {{2, 1, 0}, {{0, 1e3, 2e3, -1e3, 5e3}, {1, 2, 3, 4, 5}, {0, 0, 0, 0, 0}, {1, 1, 2, 2, 3}}},
   };
-  for (const Points& run : cases) {
-    SCOPED_TRACE("W=" + std::to_string(run.W) + " n=" + std::to_string(run.n()));
-    for (int v = 0; v < 3 + run.W; ++v)
-      for (int j = 0; j < run.n(); ++j)
-        EXPECT_BITS(run.s[v][j], run.phihat(kLabels[v], j, 0.9, 0.7)) << kLabels[v] << j;
+  for (const SharpeningCore& core : sharpening_cores()) {
+    for (const auto& c : cases) {
+      if (!core.accepts(c.layout)) continue;
+      SCOPED_TRACE(core.name + ": " + describe_layout(c.layout) + " n=" +
+                   std::to_string(c.run[0].size()));
+      const Columns sharp = core.sharpen(c.layout, c.run, 0.9, 0.7);
+      for (std::size_t v = 0; v < c.run.size(); ++v) EXPECT_BITS_EACH(c.run[v], sharp[v]);
+    }
   }
 }
 
-TEST(Phihat, NaNAnywhereMakesEverySharpenedValueNaN) {
-  for (int W : {1, 2}) {
-    SCOPED_TRACE("W=" + std::to_string(W));
-    Points run{W, {{0.1, 0.2, 0.3, 0.4}, {1, 0, 1, 0}, {0.5, -0.5, 0.25, 0}, {2, 1, kNaN, 0},
-                {0, 1, 2, 3}}};
-    for (int v = 0; v < 3 + W; ++v)
-      for (int j = 0; j < run.n(); ++j)
-        EXPECT_TRUE(std::isnan(run.phihat(kLabels[v], j, 1.0, 0.5))) << kLabels[v] << j;
+TEST(Sharpening, NaNAnywhereMakesEverySharpenedValueNaN) {
+  for (const Layout layout : {Layout{1, 1, 1}, Layout{1, 1, 2}, Layout{1, 2, 1}}) {
+    Columns run;
+    for (int c = 0; c < layout.coords(); ++c) run.push_back({0.1 * c, 1.0, -0.5, 0.25 * c});
+    run[3][2] = kNaN;
+    for (const SharpeningCore& core : sharpening_cores()) {
+      if (!core.accepts(layout)) continue;
+      SCOPED_TRACE(core.name + ": " + describe_layout(layout));
+      const Columns sharp = core.sharpen(layout, run, 1.0, 0.5);
+      for (std::size_t v = 0; v < run.size(); ++v)
+        for (std::size_t j = 0; j < run[v].size(); ++j)
+          EXPECT_TRUE(std::isnan(sharp[v][j])) << "coordinate " << v << ", point " << j;
+    }
   }
 }
 
 }  // namespace
+}  // namespace nlgc_test

@@ -1,89 +1,92 @@
-// The reference behind the driver's core seam: the four runs as the programs ran them on the
-// literal routines (the run-wide state from N, the ranked run on what the standardised run
-// left, the raw values again for the reverse direction), announced and reported in run order.
+// The lag-1 reference behind the driver's core seam runs the four runs as the programs run
+// them: the lead built from the untouched effect, the ranked run on what the standardised
+// run left, the series restored between the directions; each run announced before it starts
+// and reported after it ends.
 #include "reference_core.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
-#include <span>
-#include <string>
 #include <vector>
 
 #include "bit_equal.h"
 #include "nlgc_ref.h"
-#include "run_setup.h"
 
 namespace {
 
-std::vector<std::vector<double>> some_series(int series, int N) {
-  std::vector<std::vector<double>> s(static_cast<std::size_t>(series));
-  for (int c = 0; c < series; c++) {
+using Series = std::vector<double>;
+
+std::vector<Series> some_series(int count, int N) {
+  std::vector<Series> s(static_cast<std::size_t>(count));
+  for (int c = 0; c < count; c++)
     for (int t = 0; t < N; t++) s[c].push_back(std::sin(0.9 * t * (c + 2)) + 0.1 * c);
-  }
   return s;
 }
 
-// The four runs by hand on the literal routines, from the state that the programs set up.
-std::vector<nlgc::RunResults> by_hand(const std::vector<std::vector<double>>& raw,
-                                      const nlgc_ref::RunSetup& setup) {
-  const int N = static_cast<int>(raw[0].size());
-  nlgc_ref::EPS = setup.EPS;
-  nlgc_ref::eps2 = setup.eps2;
-  nlgc_ref::C2 = setup.C2;
-  nlgc_ref::K = setup.K;
-  nlgc_ref::ohm = setup.ohm;
-  nlgc_ref::h.assign(N, 0.0);
-  for (auto& a : nlgc_ref::A) a.assign(N, 0.0);
-  nlgc_ref::cov.assign(setup.K, 0.0);
-  std::vector<nlgc::RunResults> results;
-  for (int direction = 0; direction < 2; ++direction) {
-    std::vector<std::vector<double>> s = raw;
-    double* cause = s[direction].data();
-    double* effect = s[1 - direction].data();
-    std::vector<double> z(effect + 1, effect + N);
-    for (int mode = 0; mode < 2; ++mode) {
+// The four runs written out once more, straight on the reference's routines.
+std::array<nlgc::RunResults, 4> by_hand(const std::vector<Series>& input, double EPS, int K) {
+  const int N = static_cast<int>(input[0].size()), n = N - 1;
+  nlgc_ref::h.assign(static_cast<std::size_t>(N), 0.0);
+  for (auto& a : nlgc_ref::A) a.assign(static_cast<std::size_t>(N), 0.0);
+  nlgc_ref::cov.assign(static_cast<std::size_t>(K), 0.0);
+  std::array<nlgc::RunResults, 4> out{};
+  int run = 0;
+  for (int direction = 0; direction < 2; direction++) {
+    std::vector<Series> s = input;  // restored from the untouched copies
+    Series& cause = s[direction];
+    Series& effect = s[1 - direction];
+    Series z(static_cast<std::size_t>(N), 0.0);
+    for (int t = 0; t < n; t++) z[t] = effect[t + 1];
+    for (int mode : {0, 1}) {
       if (s.size() == 3)
-        nlgc_ref::testcaus(z.data(), cause, effect, s[2].data(), N - 1, setup.EPS, mode);
+        nlgc_ref::testcaus(z.data(), cause.data(), effect.data(), s[2].data(), n, EPS, mode);
       else
-        nlgc_ref::testcaus(z.data(), cause, effect, s[2].data(), s[3].data(), N - 1, setup.EPS,
-                           mode);
-      results.push_back({nlgc_ref::p_T2, nlgc_ref::T2_TVAL, nlgc_ref::p_HJ, nlgc_ref::HJ_TVAL,
-                         false, false});
+        nlgc_ref::testcaus(z.data(), cause.data(), effect.data(), s[2].data(), s[3].data(), n,
+                           EPS, mode);
+      out[run++] = {nlgc_ref::p_T2, nlgc_ref::T2_TVAL, nlgc_ref::p_HJ, nlgc_ref::HJ_TVAL, false,
+                    false};
     }
   }
-  return results;
+  return out;
 }
 
-TEST(ReferenceCore, RunsEitherProgramAsTheProgramsDidInRunOrder) {
-  const int N = 20;
+TEST(ReferenceCore, RunsTheFourRunsAsTheProgramsDo) {
+  const int N = 14;
+  const double EPS = 0.9, eps2 = 1.3;
+  const int K = 2;
   for (int conditioning : {1, 2}) {
     SCOPED_TRACE(testing::Message() << conditioning << " conditioning series");
-    const auto raw = some_series(2 + conditioning, N);
-    const nlgc_ref::RunSetup setup = nlgc_ref::run_setup(N, conditioning);
-    ASSERT_EQ(setup.K, 2);
-
-    nlgc::FourRuns input{raw[0], raw[1], {}, setup.EPS, setup.eps2, setup.K};
-    for (int c = 0; c < conditioning; ++c) input.conditioning.emplace_back(raw[2 + c]);
-    std::string calls;
-    std::vector<nlgc::RunResults> results;
+    const auto s = some_series(2 + conditioning, N);
+    nlgc::FourRuns input;
+    input.x = s[0];
+    input.y = s[1];
+    for (int c = 0; c < conditioning; c++) input.conditioning.emplace_back(s[2 + c]);
+    input.EPS = EPS;
+    input.eps2 = eps2;
+    input.K = K;
+    std::vector<int> events;  // run + 1 before, -(run + 1) after
+    std::array<nlgc::RunResults, 4> reported{};
     reference_core().four_runs(
-        input, [&](int run) { calls += "before " + std::to_string(run) + ";"; },
+        input, [&](int run) { events.push_back(run + 1); },
         [&](int run, const nlgc::RunResults& r) {
-          calls += "after " + std::to_string(run) + ";";
-          results.push_back(r);
+          events.push_back(-(run + 1));
+          reported[run] = r;
         });
-    EXPECT_EQ(calls, "before 0;after 0;before 1;after 1;before 2;after 2;before 3;after 3;");
-    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ((std::vector<int>{1, -1, 2, -2, 3, -3, 4, -4}), events);
 
-    const std::vector<nlgc::RunResults> expected = by_hand(raw, setup);
-    for (int run = 0; run < 4; ++run) {
+    nlgc_ref::eps2 = eps2;
+    nlgc_ref::C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
+    nlgc_ref::K = K;
+    nlgc_ref::ohm = {1.0, 1.0};
+    const auto expected = by_hand(s, EPS, K);
+    for (int run = 0; run < 4; run++) {
       SCOPED_TRACE(testing::Message() << "run " << run);
-      EXPECT_BITS(expected[run].p_T2, results[run].p_T2);
-      EXPECT_BITS(expected[run].T2_TVAL, results[run].T2_TVAL);
-      EXPECT_BITS(expected[run].p_HJ, results[run].p_HJ);
-      EXPECT_BITS(expected[run].HJ_TVAL, results[run].HJ_TVAL);
-      EXPECT_TRUE(std::isfinite(results[run].T2_TVAL) && std::isfinite(results[run].HJ_TVAL));
+      EXPECT_BITS(expected[run].p_T2, reported[run].p_T2);
+      EXPECT_BITS(expected[run].T2_TVAL, reported[run].T2_TVAL);
+      EXPECT_BITS(expected[run].p_HJ, reported[run].p_HJ);
+      EXPECT_BITS(expected[run].HJ_TVAL, reported[run].HJ_TVAL);
+      EXPECT_TRUE(std::isfinite(reported[run].T2_TVAL) && std::isfinite(reported[run].HJ_TVAL));
     }
   }
 }

@@ -3,10 +3,10 @@
 // and holding their size where the asymptotic p-values do not.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <vector>
 
+#include "bit_equal.h"
 #include "nlgc/nlgc.hpp"
 #include "nlgc/testing.hpp"
 #include "random_source.h"
@@ -30,14 +30,12 @@ Sample common_driver(int N, std::uint64_t seed, double persistence = 0.9) {
   return s;
 }
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-
 void expect_same(const nlgc::PermutationResult& a, const nlgc::PermutationResult& b) {
   EXPECT_EQ(a.surrogates, b.surrogates);
   for (const auto field : {&nlgc::PermutationResult::T2_p, &nlgc::PermutationResult::HJ_p,
                            &nlgc::PermutationResult::T2_mean, &nlgc::PermutationResult::T2_sd,
                            &nlgc::PermutationResult::HJ_mean, &nlgc::PermutationResult::HJ_sd})
-    EXPECT_EQ(bits(a.*field), bits(b.*field));
+    EXPECT_BITS(a.*field, b.*field);
 }
 
 nlgc::Options with_surrogates(int B, std::uint64_t seed, int threads = 0) {
@@ -52,7 +50,7 @@ TEST(Permutation, SameSeedSameBitsOnEveryImplementationAndThreadCount) {
   const Sample s = common_driver(120, 7);
   // Lags 2 and 1 with ranks: a cause block of two coordinates moves as one.
   nlgc::Options base = with_surrogates(9, 42, 1);
-  base.lags = {.cause = 2, .effect = 1};
+  base.lags = {.cause = 2, .effect = 1, .conditioning = {}};
   base.transform = nlgc::Transform::ranks;
   nlgc::testing::force_implementation(nlgc::testing::Implementation::scalar);
   const nlgc::Result expected = nlgc::run_test(s.x, s.y, {s.q}, base);
@@ -65,7 +63,7 @@ TEST(Permutation, SameSeedSameBitsOnEveryImplementationAndThreadCount) {
       nlgc::Options o = base;
       o.threads = threads;
       const nlgc::Result r = nlgc::run_test(s.x, s.y, {s.q}, o);
-      EXPECT_EQ(bits(r.T2_z), bits(expected.T2_z));
+      EXPECT_BITS(r.T2_z, expected.T2_z);
       expect_same(*r.permutation, *expected.permutation);
     }
   }
@@ -76,7 +74,7 @@ TEST(Permutation, DifferentSeedsGiveDifferentSurrogates) {
   const Sample s = common_driver(100, 3);
   const auto a = nlgc::surrogate_statistics(s.x, s.y, {s.q}, with_surrogates(0, 1), 0, 5);
   const auto b = nlgc::surrogate_statistics(s.x, s.y, {s.q}, with_surrogates(0, 2), 0, 5);
-  for (int i = 0; i < 5; ++i) EXPECT_NE(bits(a.T2_z[i]), bits(b.T2_z[i])) << "surrogate " << i;
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(nlgc_test::same_bits(a.T2_z[i], b.T2_z[i])) << "surrogate " << i;
 }
 
 // Surrogates spread over callers (several pieces on other threads or machines) give the bits

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "../reference/bit_equal.h"
+#include "bit_equal.h"
 #include "nlgc/error.hpp"
 #include "surrogate_summary.h"
 

@@ -1,0 +1,100 @@
+// The flags of the input series and the pairs of identical series, over the values the run
+// uses: every window of every series, and no value outside them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "nlgc/nlgc.hpp"
+
+namespace {
+
+using Values = std::vector<double>;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct Inputs {
+  Values x, y, q;
+  nlgc::Options options;
+};
+
+Inputs ordinary() {
+  Inputs in;
+  for (int t = 0; t < 20; ++t) {
+    in.x.push_back(std::sin(1.0 + t));
+    in.y.push_back(std::cos(2.0 * t));
+    in.q.push_back(std::sin(0.3 * t * t));
+  }
+  return in;
+}
+
+struct Row {
+  const char* name;
+  std::function<void(Inputs&)> change;
+  std::vector<nlgc::SeriesFlags> flags;  // cause, effect, conditioning
+  std::vector<std::pair<int, int>> identical;
+};
+
+const nlgc::SeriesFlags kNone{};
+const nlgc::SeriesFlags kNotFinite{true, false, false};
+const nlgc::SeriesFlags kNoVariance{false, true, false};
+const nlgc::SeriesFlags kTooLarge{false, false, true};
+
+TEST(Diagnostics, FlagWhatTheRunUses) {
+  const Row rows[] = {
+      {"ordinary", [](Inputs&) {}, {kNone, kNone, kNone}, {}},
+      {"constant cause", [](Inputs& in) { in.x.assign(20, 3.0); }, {kNoVariance, kNone, kNone}, {}},
+      // the cause's last value belongs to no observation (it has no lead)
+      {"NaN at the cause's end", [](Inputs& in) { in.x.back() = kNaN; }, {kNone, kNone, kNone}, {}},
+      // the effect's last value is the last observation's lead
+      {"NaN at the effect's end", [](Inputs& in) { in.y.back() = kNaN; },
+       {kNone, kNotFinite, kNone}, {}},
+      {"NaN at the start of q", [](Inputs& in) { in.q.front() = kNaN; },
+       {kNone, kNone, kNotFinite}, {}},
+      // with two effect lags the observations start at t = 1, and q's lag-1 window too
+      {"NaN at the start of q, effect lag 2",
+       [](Inputs& in) {
+         in.q.front() = kNaN;
+         in.options.lags.effect = 2;
+       },
+       {kNone, kNone, kNone}, {}},
+      {"q lag 2 reaches its start",
+       [](Inputs& in) {
+         in.q.front() = kNaN;
+         in.options.lags.conditioning = {2};
+       },
+       {kNone, kNone, kNotFinite}, {}},
+      {"huge values", [](Inputs& in) { for (double& v : in.y) v *= 1e200; },
+       {kNone, kTooLarge, kNone}, {}},
+      {"large offset", [](Inputs& in) { for (double& v : in.q) v = 1e8 + 0.1 * (v > 0); },
+       {kNone, kNone, kNoVariance}, {}},
+      {"effect is q", [](Inputs& in) { in.q = in.y; }, {kNone, kNone, kNone}, {{1, 2}}},
+      {"all three the same", [](Inputs& in) { in.y = in.q = in.x; }, {kNone, kNone, kNone},
+       {{0, 1}, {0, 2}, {1, 2}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Inputs in = ordinary();
+    row.change(in);
+    const std::vector<nlgc::Series> conditioning = {in.q};
+    const nlgc::Diagnostics checked = nlgc::check_inputs(in.x, in.y, conditioning, in.options);
+    const nlgc::Diagnostics ran = nlgc::run_test(in.x, in.y, conditioning, in.options).diagnostics;
+    for (const nlgc::Diagnostics* d : {&checked, &ran}) {
+      ASSERT_EQ(row.flags.size(), d->series.size());
+      for (std::size_t s = 0; s < row.flags.size(); ++s) {
+        EXPECT_EQ(row.flags[s].not_finite, d->series[s].not_finite) << "series " << s;
+        EXPECT_EQ(row.flags[s].no_variance, d->series[s].no_variance) << "series " << s;
+        EXPECT_EQ(row.flags[s].too_large, d->series[s].too_large) << "series " << s;
+      }
+      EXPECT_EQ(row.identical, d->identical);
+    }
+    const bool flagged = !row.identical.empty() || row.flags[0].any() || row.flags[1].any() ||
+                         row.flags[2].any();
+    EXPECT_EQ(flagged, checked.any());
+  }
+}
+
+}  // namespace

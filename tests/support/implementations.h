@@ -1,0 +1,28 @@
+// The implementations of the pair loops that a test compares, and the thread counts it runs
+// them on: the serial loop, the smallest split, an odd split whose blocks do not divide n
+// evenly, and more threads than a small run has blocks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "nlgc/testing.hpp"
+
+namespace nlgc_test {
+
+inline constexpr int kThreadCounts[] = {1, 2, 3, 8};
+
+// Every implementation this process runs, slowest first, restricted to the names in `only`
+// (comma-separated) when it is not empty; an unknown name fails the test.
+std::vector<nlgc::testing::ImplementationInfo> implementations_here(const std::string& only = "");
+
+// Forces an implementation for its lifetime and restores the default choice after.
+class ForcedImplementation {
+ public:
+  explicit ForcedImplementation(nlgc::testing::Implementation implementation);
+  ~ForcedImplementation();
+  ForcedImplementation(const ForcedImplementation&) = delete;
+  ForcedImplementation& operator=(const ForcedImplementation&) = delete;
+};
+
+}  // namespace nlgc_test
