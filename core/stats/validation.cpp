@@ -11,6 +11,9 @@
 namespace nlgc::detail {
 namespace {
 
+// More threads than this would only wait for blocks.
+constexpr int kMaxThreads = 4096;
+
 [[noreturn]] void refuse(ErrorCode code, const std::string& message) { throw Error(code, message); }
 
 std::string number(double v) {
@@ -51,8 +54,8 @@ Settings check_arguments(Series cause, Series effect, std::span<const Series> co
                  " values, but the cause has " + std::to_string(N));
   }
   if (N > static_cast<std::size_t>(1) << 30)
-    refuse(ErrorCode::too_few_values, "cause: " + std::to_string(N) +
-                                          " values; at most 2^30 are supported");
+    refuse(ErrorCode::too_many_values, "cause: " + std::to_string(N) +
+                                           " values; at most 2^30 are supported");
 
   const Lags& lags = options.lags;
   if (!lags.conditioning.empty() && lags.conditioning.size() != conditioning.size())
@@ -105,10 +108,10 @@ Settings check_arguments(Series cause, Series effect, std::span<const Series> co
                "; it must be at least 1 and below the number of observations, " +
                std::to_string(s.n));
 
-  if (options.threads < 0)
+  if (options.threads < 0 || options.threads > kMaxThreads)
     refuse(ErrorCode::bad_threads, "threads: " + std::to_string(options.threads) +
                                        "; it must be 0 (every thread the process may use) or "
-                                       "positive");
+                                       "from 1 to " + std::to_string(kMaxThreads));
   s.threads = options.threads > 0 ? options.threads : default_thread_count();
   return s;
 }

@@ -9,14 +9,15 @@ namespace nlgc {
 
 enum class ErrorCode : int {
   length_mismatch = 1,    // the series are not all of the same length
-  too_few_values,         // fewer than two observations for the lags
+  too_few_values,         // fewer than two observations for the lags, or an empty series
   bad_conditioning,       // an empty or missing conditioning series, or a lag list of another size
   bad_lag,                // a lag below 1
   bad_bandwidth,          // a bandwidth that is not a positive finite number
   bad_variance_lags,      // K below 1 or not below the number of observations
-  bad_threads,            // a negative thread count
+  bad_threads,            // a thread count below 0 or above 4096
   bad_permutation,        // surrogates below 1, neighbours below 1 or above n
   out_of_memory,          // a work array could not be allocated
+  too_many_values,        // more than 2^30 values in a series
   cancelled,              // the caller's cancellation check asked to stop
 };
 

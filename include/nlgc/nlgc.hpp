@@ -75,7 +75,8 @@ inline Diagnostics check_inputs(Series cause, Series effect, SeriesList conditio
 // makes two distinct values equal (1 and 1 + 2^-52 beside values near -1000, say), so runs 1
 // and 3 can differ there from run_test with Transform::ranks.
 //
-// options.transform is ignored; the permutation surrogates run only when asked for. The
+// options.lags follow the roles: in runs 2 and 3 the cause lag applies to y and the effect
+// lag to x. options.transform is ignored; the permutation surrogates run only when asked for. The
 // observer, when given, hears about each run on the calling thread: before_run with the
 // run's flags for its input series (known before the computation), after_run with its result.
 struct RunObserver {

@@ -74,7 +74,7 @@ CASES = [
     ("variance lags n", lambda: nlgc.test(X, Y, variance_lags=59), ValueError,
      "variance_lags: 59; it must be at least 1 and below the number of observations, 59"),
     ("negative threads", lambda: nlgc.test(X, Y, threads=-1), ValueError,
-     "threads: -1; it must be 0 (every thread the process may use) or positive"),
+     "threads: -1; it must be 0 (every thread the process may use) or from 1 to 4096"),
     ("threads as float", lambda: nlgc.test(X, Y, threads=2.0), TypeError,
      "threads must be an int, not float"),
     ("transform", lambda: nlgc.test(X, Y, transform="standardize"), ValueError,

@@ -118,7 +118,9 @@ const ErrorCase kCases[] = {
      "variance_lags: 2 (the default for this length); it must be at least 1 and below the "
      "number of observations, 2"},
     {"negative threads", [](Call& c) { c.options.threads = -2; }, ErrorCode::bad_threads,
-     "threads: -2; it must be 0 (every thread the process may use) or positive"},
+     "threads: -2; it must be 0 (every thread the process may use) or from 1 to 4096"},
+    {"too many threads", [](Call& c) { c.options.threads = 4097; }, ErrorCode::bad_threads,
+     "threads: 4097; it must be 0 (every thread the process may use) or from 1 to 4096"},
     {"negative surrogates", [](Call& c) { c.options.permutation.surrogates = -1; },
      ErrorCode::bad_permutation, "permutation.surrogates: -1; at least 1 surrogate is needed",
      true},
