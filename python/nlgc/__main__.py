@@ -1,0 +1,26 @@
+"""``python3 -m nlgc COMMAND ...``: the module's commands (``batch``)."""
+
+import sys
+
+USAGE = """usage: python3 -m nlgc batch [--help] FILE ... [options]
+
+commands:
+  batch   run many tests (every ordered pair of a set of series, grids of lags, bandwidths
+          and transforms) on all local cores or a Dask cluster, one row per test"""
+
+
+def main(argv=None) -> int:
+    argv = sys.argv[1:] if argv is None else argv
+    if not argv or argv[0] in ("-h", "--help"):
+        print(USAGE)
+        return 0 if argv else 2
+    command, rest = argv[0], argv[1:]
+    if command == "batch":
+        from nlgc.batch.cli import main as batch_main
+        return batch_main(rest)
+    print(f"{USAGE}\npython3 -m nlgc: error: unknown command {command!r}", file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())

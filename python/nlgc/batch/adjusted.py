@@ -1,0 +1,31 @@
+"""P-values adjusted for multiplicity over the whole batch, for each statistic."""
+
+from __future__ import annotations
+
+import math
+
+import numpy as np
+from statsmodels.stats.multitest import multipletests
+
+METHODS = (("bh", "fdr_bh"), ("holm", "holm"))
+
+
+def add_adjusted(rows: list[dict], statistics: tuple[str, ...]) -> None:
+    """For each p-value column in ``statistics`` (e.g. "p_T2"), add "<column>_bh"
+    (Benjamini-Hochberg) and "<column>_holm" to every row. The family is every test of the
+    batch that has a number there; tests that failed or gave NaN get no adjusted value."""
+    for column in statistics:
+        positions = [i for i, row in enumerate(rows) if _is_number(row.get(column))]
+        values = np.array([rows[i][column] for i in positions], dtype=np.float64)
+        for suffix, method in METHODS:
+            name = f"{column}_{suffix}"
+            for row in rows:
+                row[name] = None
+            if positions:
+                adjusted = multipletests(values, method=method)[1]
+                for i, value in zip(positions, adjusted):
+                    rows[i][name] = float(value)
+
+
+def _is_number(value) -> bool:
+    return isinstance(value, float) and not math.isnan(value)

@@ -1,0 +1,289 @@
+"""The command line of ``python3 -m nlgc batch``."""
+
+from __future__ import annotations
+
+import argparse
+import os
+import signal
+import sys
+import warnings
+
+from . import read_input
+from .local_engine import available_cores
+from .output_format import FORMATS, render, write_atomically
+from .plan import TRANSFORMS, Plan
+from .progress import Progress
+from .runner import batch_rows, output_columns
+
+DESCRIPTION = """\
+Run many tests of conditional Granger causality and write one row per test.
+
+The data are one CSV table (a header row, one column per series) or several one-series files
+(numbers separated by white space, as the nlgc programs read them; each series is named by
+its file's name without the extension). The plan is every ordered pair among the chosen
+columns (or the pairs given), each with the same conditioning series, at every combination
+of the lag, bandwidth and transform grids. Rows come in plan order (pairs, then lags,
+bandwidths, sharpening bandwidths and, innermost, transforms) with p-values adjusted over the
+whole batch (Benjamini-Hochberg and Holm, for each statistic).
+
+Every finished test is appended to a journal beside the output; after an interruption the
+same command with --resume runs only the tests that are missing."""
+
+EPILOG = """\
+examples:
+  python3 -m nlgc batch prices.csv --columns oil,gas,coal --condition index \\
+      --lags 1,2,3 --transform standardise,ranks --out results.csv
+  python3 -m nlgc batch prices.csv ... --out results.csv --resume
+  python3 -m nlgc batch prices.csv ... --out results.csv --scheduler tcp://host:8786
+  python3 -m nlgc batch examples/x.txt examples/y.txt examples/q.txt examples/u.txt"""
+
+
+def _list(text: str) -> list[str]:
+    items = [item.strip() for item in text.split(",")]
+    if not all(items):
+        raise argparse.ArgumentTypeError(f"empty item in {text!r}")
+    return items
+
+
+def _lags(text: str) -> list:
+    lags = []
+    for item in _list(text):
+        parts = item.split("/")
+        try:
+            numbers = [int(part) for part in parts]
+        except ValueError:
+            raise argparse.ArgumentTypeError(f"lag {item!r} is not N or CAUSE/EFFECT/CONDITIONING")
+        if len(numbers) == 1:
+            lags.append(numbers[0])
+        elif len(numbers) == 3:
+            lags.append(tuple(numbers))
+        else:
+            raise argparse.ArgumentTypeError(f"lag {item!r} is not N or CAUSE/EFFECT/CONDITIONING")
+    return lags
+
+
+def _bandwidths(text: str) -> list:
+    values = []
+    for item in _list(text):
+        if item == "default":
+            values.append(None)
+            continue
+        try:
+            values.append(float(item))
+        except ValueError:
+            raise argparse.ArgumentTypeError(f"bandwidth {item!r} is not a number or 'default'")
+    return values
+
+
+def _transforms(text: str) -> list[str]:
+    items = _list(text)
+    for item in items:
+        if item not in TRANSFORMS:
+            raise argparse.ArgumentTypeError(
+                f"transform {item!r} is not one of {', '.join(TRANSFORMS)}")
+    return items
+
+
+def _pairs(text: str) -> list[tuple[str, str]]:
+    pairs = []
+    for item in _list(text):
+        parts = item.split(":")
+        if len(parts) != 2 or not all(parts):
+            raise argparse.ArgumentTypeError(f"pair {item!r} is not CAUSE:EFFECT")
+        pairs.append((parts[0], parts[1]))
+    return pairs
+
+
+def _count(low: int):
+    def parse(text: str) -> int:
+        try:
+            value = int(text)
+        except ValueError:
+            raise argparse.ArgumentTypeError(f"{text!r} is not a whole number")
+        if value < low:
+            raise argparse.ArgumentTypeError(f"{value} is below {low}")
+        return value
+    return parse
+
+
+def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser:
+    p = argparse.ArgumentParser(prog=prog, description=DESCRIPTION, epilog=EPILOG,
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("inputs", nargs="+", metavar="FILE",
+                   help="one CSV table, or one-series files (one series per file)")
+    p.add_argument("--input-format", choices=("auto", "csv", "series"), default="auto",
+                   help="how to read FILE: 'auto' (the default) reads a single FILE ending in "
+                        ".csv as a table and anything else as one-series files")
+    data = p.add_argument_group("plan")
+    data.add_argument("--columns", type=_list, metavar="A,B,...",
+                      help="test every ordered pair among these columns (default: every column "
+                           "that is not a conditioning series)")
+    data.add_argument("--pairs", type=_pairs, metavar="CAUSE:EFFECT,...",
+                      help="test these ordered pairs only, in this order (instead of --columns)")
+    data.add_argument("--condition", type=_list, default=[], metavar="Q,U,...",
+                      help="the conditioning series of every test (default: none, the "
+                           "bivariate test)")
+    data.add_argument("--lags", type=_lags, default=[1], metavar="L,...",
+                      help="lag grid: each item is N (N lags of every series) or "
+                           "CAUSE/EFFECT/CONDITIONING, e.g. 1,2,2/1/1 (default: 1)")
+    data.add_argument("--transform", type=_transforms, default=["standardise"],
+                      metavar="T,...",
+                      help="preparation grid, from standardise, ranks and none (default: "
+                           "standardise)")
+    data.add_argument("--bandwidth", type=_bandwidths, default=[None], metavar="B,...",
+                      help="grid of test bandwidths (epsilon); 'default' is the rule "
+                           "2.4 N^(-2/(d+8)) (default: default)")
+    data.add_argument("--sharpening-bandwidth", type=_bandwidths, default=[None],
+                      metavar="B,...",
+                      help="grid of data-sharpening bandwidths; 'default' is the rule "
+                           "4.0 N^(-1/(d+3)) (default: default)")
+    data.add_argument("--variance-lags", type=_count(1), metavar="K",
+                      help="lags K of the long-run variances (default: floor(N^(1/4)))")
+    data.add_argument("--surrogates", type=_count(0), default=0, metavar="B",
+                      help="also compute permutation p-values from B local-permutation "
+                           "surrogates per test, e.g. 199 (default: 0, asymptotic p-values "
+                           "only)")
+    data.add_argument("--neighbours", type=_count(1), default=5, metavar="K",
+                      help="neighbours among which the cause is permuted (default: 5)")
+    data.add_argument("--seed", type=_count(0), default=0, metavar="S",
+                      help="seed of the surrogates; the same seed gives the same surrogates "
+                           "on every machine (default: 0)")
+    out = p.add_argument_group("output")
+    out.add_argument("--out", metavar="PATH",
+                     help="write the table here (replaced only once it is whole); default: "
+                          "standard output")
+    out.add_argument("--format", choices=FORMATS,
+                     help="csv or jsonl (JSON lines); default: jsonl when PATH ends in "
+                          ".jsonl or .json, else csv")
+    out.add_argument("--journal", metavar="PATH",
+                     help="where finished tests are recorded as they complete (default: "
+                          "PATH.journal beside --out; none when writing to standard output)")
+    out.add_argument("--resume", action="store_true",
+                     help="keep the tests that the journal already holds and run only the "
+                          "missing ones; without it a batch starts afresh")
+    out.add_argument("--dry-run", action="store_true",
+                     help="print the number of tests and an estimate of their time on this "
+                          "machine, and run nothing")
+    out.add_argument("--quiet", action="store_true",
+                     help="no progress and no summary on standard error")
+    engine = p.add_argument_group("engine")
+    engine.add_argument("--jobs", type=_count(1), metavar="N",
+                        help="local engine: use N cores (default: every core this process "
+                             f"may use, {available_cores()} here)")
+    engine.add_argument("--scheduler", metavar="ADDRESS",
+                        help="run on the Dask cluster of this scheduler, e.g. "
+                             "tcp://scheduler-host:8786, instead of locally")
+    engine.add_argument("--surrogate-group", type=_count(1), metavar="G",
+                        help="Dask engine: a test with more than G surrogates runs them as "
+                             "tasks of G surrogates each (default: 50)")
+    return p
+
+
+class _Stopped(Exception):
+    pass
+
+
+def _stop(signum, frame):
+    raise _Stopped(signal.Signals(signum).name)
+
+
+def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> int:
+    parser = build_parser(prog)
+    args = parser.parse_args(argv)
+    if args.pairs is not None and args.columns is not None:
+        parser.error("give --columns or --pairs, not both")
+    if args.resume and not (args.out or args.journal):
+        parser.error("--resume needs --out (or --journal): the journal lives beside the output")
+    output_format = args.format or (
+        "jsonl" if args.out and args.out.lower().endswith((".jsonl", ".json")) else "csv")
+    journal = args.journal or (args.out + ".journal" if args.out else None)
+
+    try:
+        table = read_input.read_inputs(args.inputs, args.input_format)
+        plan = Plan(columns=args.columns, pairs=args.pairs, conditioning=args.condition,
+                    lags=args.lags, transforms=args.transform, bandwidths=args.bandwidth,
+                    sharpening_bandwidths=args.sharpening_bandwidth,
+                    variance_lags=args.variance_lags, surrogates=args.surrogates,
+                    neighbours=args.neighbours, seed=args.seed)
+        specs = plan.tests(table.names)
+    except (OSError, ValueError, TypeError) as e:
+        return _fail(parser, e)
+    if not args.quiet:
+        for name in table.names:
+            if name in table.errors and any(name in s.columns() for s in specs):
+                print(f"warning: the tests of column {name} will fail: {table.errors[name]}",
+                      file=sys.stderr)
+    if args.dry_run:
+        return _dry_run(specs, table, args)
+
+    signal.signal(signal.SIGTERM, _stop)
+    quiet = args.quiet
+    try:
+        table_rows = batch_rows(
+            specs, table, scheduler=args.scheduler, cores=args.jobs,
+            surrogate_group=args.surrogate_group, journal=journal, resume=args.resume,
+            progress=Progress(len({s.key() for s in specs}), 0, enabled=False) if quiet
+            else _progress(specs, journal, table, args.resume))
+        text = render(table_rows, output_columns(specs), output_format)
+        if args.out:
+            write_atomically(args.out, text)
+        else:
+            sys.stdout.write(text)
+            sys.stdout.flush()
+    except (KeyboardInterrupt, _Stopped) as e:
+        reason = "interrupted" if isinstance(e, KeyboardInterrupt) else f"stopped by {e}"
+        hint = "; run again with --resume to finish it" if journal else ""
+        print(f"{prog}: {reason}{hint}", file=sys.stderr)
+        sys.stderr.flush()
+        # Tests in flight cannot be stopped from here; the journal holds all finished ones.
+        os._exit(130 if isinstance(e, KeyboardInterrupt) else 128 + signal.SIGTERM)
+    except (OSError, ValueError, TypeError, ConnectionError) as e:
+        return _fail(parser, e)
+    if not quiet:
+        failed = sum(1 for row in table_rows if row["error"])
+        where = f" to {args.out}" if args.out else ""
+        note = f"; {failed} failed (see the error column)" if failed else ""
+        print(f"{prog}: {len(table_rows)} tests written{where}{note}", file=sys.stderr)
+    return 0
+
+
+def _progress(specs, journal, table, resume) -> Progress:
+    # The tests already in the journal count as done from the start.
+    from .journal import read_journal
+    unique = {s.key() for s in specs}
+    done = 0
+    if resume and journal:
+        done = len(unique.intersection(read_journal(journal, table.fingerprint())))
+    return Progress(len(unique), done)
+
+
+def _dry_run(specs, table, args) -> int:
+    from .estimate import estimate_seconds
+    from .journal import read_journal
+    from .progress import _duration
+    unique = {s.key(): s for s in specs}
+    recorded = {}
+    journal = args.journal or (args.out + ".journal" if args.out else None)
+    if args.resume and journal:
+        recorded = read_journal(journal, table.fingerprint())
+    todo = [spec for key, spec in unique.items() if key not in recorded]
+    cores = args.jobs or available_cores()
+    with warnings.catch_warnings():
+        warnings.filterwarnings("ignore", category=RuntimeWarning, module="nlgc")
+        seconds = estimate_seconds(todo, table, cores)
+    pairs = len({(s.cause, s.effect) for s in specs})
+    print(f"{len(specs)} tests: {pairs} pairs x {len(args.lags)} lags x "
+          f"{len(args.bandwidth)} bandwidths x {len(args.sharpening_bandwidth)} sharpening "
+          f"bandwidths x {len(args.transform)} transforms")
+    if len(unique) != len(specs):
+        print(f"{len(unique)} distinct tests (the others repeat one)")
+    if len(todo) != len(unique):
+        print(f"{len(unique) - len(todo)} in the journal, {len(todo)} to run")
+    cluster = "; a Dask cluster's time depends on its workers" if args.scheduler else ""
+    print(f"estimated time: {_duration(seconds)} on {cores} cores of this machine{cluster}")
+    return 0
+
+
+def _fail(parser, error) -> int:
+    print(f"{parser.prog}: error: {error}", file=sys.stderr)
+    return 1

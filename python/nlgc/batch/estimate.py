@@ -1,0 +1,48 @@
+"""The time a batch will take on this machine, from one timed test on generated data: the
+cost of a test grows with the square of its observations and with its surrogates."""
+
+from __future__ import annotations
+
+import dataclasses
+import time
+
+import numpy as np
+
+from . import one_test
+from .plan import TestSpec
+from .table import Table
+
+CALIBRATION_VALUES = 500
+
+
+def estimate_seconds(specs: list[TestSpec], table: Table, cores: int) -> float:
+    """Seconds for ``specs`` on ``cores`` cores of this machine; the first test's lags and
+    conditioning set stand for all."""
+    if not specs:
+        return 0.0
+    per_observation_squared = _calibrate(specs[0])
+    total = 0.0
+    for spec in specs:
+        values = table.series.get(spec.cause)
+        if values is None:
+            continue
+        n = max(0, values.size - max((spec.lag_cause, spec.lag_effect) + spec.lag_conditioning))
+        total += per_observation_squared * n * n * (1 + spec.surrogates)
+    return total / max(1, cores)
+
+
+def _calibrate(spec: TestSpec) -> float:
+    """Seconds per squared observation of one single-threaded asymptotic test."""
+    rng = np.random.default_rng(0)
+    names = spec.columns()
+    generated = Table(names, {name: rng.standard_normal(CALIBRATION_VALUES) for name in names},
+                      {})
+    spec = dataclasses.replace(spec, surrogates=0, bandwidth=None, sharpening_bandwidth=None,
+                               variance_lags=None)
+    best = float("inf")
+    for _ in range(2):
+        start = time.perf_counter()
+        one_test.run_test(spec, generated, threads=1)
+        best = min(best, time.perf_counter() - start)
+    n = CALIBRATION_VALUES - max((spec.lag_cause, spec.lag_effect) + spec.lag_conditioning)
+    return best / (n * n)

@@ -1,0 +1,208 @@
+"""What a batch runs: a plan, and the ordered list of tests it expands to."""
+
+from __future__ import annotations
+
+import dataclasses
+import itertools
+import json
+from typing import Iterable, Mapping, Sequence
+
+TRANSFORMS = ("standardise", "ranks", "none")
+
+
+@dataclasses.dataclass(frozen=True)
+class TestSpec:
+    """One test of the batch: the keyword arguments of one ``nlgc.test`` call, by column name."""
+
+    __test__ = False  # not a pytest class, despite the name
+
+    cause: str
+    effect: str
+    conditioning: tuple[str, ...]
+    lag_cause: int
+    lag_effect: int
+    lag_conditioning: tuple[int, ...]
+    transform: str
+    bandwidth: float | None  # None: the default rule
+    sharpening_bandwidth: float | None
+    variance_lags: int | None
+    surrogates: int  # 0: asymptotic p-values only
+    neighbours: int
+    seed: int
+
+    def key(self) -> str:
+        """A canonical text of the test, the same in every process; the journal's record key."""
+        return json.dumps(dataclasses.asdict(self), sort_keys=True, separators=(",", ":"))
+
+    def columns(self) -> tuple[str, ...]:
+        return (self.cause, self.effect) + self.conditioning
+
+    def options(self) -> dict:
+        """The keyword arguments of ``nlgc.test`` besides the series and ``threads``."""
+        lags: dict = {"x": self.lag_cause, "y": self.lag_effect}
+        if self.conditioning:
+            lags["conditioning"] = list(self.lag_conditioning)
+        options = dict(
+            lags=lags,
+            transform=self.transform,
+            bandwidth=self.bandwidth,
+            sharpening_bandwidth=self.sharpening_bandwidth,
+            variance_lags=self.variance_lags,
+            pvalue="permutation" if self.surrogates > 0 else "asymptotic",
+            neighbours=self.neighbours,
+            seed=self.seed,
+        )
+        if self.surrogates > 0:
+            options["surrogates"] = self.surrogates
+        return options
+
+
+@dataclasses.dataclass(frozen=True)
+class Plan:
+    """A grid of tests over the columns of one table.
+
+    columns: the series whose ordered pairs are tested (None: every column of the table that
+        is not a conditioning series); ignored when ``pairs`` is given.
+    pairs: explicit (cause, effect) pairs, in the order given.
+    conditioning: the conditioning series of every test (empty: bivariate tests).
+    lags: the lag grid; each entry is an int (every series), a (cause, effect, conditioning)
+        triple, or a dict with keys "x", "y", "conditioning" as ``nlgc.test`` takes it.
+    transforms, bandwidths, sharpening_bandwidths: further grids (None: the default rule).
+    variance_lags, surrogates, neighbours, seed: the same for every test (surrogates 0: no
+        permutation p-values).
+    """
+
+    columns: Sequence[str] | None = None
+    pairs: Sequence[tuple[str, str]] | None = None
+    conditioning: Sequence[str] = ()
+    lags: Sequence[int | tuple | Mapping] = (1,)
+    transforms: Sequence[str] = ("standardise",)
+    bandwidths: Sequence[float | None] = (None,)
+    sharpening_bandwidths: Sequence[float | None] = (None,)
+    variance_lags: int | None = None
+    surrogates: int = 0
+    neighbours: int = 5
+    seed: int = 0
+
+    def tests(self, available: Iterable[str]) -> list[TestSpec]:
+        """The tests in plan order: pairs, then lags, bandwidths, sharpening bandwidths and,
+        innermost, transforms. ``available`` names the columns of the table."""
+        available = list(available)
+        conditioning = tuple(_names(self.conditioning, "conditioning"))
+        _require_known(conditioning, available)
+        if len(set(conditioning)) != len(conditioning):
+            raise ValueError(f"conditioning names a column twice: {', '.join(conditioning)}")
+        pairs = self._pairs(available, conditioning)
+        lags = [_lag_triple(entry, len(conditioning)) for entry in _non_empty(self.lags, "lags")]
+        transforms = list(_non_empty(self.transforms, "transforms"))
+        for transform in transforms:
+            if transform not in TRANSFORMS:
+                raise ValueError(
+                    f"transform {transform!r} is not one of {', '.join(TRANSFORMS)}")
+        bandwidths = [_bandwidth(b, "bandwidth") for b in _non_empty(self.bandwidths, "bandwidths")]
+        sharpening = [_bandwidth(b, "sharpening bandwidth")
+                      for b in _non_empty(self.sharpening_bandwidths, "sharpening_bandwidths")]
+        _check_int(self.surrogates, "surrogates", 0)
+        _check_int(self.neighbours, "neighbours", 1)
+        _check_int(self.seed, "seed", 0)
+        if self.variance_lags is not None:
+            _check_int(self.variance_lags, "variance_lags", 1)
+        return [
+            TestSpec(cause, effect, conditioning, lag[0], lag[1], lag[2], transform,
+                     bandwidth, sharpening_bandwidth, self.variance_lags, self.surrogates,
+                     self.neighbours, self.seed)
+            for (cause, effect), lag, bandwidth, sharpening_bandwidth, transform
+            in itertools.product(pairs, lags, bandwidths, sharpening, transforms)
+        ]
+
+    def _pairs(self, available: list[str], conditioning: tuple[str, ...]) -> list[tuple[str, str]]:
+        if self.pairs is not None:
+            pairs = []
+            for pair in self.pairs:
+                if isinstance(pair, str) or len(pair) != 2:
+                    raise ValueError(f"a pair is (cause, effect), not {pair!r}")
+                cause, effect = pair
+                _require_known((cause, effect), available)
+                if cause == effect:
+                    raise ValueError(f"pair {cause}:{effect} tests a series on itself")
+                pairs.append((cause, effect))
+        else:
+            if self.columns is None:
+                columns = [c for c in available if c not in conditioning]
+            else:
+                columns = _names(self.columns, "columns")
+                _require_known(columns, available)
+            if len(set(columns)) != len(columns):
+                raise ValueError(f"columns names a column twice: {', '.join(columns)}")
+            if len(columns) < 2:
+                raise ValueError("a batch needs at least two columns to form pairs")
+            pairs = [(a, b) for a in columns for b in columns if a != b]
+        for cause, effect in pairs:
+            for name in (cause, effect):
+                if name in conditioning:
+                    raise ValueError(f"column {name} is both in a pair and a conditioning series")
+        return pairs
+
+
+def _names(names, what: str) -> list[str]:
+    if isinstance(names, str):
+        raise TypeError(f"{what} is a list of column names, not the string {names!r}")
+    return list(names)
+
+
+def _non_empty(values, what: str) -> list:
+    values = [values] if isinstance(values, (str, int, float, Mapping)) or values is None \
+        else list(values)
+    if not values:
+        raise ValueError(f"{what} is empty")
+    return values
+
+
+def _require_known(names: Iterable[str], available: list[str]) -> None:
+    for name in names:
+        if name not in available:
+            raise ValueError(f"no column named {name!r} (columns: {', '.join(available)})")
+
+
+def _check_int(value, what: str, low: int) -> None:
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise TypeError(f"{what} must be an int, not {value!r}")
+    if value < low:
+        raise ValueError(f"{what} must be at least {low}, not {value}")
+
+
+def _lag_triple(entry, conditioning_count: int) -> tuple[int, int, tuple[int, ...]]:
+    if isinstance(entry, Mapping):
+        unknown = set(entry) - {"x", "y", "conditioning"}
+        if unknown:
+            raise ValueError(f"lags has unknown keys: {', '.join(sorted(unknown))}")
+        cause, effect = entry.get("x", 1), entry.get("y", 1)
+        conditioning = entry.get("conditioning", 1)
+    elif isinstance(entry, int) and not isinstance(entry, bool):
+        cause = effect = conditioning = entry
+    elif isinstance(entry, (tuple, list)) and len(entry) == 3:
+        cause, effect, conditioning = entry
+    else:
+        raise ValueError(f"a lag is an int, a (cause, effect, conditioning) triple or a dict, "
+                         f"not {entry!r}")
+    if isinstance(conditioning, (tuple, list)):
+        conditioning = tuple(conditioning)
+        if len(conditioning) != conditioning_count:
+            raise ValueError(f"{len(conditioning)} conditioning lags for "
+                             f"{conditioning_count} conditioning series")
+    else:
+        conditioning = (conditioning,) * conditioning_count
+    for lag in (cause, effect) + conditioning:
+        _check_int(lag, "a lag", 1)
+    return cause, effect, conditioning
+
+
+def _bandwidth(value, what: str) -> float | None:
+    if value is None:
+        return None
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        raise TypeError(f"a {what} is a number or None, not {value!r}")
+    value = float(value)
+    if not value > 0 or value == float("inf"):
+        raise ValueError(f"a {what} must be a positive finite number, not {value!r}")
+    return value

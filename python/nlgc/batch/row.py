@@ -1,0 +1,88 @@
+"""The row of one test in the batch's table: what was tested and what came out."""
+
+from __future__ import annotations
+
+from .plan import TestSpec
+
+SPEC_FIELDS = ("cause", "effect", "conditioning", "lag_cause", "lag_effect",
+               "lag_conditioning", "transform")
+RESULT_FIELDS = ("n", "d", "bandwidth", "sharpening_bandwidth", "K",
+                 "T2", "T2_z", "p_T2", "HJ", "HJ_z", "p_HJ")
+PERMUTATION_FIELDS = ("surrogates", "neighbours", "seed", "perm_p_T2", "perm_p_HJ",
+                      "perm_T2_mean", "perm_T2_sd", "perm_HJ_mean", "perm_HJ_sd")
+STATUS_FIELDS = ("flags", "error")
+ADJUSTED_FIELDS = ("p_T2_bh", "p_T2_holm", "p_HJ_bh", "p_HJ_holm")
+PERMUTATION_ADJUSTED_FIELDS = ("perm_p_T2_bh", "perm_p_T2_holm", "perm_p_HJ_bh",
+                               "perm_p_HJ_holm")
+
+# Several names in one cell: conditioning series, their lags, flags (which hold commas).
+LIST_SEPARATOR = ";"
+
+
+def columns(with_permutation: bool) -> tuple[str, ...]:
+    """The columns of the output, in order."""
+    names = ("test",) + SPEC_FIELDS + RESULT_FIELDS
+    if with_permutation:
+        names += PERMUTATION_FIELDS
+    names += STATUS_FIELDS + ADJUSTED_FIELDS
+    if with_permutation:
+        names += PERMUTATION_ADJUSTED_FIELDS
+    return names
+
+
+def result_row(spec: TestSpec, result) -> dict:
+    """The fields of a finished test (an ``nlgc.test`` result, or one whose permutation
+    summary is given separately as ``result.permutation``)."""
+    row = _empty_row(spec)
+    row.update(n=int(result.n), d=int(result.d), bandwidth=float(result.bandwidth),
+               sharpening_bandwidth=float(result.sharpening_bandwidth),
+               K=int(result.variance_lags),
+               T2=float(result.T2), T2_z=float(result.T2_z), p_T2=float(result.p_T2),
+               HJ=float(result.HJ), HJ_z=float(result.HJ_z), p_HJ=float(result.p_HJ),
+               flags=LIST_SEPARATOR.join(result.flags))
+    if spec.surrogates > 0:
+        _add_permutation(row, result.permutation)
+    return row
+
+
+def permutation_row(spec: TestSpec, result, permutation) -> dict:
+    """The row of a test whose surrogates ran apart from the observed statistics."""
+    row = result_row(_without_surrogates(spec), result)
+    row["surrogates"] = spec.surrogates
+    _add_permutation(row, permutation)
+    return row
+
+
+def error_row(spec: TestSpec, error: BaseException | str) -> dict:
+    """The row of a test that could not run: its plan fields and the error, nothing else."""
+    row = _empty_row(spec)
+    if isinstance(error, BaseException):
+        error = f"{type(error).__name__}: {error}"
+    row["error"] = error
+    return row
+
+
+def _empty_row(spec: TestSpec) -> dict:
+    row = dict.fromkeys(RESULT_FIELDS + STATUS_FIELDS)
+    row.update(cause=spec.cause, effect=spec.effect,
+               conditioning=LIST_SEPARATOR.join(spec.conditioning),
+               lag_cause=spec.lag_cause, lag_effect=spec.lag_effect,
+               lag_conditioning=LIST_SEPARATOR.join(str(lag) for lag in spec.lag_conditioning),
+               transform=spec.transform, flags="", error="")
+    if spec.surrogates > 0:
+        row.update(dict.fromkeys(PERMUTATION_FIELDS))
+        row.update(surrogates=spec.surrogates, neighbours=spec.neighbours, seed=spec.seed)
+    return row
+
+
+def _add_permutation(row: dict, permutation) -> None:
+    row.update(surrogates=int(permutation.surrogates), neighbours=int(permutation.neighbours),
+               seed=int(permutation.seed),
+               perm_p_T2=float(permutation.p_T2), perm_p_HJ=float(permutation.p_HJ),
+               perm_T2_mean=float(permutation.T2_mean), perm_T2_sd=float(permutation.T2_sd),
+               perm_HJ_mean=float(permutation.HJ_mean), perm_HJ_sd=float(permutation.HJ_sd))
+
+
+def _without_surrogates(spec: TestSpec) -> TestSpec:
+    import dataclasses
+    return dataclasses.replace(spec, surrogates=0)

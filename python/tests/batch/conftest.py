@@ -1,0 +1,97 @@
+"""Shared fixtures of the batch tests: the library (the compiled nlgc module when it is
+importable, else the stand-in of fake_nlgc; NLGC_BATCH_FAKE=1 forces the stand-in), a small
+generated table, and a runner for the command line in a subprocess."""
+
+from __future__ import annotations
+
+import os
+import subprocess
+import sys
+
+import numpy as np
+import pandas as pd
+import pytest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PYTHON_DIR = os.path.dirname(os.path.dirname(HERE))
+PYTHON = "/usr/bin/python3"
+
+for path in (HERE, PYTHON_DIR):
+    if path not in sys.path:
+        sys.path.insert(0, path)
+
+
+def _use_fake() -> bool:
+    forced = os.environ.get("NLGC_BATCH_FAKE")
+    if forced in ("0", "1"):
+        return forced == "1"
+    import nlgc
+    return not hasattr(nlgc, "test")
+
+
+USE_FAKE = _use_fake()
+if USE_FAKE:
+    os.environ["NLGC_BATCH_FAKE"] = "1"
+    import fake_nlgc
+    fake_nlgc.install()
+else:
+    os.environ["NLGC_BATCH_FAKE"] = "0"
+
+
+def pytest_configure(config):
+    # Debian's tornado and distributed disagree on an event-loop call; nothing of ours.
+    config.addinivalue_line("filterwarnings",
+                            "ignore:make_current is deprecated:DeprecationWarning")
+
+
+def pytest_report_header(config):
+    return "nlgc library: " + ("the stand-in of fake_nlgc.py" if USE_FAKE else "compiled")
+
+
+def subprocess_env(**extra) -> dict:
+    """The environment of a subprocess that runs the batch: this tree first on the path."""
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join(
+        [PYTHON_DIR, HERE] + ([env["PYTHONPATH"]] if env.get("PYTHONPATH") else []))
+    env.update({key: str(value) for key, value in extra.items()})
+    return env
+
+
+def cli_command(*args) -> list[str]:
+    return [PYTHON, os.path.join(HERE, "run_cli.py"), *map(str, args)]
+
+
+def run_cli(*args, timeout=120, env=None, **kwargs) -> subprocess.CompletedProcess:
+    return subprocess.run(cli_command(*args), capture_output=True, text=True, timeout=timeout,
+                          env=env or subprocess_env(), **kwargs)
+
+
+def generated_frame(N: int = 150, seed: int = 1) -> pd.DataFrame:
+    """Four series: a drives b nonlinearly, c drives both, d is apart."""
+    rng = np.random.default_rng(seed)
+    e = rng.standard_normal((N, 4))
+    a, b, c, d = (np.zeros(N) for _ in range(4))
+    for t in range(1, N):
+        c[t] = 0.5 * c[t - 1] + e[t, 2]
+        a[t] = 0.4 * a[t - 1] + 0.3 * c[t - 1] + e[t, 0]
+        b[t] = 0.3 * b[t - 1] + 0.4 * a[t - 1] ** 2 + 0.3 * c[t - 1] + e[t, 1]
+        d[t] = 0.6 * d[t - 1] + e[t, 3]
+    return pd.DataFrame({"a": a, "b": b, "c": c, "d": d})
+
+
+def write_csv(frame: pd.DataFrame, path) -> str:
+    with open(path, "w") as f:
+        f.write(",".join(frame.columns) + "\n")
+        for values in frame.itertuples(index=False):
+            f.write(",".join(repr(float(v)) for v in values) + "\n")
+    return str(path)
+
+
+@pytest.fixture
+def frame() -> pd.DataFrame:
+    return generated_frame()
+
+
+@pytest.fixture
+def csv_path(tmp_path, frame) -> str:
+    return write_csv(frame, tmp_path / "data.csv")

@@ -1,0 +1,222 @@
+"""A stand-in for the nlgc module's test functions, with their signatures, result fields,
+refusals and warnings, computing cheap deterministic numbers from the data. It lets the
+batch be tested where the compiled module is not built; install() puts it into ``nlgc``.
+
+NLGC_FAKE_DELAY (seconds) makes every test and surrogate group take that long, with the GIL
+released, so that tests can stop a batch in the middle."""
+
+from __future__ import annotations
+
+import dataclasses
+import math
+import os
+import time
+import warnings
+
+import numpy as np
+
+
+@dataclasses.dataclass(frozen=True)
+class PermutationResult:
+    surrogates: int
+    neighbours: int
+    seed: int
+    p_T2: float
+    p_HJ: float
+    T2_mean: float
+    T2_sd: float
+    HJ_mean: float
+    HJ_sd: float
+
+
+@dataclasses.dataclass(frozen=True)
+class Result:
+    n: int
+    d: int
+    bandwidth: float
+    sharpening_bandwidth: float
+    variance_lags: int
+    T2: float
+    T2_z: float
+    p_T2: float
+    HJ: float
+    HJ_z: float
+    p_HJ: float
+    permutation: PermutationResult | None
+    flags: tuple[str, ...]
+
+    def as_dict(self):
+        return dataclasses.asdict(self)
+
+
+def _delay():
+    seconds = float(os.environ.get("NLGC_FAKE_DELAY", "0"))
+    if seconds > 0:
+        time.sleep(seconds)
+
+
+def _series(value, role):
+    name = getattr(value, "name", None)
+    if hasattr(value, "to_numpy"):
+        value = value.to_numpy()
+    try:
+        array = np.asarray(value, dtype=np.float64)
+    except (TypeError, ValueError):
+        raise TypeError(f"{role} must be a sequence of numbers") from None
+    if array.ndim != 1:
+        raise ValueError(f"{role} must be one-dimensional, not {array.ndim}-dimensional")
+    return array, (str(name) if name is not None else role)
+
+
+def _prepare(x, y, conditioning, lags, transform, bandwidth, sharpening_bandwidth,
+             variance_lags, threads):
+    if transform not in ("standardise", "ranks", "none"):
+        raise ValueError(f"transform must be standardise, ranks or none, not {transform!r}")
+    if threads is not None and threads < 0:
+        raise ValueError(f"threads must not be negative, not {threads}")
+    series = [_series(x, "x"), _series(y, "y")] + [
+        _series(c, f"conditioning[{i}]") for i, c in enumerate(conditioning)]
+    lengths = {s.size for s, _ in series}
+    if len(lengths) != 1:
+        raise ValueError("the series are not all of the same length")
+    if isinstance(lags, int):
+        lag_x = lag_y = lags
+        lag_c = [lags] * len(conditioning)
+    else:
+        lag_x, lag_y = lags.get("x", 1), lags.get("y", 1)
+        lag_c = lags.get("conditioning", 1)
+        lag_c = list(lag_c) if isinstance(lag_c, (list, tuple)) else [lag_c] * len(conditioning)
+        if len(lag_c) != len(conditioning):
+            raise ValueError("one conditioning lag per conditioning series")
+    for lag in [lag_x, lag_y] + lag_c:
+        if lag < 1:
+            raise ValueError(f"a lag must be at least 1, not {lag}")
+    N = lengths.pop()
+    L = max([lag_x, lag_y] + lag_c)
+    n = N - L
+    if n < 2:
+        raise ValueError(f"too few values: {N} values leave {n} observations for lag {L}")
+    d = lag_x + lag_y + 1 + sum(lag_c)
+    for value, what in ((bandwidth, "bandwidth"), (sharpening_bandwidth, "sharpening_bandwidth")):
+        if value is not None and not (0 < value < math.inf):
+            raise ValueError(f"{what} must be a positive finite number, not {value}")
+    eps = 2.4 * N ** (-2.0 / (d + 8)) if bandwidth is None else float(bandwidth)
+    eps2 = 4.0 * N ** (-1.0 / (d + 3)) if sharpening_bandwidth is None else float(sharpening_bandwidth)
+    K = int(math.floor(N ** 0.25)) if variance_lags is None else variance_lags
+    if not 1 <= K < n:
+        raise ValueError(f"variance_lags must be at least 1 and below {n}, not {K}")
+    flags = []
+    for values, name in series:
+        window = values[:N]
+        if not np.all(np.isfinite(window)):
+            flags.append(f"not_finite:{name}")
+        elif np.ptp(window) == 0:
+            flags.append(f"no_variance:{name}")
+    for a in range(len(series)):
+        for b in range(a + 1, len(series)):
+            if np.array_equal(series[a][0], series[b][0]):
+                flags.append(f"identical:{series[a][1]},{series[b][1]}")
+    return series, L, n, d, eps, eps2, K, flags
+
+
+def _transformed(values, transform):
+    if transform == "standardise":
+        with np.errstate(all="ignore"):
+            return (values - values.mean()) / values.std()
+    if transform == "ranks":
+        return (np.argsort(np.argsort(values, kind="stable"), kind="stable") + 1) / values.size
+    return values
+
+
+def _statistics(cause, effect, L, n, eps, transform):
+    x = _transformed(cause[L - 1:L - 1 + n], transform)
+    y = _transformed(effect[L - 1:L - 1 + n], transform)
+    z = _transformed(effect[L:L + n], transform)
+    with np.errstate(all="ignore"):
+        T2 = float(np.mean(x * x * z) * eps)
+        HJ = float(np.mean(np.tanh(x) * (z - 0.5 * y)) * eps)
+    T2_z, HJ_z = T2 * math.sqrt(n), HJ * math.sqrt(n)
+    return T2, T2_z, _tail(T2_z), HJ, HJ_z, _tail(HJ_z)
+
+
+def _tail(s):
+    return 0.5 * math.erfc(s / math.sqrt(2)) if s == s else math.nan
+
+
+def _observed(x, y, conditioning, lags, transform, bandwidth, sharpening_bandwidth,
+              variance_lags, threads, warn=True):
+    prepared = _prepare(x, y, conditioning, lags, transform, bandwidth, sharpening_bandwidth,
+                        variance_lags, threads)
+    series, L, n, d, eps, eps2, K, flags = prepared
+    stats = _statistics(series[0][0], series[1][0], L, n, eps, transform)
+    if warn and any(f.startswith(("no_variance", "not_finite")) for f in flags):
+        warnings.warn(f"Warning: degenerate series ({', '.join(flags)})", RuntimeWarning,
+                      stacklevel=3)
+    return prepared, stats
+
+
+def surrogate_statistics(x, y, conditioning=(), *, first, count, lags=1,
+                         transform="standardise", bandwidth=None, sharpening_bandwidth=None,
+                         variance_lags=None, threads=None, pvalue="asymptotic", surrogates=199,
+                         neighbours=5, seed=0):
+    (series, L, n, d, eps, eps2, K, flags), _ = _observed(
+        x, y, conditioning, lags, transform, bandwidth, sharpening_bandwidth, variance_lags,
+        threads, warn=False)
+    if not 1 <= neighbours <= n:
+        raise ValueError(f"neighbours must be between 1 and {n}, not {neighbours}")
+    _delay()
+    T2_z, HJ_z = np.empty(count), np.empty(count)
+    for i in range(count):
+        order = np.random.default_rng([seed, first + i]).permutation(series[0][0].size)
+        stats = _statistics(series[0][0][order], series[1][0], L, n, eps, transform)
+        T2_z[i], HJ_z[i] = stats[1], stats[4]
+    return T2_z, HJ_z
+
+
+def summarise_surrogates(result, T2_z, HJ_z, *, surrogates, neighbours, seed):
+    T2_z, HJ_z = np.asarray(T2_z), np.asarray(HJ_z)
+    if T2_z.size != surrogates or HJ_z.size != surrogates:
+        raise ValueError(f"{T2_z.size} surrogate statistics for {surrogates} surrogates")
+    return PermutationResult(
+        surrogates, neighbours, seed,
+        (1 + int(np.sum(T2_z >= result.T2_z))) / (surrogates + 1),
+        (1 + int(np.sum(HJ_z >= result.HJ_z))) / (surrogates + 1),
+        float(np.mean(T2_z)), float(np.std(T2_z, ddof=1)) if surrogates > 1 else math.nan,
+        float(np.mean(HJ_z)), float(np.std(HJ_z, ddof=1)) if surrogates > 1 else math.nan)
+
+
+def test(x, y, conditioning=(), *, lags=1, transform="standardise", bandwidth=None,
+         sharpening_bandwidth=None, variance_lags=None, threads=None, pvalue="asymptotic",
+         surrogates=199, neighbours=5, seed=0):
+    if pvalue not in ("asymptotic", "permutation"):
+        raise ValueError(f"pvalue must be asymptotic or permutation, not {pvalue!r}")
+    if pvalue == "permutation" and surrogates < 1:
+        raise ValueError(f"surrogates must be at least 1, not {surrogates}")
+    (series, L, n, d, eps, eps2, K, flags), stats = _observed(
+        x, y, conditioning, lags, transform, bandwidth, sharpening_bandwidth, variance_lags,
+        threads)
+    _delay()
+    result = Result(n, d, eps, eps2, K, *stats, None, tuple(flags))
+    if pvalue == "permutation":
+        options = dict(lags=lags, transform=transform, bandwidth=bandwidth,
+                       sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags,
+                       neighbours=neighbours, seed=seed)
+        T2_z, HJ_z = surrogate_statistics(x, y, conditioning, first=0, count=surrogates,
+                                          **options)
+        permutation = summarise_surrogates(result, T2_z, HJ_z, surrogates=surrogates,
+                                           neighbours=neighbours, seed=seed)
+        result = dataclasses.replace(result, permutation=permutation)
+    return result
+
+
+def install():
+    """Puts the stand-ins into the ``nlgc`` module (a namespace package without the compiled
+    library, or the real module, whose functions they then replace)."""
+    import nlgc
+    for name in ("test", "surrogate_statistics", "summarise_surrogates", "PermutationResult"):
+        setattr(nlgc, name, globals()[name])
+    nlgc.FAKE = True
+
+
+if os.environ.get("NLGC_BATCH_FAKE") == "1":
+    install()  # when loaded as a Dask worker's --preload

@@ -1,0 +1,173 @@
+"""The rows of a batch in one process: each equals a direct call of the library, bit for
+bit; the same bytes on any number of cores; failures and degenerate data in their rows."""
+
+import math
+import struct
+import threading
+import warnings
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import nlgc
+from nlgc.batch import Plan, Table, run
+from nlgc.batch.adjusted import add_adjusted
+from nlgc.batch.output_format import render
+from nlgc.batch.runner import batch_rows, output_columns
+
+RESULT_FIELDS = {"n": "n", "d": "d", "bandwidth": "bandwidth",
+                 "sharpening_bandwidth": "sharpening_bandwidth", "K": "variance_lags",
+                 "T2": "T2", "T2_z": "T2_z", "p_T2": "p_T2", "HJ": "HJ", "HJ_z": "HJ_z",
+                 "p_HJ": "p_HJ"}
+PERMUTATION_FIELDS = {"perm_p_T2": "p_T2", "perm_p_HJ": "p_HJ", "perm_T2_mean": "T2_mean",
+                      "perm_T2_sd": "T2_sd", "perm_HJ_mean": "HJ_mean", "perm_HJ_sd": "HJ_sd"}
+
+
+def bits(value):
+    return struct.pack("<d", value) if isinstance(value, float) else value
+
+
+def direct(frame, row):
+    """The same test as one plain call of the library."""
+    conditioning = [name for name in row["conditioning"].split(";") if name]
+    lags = {"x": row["lag_cause"], "y": row["lag_effect"]}
+    if conditioning:
+        lags["conditioning"] = [int(lag) for lag in row["lag_conditioning"].split(";")]
+    options = {}
+    if row.get("surrogates"):
+        options = dict(pvalue="permutation", surrogates=row["surrogates"],
+                       neighbours=row["neighbours"], seed=row["seed"])
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)
+        return nlgc.test(frame[row["cause"]], frame[row["effect"]],
+                         [frame[name] for name in conditioning], lags=lags,
+                         transform=row["transform"], threads=1, **options)
+
+
+PLANS = [
+    Plan(conditioning=["c"], lags=[1, (2, 1, 3)], transforms=["standardise", "ranks", "none"]),
+    Plan(columns=["a", "b", "d"], bandwidths=[None, 0.9], sharpening_bandwidths=[None, 1.3]),
+    Plan(pairs=[("a", "b"), ("d", "a")], conditioning=["c"], surrogates=19, neighbours=3, seed=7),
+]
+
+
+@pytest.mark.parametrize("plan", PLANS, ids=["lags-transforms", "bandwidths", "permutation"])
+def test_rows_equal_direct_calls_bit_for_bit(frame, plan):
+    table = Table.from_frame(frame)
+    table_rows = batch_rows(plan.tests(table.names), table)
+    assert [row["test"] for row in table_rows] == list(range(1, len(table_rows) + 1))
+    for row, spec in zip(table_rows, plan.tests(table.names)):
+        assert (row["cause"], row["effect"], row["transform"]) == (
+            spec.cause, spec.effect, spec.transform)
+        kwargs = {}
+        if spec.bandwidth is not None or spec.sharpening_bandwidth is not None:
+            kwargs = dict(bandwidth=spec.bandwidth, sharpening_bandwidth=spec.sharpening_bandwidth)
+        expected = direct(frame, row) if not kwargs else nlgc.test(
+            frame[spec.cause], frame[spec.effect], threads=1, **kwargs)
+        assert row["error"] == ""
+        assert row["flags"] == ";".join(expected.flags)
+        for column, field in RESULT_FIELDS.items():
+            assert bits(row[column]) == bits(getattr(expected, field)), column
+        if plan.surrogates:
+            for column, field in PERMUTATION_FIELDS.items():
+                assert bits(row[column]) == bits(getattr(expected.permutation, field)), column
+            assert (row["surrogates"], row["neighbours"], row["seed"]) == (19, 3, 7)
+
+
+def test_same_bytes_on_any_number_of_cores(frame):
+    table = Table.from_frame(frame)
+    specs = PLANS[0].tests(table.names) + PLANS[2].tests(table.names)
+    texts = {(cores, fmt): render(batch_rows(specs, table, cores=cores), output_columns(specs), fmt)
+             for cores in (1, 2, 3, 8) for fmt in ("csv", "jsonl")}
+    for fmt in ("csv", "jsonl"):
+        assert len({texts[cores, fmt] for cores in (1, 2, 3, 8)}) == 1
+    assert texts[1, "csv"].count("\n") == len(specs) + 1
+
+
+def test_run_returns_the_rows_as_a_data_frame(frame):
+    result = run(PLANS[2], frame)
+    table = Table.from_frame(frame)
+    specs = PLANS[2].tests(table.names)
+    assert list(result.columns) == list(output_columns(specs))
+    rows = batch_rows(specs, table)
+    for column in ("p_T2", "perm_p_HJ", "p_HJ_holm", "perm_p_T2_bh"):
+        assert [bits(float(v)) for v in result[column]] == [bits(row[column]) for row in rows]
+    assert result["cause"].tolist() == ["a", "d"] and result["error"].tolist() == ["", ""]
+
+
+def test_failed_tests_are_rows_and_the_batch_goes_on(frame):
+    short = frame["d"].to_numpy()[:-3].copy()
+    table = Table(("a", "b", "c", "d"), {"a": frame["a"].to_numpy(), "b": frame["b"].to_numpy(),
+                                         "d": short}, {"c": "data.csv: row 9, column c: blank cell"})
+    plan = Plan(columns=["a", "b", "d"], conditioning=["c"])
+    with pytest.raises(ValueError) as refused:
+        nlgc.test(frame["a"], short)
+    table_rows = batch_rows(plan.tests(table.names), table)
+    assert {row["error"] for row in table_rows} == {"data.csv: row 9, column c: blank cell"}
+    bivariate = batch_rows(Plan(columns=["a", "b", "d"]).tests(table.names), table)
+    errors = [(row["cause"], row["effect"], row["error"]) for row in bivariate]
+    message = f"ValueError: {refused.value}"
+    assert errors == [("a", "b", ""), ("a", "d", message), ("b", "a", ""), ("b", "d", message),
+                      ("d", "a", message), ("d", "b", message)]
+    for row in bivariate:
+        if row["error"]:
+            assert all(row[column] is None for column in RESULT_FIELDS)
+            assert row["p_T2_bh"] is None and row["p_HJ_holm"] is None
+    # The family of the adjustment is the two tests that ran.
+    ran = [{"p_T2": row["p_T2"]} for row in bivariate if not row["error"]]
+    add_adjusted(ran, ("p_T2",))
+    assert [row["p_T2_holm"] for row in ran] == [bivariate[0]["p_T2_holm"],
+                                                 bivariate[2]["p_T2_holm"]]
+
+
+def test_degenerate_data_become_flags_without_warnings(frame):
+    frame = frame.assign(k=1.0)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        table = run(Plan(pairs=[("k", "a"), ("a", "b")]), frame)
+    assert [w for w in caught if issubclass(w.category, RuntimeWarning)] == []
+    assert "no_variance" in table["flags"][0] and table["flags"][1] == ""
+    assert table["error"].tolist() == ["", ""]
+
+
+def test_adjusted_p_values_worked_figures():
+    rows = [{"p": 0.01}, {"p": 0.04}, {"p": None}, {"p": 0.03}, {"p": math.nan}, {"p": 0.2}]
+    add_adjusted(rows, ("p",))
+    assert [row["p_bh"] for row in rows] == pytest.approx(
+        [0.04, 0.16 / 3, None, 0.16 / 3, None, 0.2], rel=1e-15)
+    assert [row["p_holm"] for row in rows] == pytest.approx(
+        [0.04, 0.09, None, 0.09, None, 0.2], rel=1e-15)
+    nothing = [{"p": None}]
+    add_adjusted(nothing, ("p",))
+    assert nothing == [{"p": None, "p_bh": None, "p_holm": None}]
+
+
+def test_threads_per_test_follow_the_free_cores(frame, monkeypatch):
+    seen, lock = [], threading.Lock()
+    real = nlgc.test
+
+    def recording(*args, threads=None, **kwargs):
+        with lock:
+            seen.append(threads)
+        return real(*args, threads=threads, **kwargs)
+
+    monkeypatch.setattr(nlgc, "test", recording)
+    table = Table.from_frame(frame)
+    batch_rows(Plan(pairs=[("a", "b"), ("b", "a")]).tests(table.names), table, cores=8)
+    assert sorted(seen) == [4, 4]
+    seen.clear()
+    batch_rows(Plan(pairs=[("a", "b"), ("b", "a"), ("a", "c")]).tests(table.names), table, cores=8)
+    assert sorted(seen) == [2, 3, 3]
+    seen.clear()
+    batch_rows(Plan(conditioning=["c"], lags=[1, 2]).tests(table.names), table, cores=4)
+    assert seen == [1] * 12
+
+
+def test_a_repeated_test_runs_once_and_fills_both_rows(frame, monkeypatch):
+    calls = []
+    real = nlgc.test
+    monkeypatch.setattr(nlgc, "test", lambda *a, **k: calls.append(1) or real(*a, **k))
+    result = run(Plan(pairs=[("a", "b"), ("a", "b")]), frame)
+    assert len(calls) == 1 and result["test"].tolist() == [1, 2]
+    assert result["T2"][0] == result["T2"][1]

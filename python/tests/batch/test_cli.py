@@ -1,0 +1,114 @@
+"""The command line in a subprocess: help, refused arguments, data errors, formats, the dry
+run and the progress lines of a batch that is not on a terminal."""
+
+import csv
+import io
+import json
+import os
+import subprocess
+
+import pytest
+
+from conftest import PYTHON, PYTHON_DIR, run_cli, subprocess_env
+
+EXAMPLES = os.path.join(os.path.dirname(PYTHON_DIR), "examples")
+SERIES = [os.path.join(EXAMPLES, f"{name}.txt") for name in "xyqu"]
+
+
+def test_help_through_the_module_entry():
+    done = subprocess.run([PYTHON, "-m", "nlgc", "batch", "--help"], capture_output=True,
+                          text=True, env=subprocess_env(), timeout=60)
+    assert done.returncode == 0
+    for flag in ("--columns", "--pairs", "--condition", "--lags", "--transform", "--bandwidth",
+                 "--sharpening-bandwidth", "--variance-lags", "--surrogates", "--neighbours",
+                 "--seed", "--out", "--format", "--journal", "--resume", "--dry-run", "--jobs",
+                 "--scheduler", "--surrogate-group"):
+        assert flag in done.stdout
+    unknown = subprocess.run([PYTHON, "-m", "nlgc", "frobnicate"], capture_output=True,
+                             text=True, env=subprocess_env(), timeout=60)
+    assert unknown.returncode == 2 and "unknown command 'frobnicate'" in unknown.stderr
+
+
+@pytest.mark.parametrize("args, message", [
+    (["--lags", "1,x"], "lag 'x' is not N or CAUSE/EFFECT/CONDITIONING"),
+    (["--lags", "1/2"], "lag '1/2' is not N or CAUSE/EFFECT/CONDITIONING"),
+    (["--transform", "rank"], "transform 'rank' is not one of standardise, ranks, none"),
+    (["--bandwidth", "wide"], "bandwidth 'wide' is not a number or 'default'"),
+    (["--pairs", "a-b"], "pair 'a-b' is not CAUSE:EFFECT"),
+    (["--columns", "a,,b"], "empty item in 'a,,b'"),
+    (["--surrogates", "-1"], "-1 is below 0"),
+    (["--columns", "a,b", "--pairs", "a:b"], "give --columns or --pairs, not both"),
+    (["--resume"], "--resume needs --out"),
+])
+def test_refused_arguments(csv_path, args, message):
+    done = run_cli(csv_path, *args)
+    assert done.returncode == 2 and message in done.stderr and done.stdout == ""
+
+
+@pytest.mark.parametrize("args, message", [
+    (["--columns", "a,zz"], "no column named 'zz' (columns: a, b, c, d)"),
+    (["--condition", "a", "--columns", "a,b"], "column a is both in a pair and a conditioning series"),
+    (["--bandwidth", "-1"], "a bandwidth must be a positive finite number, not -1.0"),
+])
+def test_plans_refused_before_anything_runs(csv_path, args, message):
+    done = run_cli(csv_path, *args)
+    assert done.returncode == 1 and done.stdout == ""
+    assert done.stderr == f"python3 -m nlgc batch: error: {message}\n"
+
+
+def test_table_errors_name_row_and_column(tmp_path):
+    ragged = tmp_path / "ragged.csv"
+    ragged.write_text("a,b\n1,2\n3\n")
+    done = run_cli(ragged)
+    assert done.returncode == 1
+    assert done.stderr == f"python3 -m nlgc batch: error: {ragged}: row 3 has 1 cells, the header has 2\n"
+    missing = run_cli(tmp_path / "missing.csv")
+    assert missing.returncode == 1 and "No such file or directory" in missing.stderr
+    blank = tmp_path / "blank.csv"
+    blank.write_text("a,b,c\n" + "".join(f"{i},{i * i % 7},{i % 3}\n" for i in range(40))
+                     .replace("\n5,4,2\n", "\n5,,2\n"))
+    done = run_cli(blank, "--quiet")
+    assert done.returncode == 0
+    errors = [row["error"] for row in csv.DictReader(io.StringIO(done.stdout))]
+    message = f"{blank}: row 7, column b: blank cell"
+    assert errors == [message, "", message, message, "", message]
+    loud = run_cli(blank)
+    assert f"warning: the tests of column b will fail: {message}" in loud.stderr
+    assert "6 tests written; 4 failed (see the error column)" in loud.stderr
+
+
+def test_one_series_files_and_json_lines(tmp_path):
+    out = tmp_path / "r.jsonl"
+    done = run_cli(*SERIES, "--condition", "q", "--out", out, "--quiet")
+    assert done.returncode == 0 and done.stdout == "" and done.stderr == ""
+    rows = [json.loads(line) for line in out.read_text().splitlines()]
+    assert [(r["cause"], r["effect"], r["conditioning"]) for r in rows] == [
+        ("x", "y", "q"), ("x", "u", "q"), ("y", "x", "q"), ("y", "u", "q"), ("u", "x", "q"),
+        ("u", "y", "q")]
+    assert rows[0]["n"] == 999 and rows[0]["error"] == "" and "perm_p_T2" not in rows[0]
+    csv_out = run_cli(*SERIES, "--condition", "q", "--quiet", "--format", "csv").stdout
+    for row, line in zip(rows, csv_out.splitlines()[1:]):
+        assert line.split(",")[13:16] == [repr(row["T2"]), repr(row["T2_z"]), repr(row["p_T2"])]
+
+
+def test_dry_run_counts_and_estimates_without_running(tmp_path, csv_path):
+    out = tmp_path / "r.csv"
+    done = run_cli(csv_path, "--condition", "c", "--lags", "1,2,3", "--transform",
+                   "standardise,ranks", "--bandwidth", "default,0.5", "--out", out, "--dry-run")
+    assert done.returncode == 0
+    lines = done.stdout.splitlines()
+    assert lines[0] == ("72 tests: 6 pairs x 3 lags x 2 bandwidths x 1 sharpening bandwidths "
+                        "x 2 transforms")
+    assert lines[1].startswith("estimated time: ") and lines[1].endswith("cores of this machine")
+    assert not out.exists() and not os.path.exists(f"{out}.journal")
+
+
+def test_progress_is_one_line_per_tenth_off_a_terminal(csv_path, tmp_path):
+    done = run_cli(csv_path, "--lags", "1,2,3,4,5", "--transform", "standardise,ranks",
+                   "--pairs", "a:b,b:a,c:d,d:c", "--out", tmp_path / "r.csv")
+    assert done.returncode == 0
+    lines = done.stderr.splitlines()
+    assert [line.split(" (")[0] for line in lines[:-1]] == [
+        f"nlgc batch: {tenth}0%" for tenth in range(1, 11)]
+    assert lines[4].startswith("nlgc batch: 50% (20 of 40 tests), ") and lines[4].endswith(" left")
+    assert lines[-1] == f"python3 -m nlgc batch: 40 tests written to {tmp_path / 'r.csv'}"

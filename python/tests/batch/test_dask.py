@@ -1,0 +1,106 @@
+"""The Dask engine on a real scheduler and two workers on 127.0.0.1: the same bytes as the
+local engine, surrogates in groups, and a batch that completes with every row when a worker
+is killed in the middle, or resumes when the batch itself is killed."""
+
+import signal
+import subprocess
+
+import pandas as pd
+import pytest
+
+from conftest import USE_FAKE, cli_command, generated_frame, run_cli, subprocess_env, write_csv
+from dask_cluster import dask_cluster
+from nlgc.batch import Plan, run
+from test_resume import journal_records, wait_for_records
+
+
+@pytest.fixture(scope="module")
+def cluster(tmp_path_factory):
+    with dask_cluster(tmp_path_factory.mktemp("cluster")) as started:
+        yield started
+
+
+@pytest.fixture
+def bad_csv(tmp_path, frame):
+    """The generated table with a constant column and a column with a blank cell."""
+    path = write_csv(frame.assign(k=1.0, w=frame["d"]), tmp_path / "data.csv")
+    lines = open(path).read().split("\n")
+    lines[9] = lines[9][:lines[9].rindex(",") + 1]
+    open(path, "w").write("\n".join(lines))
+    return path
+
+
+ARGS = ["--condition", "c", "--lags", "1,2/1/3", "--transform", "standardise,ranks",
+        "--surrogates", "23", "--surrogate-group", "5", "--seed", "3", "--quiet"]
+
+
+def test_same_bytes_as_the_local_engine(cluster, bad_csv, tmp_path):
+    local = run_cli(bad_csv, *ARGS, "--jobs", "3")
+    assert local.returncode == 0, local.stderr
+    assert "blank cell" in local.stdout and "no_variance" in local.stdout
+    for fmt in ("csv", "jsonl"):
+        local = run_cli(bad_csv, *ARGS, "--format", fmt)
+        on_dask = run_cli(bad_csv, *ARGS, "--format", fmt, "--scheduler", cluster.address)
+        assert on_dask.returncode == 0, on_dask.stderr
+        assert on_dask.stdout == local.stdout
+    asymptotic = [a for a in ARGS if a not in ("--surrogates", "23")]
+    assert run_cli(bad_csv, *asymptotic, "--scheduler", cluster.address).stdout == \
+        run_cli(bad_csv, *asymptotic).stdout
+
+
+def test_python_function_with_a_scheduler_or_a_client(cluster, frame):
+    from distributed import Client
+    plan = Plan(columns=["a", "b", "d"], surrogates=60, seed=1)
+    local = run(plan, frame)
+    pd.testing.assert_frame_equal(run(plan, frame, scheduler=cluster.address), local,
+                                  check_exact=True)
+    with Client(cluster.address, set_as_default=False, timeout=30) as client:
+        pd.testing.assert_frame_equal(run(plan, frame, client=client, surrogate_group=7), local,
+                                      check_exact=True)
+
+
+def test_an_unreachable_scheduler_is_one_line(csv_path):
+    done = run_cli(csv_path, "--scheduler", "tcp://127.0.0.1:9", "--quiet", timeout=120,
+                   env=subprocess_env(DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT="2s"))
+    assert done.returncode == 1
+    assert done.stderr.startswith("python3 -m nlgc batch: error: cannot reach the Dask scheduler "
+                                  "at tcp://127.0.0.1:9")
+    assert done.stderr.count("\n") == 1
+
+
+SLOW_DATA = dict(N=150) if USE_FAKE else dict(N=2500)
+SLOW_ENV = dict(NLGC_FAKE_DELAY=0.1) if USE_FAKE else {}
+SLOW_ARGS = ["--condition", "c", "--lags", "1,2", "--transform", "standardise,ranks"]
+TOTAL = 24
+
+
+@pytest.mark.parametrize("killed", ["worker", "batch"])
+def test_a_kill_in_the_middle_loses_no_row(tmp_path, killed):
+    data = write_csv(generated_frame(**SLOW_DATA), tmp_path / "data.csv")
+    reference = run_cli(data, *SLOW_ARGS, "--quiet")
+    assert reference.returncode == 0, reference.stderr
+    out = tmp_path / "results.csv"
+    journal = f"{out}.journal"
+    with dask_cluster(tmp_path / "cluster", worker_env=SLOW_ENV) as cluster:
+        command = cli_command(data, *SLOW_ARGS, "--out", out, "--scheduler", cluster.address)
+        batch = subprocess.Popen(command, env=subprocess_env(), stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True)
+        try:
+            wait_for_records(journal, 4, batch)
+            (cluster.workers[0] if killed == "worker" else batch).send_signal(signal.SIGKILL)
+            _, stderr = batch.communicate(timeout=120)
+        finally:
+            if batch.poll() is None:
+                batch.kill()
+                batch.wait()
+        if killed == "worker":
+            assert cluster.workers[0].wait(timeout=10) == -9
+            assert batch.returncode == 0, stderr
+        else:
+            assert batch.returncode == -9 and not out.exists()
+            assert 4 <= len(journal_records(journal)) < TOTAL
+            resumed = run_cli(data, *SLOW_ARGS, "--out", out, "--resume", "--quiet",
+                              "--scheduler", cluster.address)
+            assert resumed.returncode == 0, resumed.stderr
+            assert len(journal_records(journal)) == TOTAL
+    assert out.read_text() == reference.stdout

@@ -1,0 +1,92 @@
+"""Plan expansion: one table of plans and the test lists they expand to, in order."""
+
+import pytest
+
+from nlgc.batch import Plan
+
+COLUMNS = ["a", "b", "c", "q"]
+S, R = "standardise", "ranks"
+
+
+def brief(spec):
+    return (spec.cause, spec.effect, spec.conditioning, spec.lag_cause, spec.lag_effect,
+            spec.lag_conditioning, spec.transform, spec.bandwidth, spec.sharpening_bandwidth)
+
+
+EXPANSIONS = [
+    ("every ordered pair of the other columns, conditioning on q",
+     Plan(conditioning=["q"]),
+     [("a", "b", ("q",), 1, 1, (1,), S, None, None), ("a", "c", ("q",), 1, 1, (1,), S, None, None),
+      ("b", "a", ("q",), 1, 1, (1,), S, None, None), ("b", "c", ("q",), 1, 1, (1,), S, None, None),
+      ("c", "a", ("q",), 1, 1, (1,), S, None, None), ("c", "b", ("q",), 1, 1, (1,), S, None, None)]),
+    ("chosen columns in their given order, bivariate",
+     Plan(columns=["c", "a"]),
+     [("c", "a", (), 1, 1, (), S, None, None), ("a", "c", (), 1, 1, (), S, None, None)]),
+    ("given pairs; lags outside transforms; lag triples and dicts",
+     Plan(pairs=[("b", "a")], conditioning=["q", "c"],
+          lags=[2, (3, 1, 2), {"x": 2, "conditioning": [1, 4]}], transforms=[S, R]),
+     [("b", "a", ("q", "c"), 2, 2, (2, 2), S, None, None),
+      ("b", "a", ("q", "c"), 2, 2, (2, 2), R, None, None),
+      ("b", "a", ("q", "c"), 3, 1, (2, 2), S, None, None),
+      ("b", "a", ("q", "c"), 3, 1, (2, 2), R, None, None),
+      ("b", "a", ("q", "c"), 2, 1, (1, 4), S, None, None),
+      ("b", "a", ("q", "c"), 2, 1, (1, 4), R, None, None)]),
+    ("bandwidth grid outside the sharpening grid, transforms innermost",
+     Plan(pairs=[("a", "b"), ("b", "a")], bandwidths=[None, 0.5], sharpening_bandwidths=[1, None],
+          transforms=[R, "none"]),
+     [(c, e, (), 1, 1, (), t, bw, sb) for c, e in [("a", "b"), ("b", "a")]
+      for bw in (None, 0.5) for sb in (1.0, None) for t in (R, "none")]),
+]
+
+
+@pytest.mark.parametrize("plan, expected", [case[1:] for case in EXPANSIONS],
+                         ids=[case[0] for case in EXPANSIONS])
+def test_expansion(plan, expected):
+    assert [brief(spec) for spec in plan.tests(COLUMNS)] == expected
+
+
+def test_permutation_settings_and_options_reach_every_test():
+    specs = Plan(pairs=[("a", "b")], conditioning=["q"], lags=[(2, 1, 3)], surrogates=99,
+                 neighbours=7, seed=5, variance_lags=4, bandwidths=[0.7]).tests(COLUMNS)
+    assert specs[0].options() == dict(
+        lags={"x": 2, "y": 1, "conditioning": [3]}, transform=S, bandwidth=0.7,
+        sharpening_bandwidth=None, variance_lags=4, pvalue="permutation", surrogates=99,
+        neighbours=7, seed=5)
+    assert Plan(pairs=[("a", "b")]).tests(COLUMNS)[0].options()["pvalue"] == "asymptotic"
+    assert "conditioning" not in Plan(pairs=[("a", "b")]).tests(COLUMNS)[0].options()["lags"]
+
+
+def test_keys_tell_tests_apart_and_repeat_for_equal_tests():
+    specs = Plan(pairs=[("a", "b"), ("a", "b")], lags=[1, (1, 1, 1), 2]).tests(COLUMNS)
+    keys = [spec.key() for spec in specs]
+    assert keys[0] == keys[1] == keys[3] == keys[4] and keys[2] == keys[5] != keys[0]
+
+
+@pytest.mark.parametrize("plan, error, message", [
+    (Plan(columns=["a", "x"]), ValueError, "no column named 'x'"),
+    (Plan(conditioning=["z"]), ValueError, "no column named 'z'"),
+    (Plan(columns=["a"]), ValueError, "at least two columns"),
+    (Plan(columns=["a", "b", "a"]), ValueError, "names a column twice"),
+    (Plan(columns=["a", "q"], conditioning=["q"]), ValueError, "both in a pair and a conditioning"),
+    (Plan(pairs=[("a", "a")]), ValueError, "tests a series on itself"),
+    (Plan(pairs=[("a", "b", "c")]), ValueError, "a pair is (cause, effect)"),
+    (Plan(conditioning="q"), TypeError, "list of column names"),
+    (Plan(conditioning=["q", "q"]), ValueError, "names a column twice"),
+    (Plan(lags=[0]), ValueError, "a lag must be at least 1"),
+    (Plan(lags=[]), ValueError, "lags is empty"),
+    (Plan(lags=[(1, 2)]), ValueError, "a lag is an int"),
+    (Plan(conditioning=["q"], lags=[{"conditioning": [1, 2]}]), ValueError,
+     "2 conditioning lags for 1 conditioning series"),
+    (Plan(lags=[{"z": 1}]), ValueError, "unknown keys: z"),
+    (Plan(transforms=["rank"]), ValueError, "'rank' is not one of"),
+    (Plan(bandwidths=[0.0]), ValueError, "positive finite"),
+    (Plan(sharpening_bandwidths=[float("nan")]), ValueError, "positive finite"),
+    (Plan(bandwidths=["wide"]), TypeError, "a number or None"),
+    (Plan(surrogates=-1), ValueError, "surrogates must be at least 0"),
+    (Plan(neighbours=0), ValueError, "neighbours must be at least 1"),
+    (Plan(variance_lags=1.5), TypeError, "variance_lags must be an int"),
+])
+def test_refused_plans(plan, error, message):
+    with pytest.raises(error) as caught:
+        plan.tests(COLUMNS)
+    assert message in str(caught.value)

@@ -1,0 +1,83 @@
+"""Reading the data: CSV tables and one-series files, and the messages for bad cells."""
+
+import numpy as np
+import pandas as pd
+import pytest
+
+from nlgc.batch import Table, read_inputs
+
+
+def write(tmp_path, name, text):
+    path = tmp_path / name
+    path.write_text(text)
+    return str(path)
+
+
+def test_csv_values_as_strtod_reads_them(tmp_path):
+    path = write(tmp_path, "t.csv",
+                 "a, b ,c\n1.5,-2e-3,inf\n 0x1.8p1 ,\"7\",nan\n-0,1e308,-INF\n\n")
+    table = read_inputs([path])
+    assert table.names == ("a", "b", "c") and table.errors == {}
+    assert table.series["a"].tobytes() == np.array([1.5, 3.0, -0.0]).tobytes()
+    assert table.series["b"].tolist() == [-2e-3, 7.0, 1e308]
+    assert np.isinf(table.series["c"][0]) and np.isnan(table.series["c"][1])
+    assert table.series["a"].flags.c_contiguous and table.series["a"].dtype == np.float64
+
+
+@pytest.mark.parametrize("text, column, message", [
+    ("a,b\n1,2\n3,\n", "b", "t.csv: row 3, column b: blank cell"),
+    ("a,b\n1,2\n  ,4\n5,6\n", "a", "t.csv: row 3, column a: blank cell"),
+    ("a,b\n1,n/a\n3,4\n", "b", "t.csv: row 2, column b: 'n/a' is not a number"),
+    ("a,b\n1,2\n3,1_000\n", "b", "t.csv: row 3, column b: '1_000' is not a number"),
+    ("a,b\n1,2\n3,4 5\n", "b", "t.csv: row 3, column b: '4 5' is not a number"),
+])
+def test_a_bad_cell_spoils_its_column_only(tmp_path, text, column, message):
+    table = read_inputs([write(tmp_path, "t.csv", text)])
+    assert table.errors == {column: str(tmp_path / message)}
+    assert set(table.series) == {"a", "b"} - {column}
+
+
+@pytest.mark.parametrize("text, message", [
+    ("", "the file is empty; it needs a header row"),
+    ("a,b\n1,2\n3\n", "row 3 has 1 cells, the header has 2"),
+    ("a,,c\n1,2,3\n", "column 2 of the header has no name"),
+    ("a,b,a\n1,2,3\n", "the header names column a twice"),
+])
+def test_malformed_tables_are_refused(tmp_path, text, message):
+    path = write(tmp_path, "t.csv", text)
+    with pytest.raises(ValueError) as caught:
+        read_inputs([path])
+    assert str(caught.value) == f"{path}: {message}"
+
+
+def test_one_series_files_are_named_by_their_stems(tmp_path):
+    x = write(tmp_path, "x.txt", "1 2\n\t3\r\n4")
+    y = write(tmp_path, "y.dat", "5\n6 7 8\n")
+    bad = write(tmp_path, "q.txt", "1 2\n3 oops 5\n")
+    table = read_inputs([x, y, bad])
+    assert table.names == ("x", "y", "q")
+    assert table.series["x"].tolist() == [1, 2, 3, 4] and table.series["y"].tolist() == [5, 6, 7, 8]
+    assert table.errors == {"q": f"{bad}: line 2, value 4: 'oops' is not a number"}
+
+
+def test_input_format_choices(tmp_path):
+    table_path = write(tmp_path, "t.txt", "a,b\n1,2\n")
+    assert read_inputs([table_path], "csv").names == ("a", "b")
+    assert read_inputs([table_path]).names == ("t",)  # not .csv: a one-series file
+    with pytest.raises(ValueError, match="one CSV table at a time"):
+        read_inputs([table_path, table_path], "csv")
+    with pytest.raises(ValueError, match="same name stem"):
+        read_inputs([table_path, write(tmp_path, "t.dat", "1")])
+    with pytest.raises(FileNotFoundError):
+        read_inputs([str(tmp_path / "missing.csv")])
+
+
+def test_data_frames_and_their_fingerprints():
+    frame = pd.DataFrame({"a": [1, 2, 3], 7: [0.5, 1.5, 2.5], "w": ["1", "x", "2"]})
+    table = Table.from_frame(frame)
+    assert table.names == ("a", "7", "w") and table.series["a"].dtype == np.float64
+    assert table.errors == {"w": "column w, row 1: 'x' is not a number"}
+    changed = frame.copy()
+    changed.loc[2, "a"] = 3.0000000000000004
+    assert Table.from_frame(changed).fingerprint() != table.fingerprint()
+    assert Table.from_frame(frame.copy()).fingerprint() == table.fingerprint()

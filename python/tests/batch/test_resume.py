@@ -1,0 +1,134 @@
+"""Nothing lost: the journal, a torn last line, and resuming after the batch is stopped for
+real (SIGKILL, SIGTERM, Ctrl-C) at several points, to the bytes of an uninterrupted run."""
+
+import json
+import os
+import signal
+import subprocess
+import time
+
+import pytest
+
+from conftest import USE_FAKE, cli_command, generated_frame, run_cli, subprocess_env, write_csv
+from nlgc.batch import Plan, Table
+from nlgc.batch.journal import read_journal
+from nlgc.batch.output_format import render
+from nlgc.batch.runner import batch_rows, output_columns
+
+PLAN = Plan(conditioning=["c"], lags=[1, 2], transforms=["standardise", "ranks"])
+
+
+def journal_records(path):
+    with open(path) as f:
+        return [json.loads(line) for line in f][1:]
+
+
+def test_a_torn_last_line_is_dropped_and_rerun(tmp_path, frame):
+    table = Table.from_frame(frame)
+    specs = PLAN.tests(table.names)
+    journal = str(tmp_path / "j")
+    expected = render(batch_rows(specs, table, journal=journal), output_columns(specs), "csv")
+    whole = open(journal, "rb").read()
+    lines = whole.split(b"\n")
+    for kept, cut in ((1, 10), (5, 1), (len(specs), 3)):
+        torn = b"\n".join(lines[:kept]) + b"\n" + lines[kept][:cut]
+        with open(journal, "wb") as f:
+            f.write(torn)
+        assert len(read_journal(journal, table.fingerprint())) == kept - 1
+        assert open(journal, "rb").read() == b"\n".join(lines[:kept]) + b"\n"
+        with open(journal, "wb") as f:
+            f.write(torn)
+        resumed = batch_rows(specs, table, journal=journal, resume=True)
+        assert render(resumed, output_columns(specs), "csv") == expected
+        assert sorted(r["key"] for r in journal_records(journal)) == sorted(s.key() for s in specs)
+
+
+def test_journals_that_cannot_be_resumed(tmp_path, frame):
+    table = Table.from_frame(frame)
+    specs = PLAN.tests(table.names)
+    journal = tmp_path / "j"
+    batch_rows(specs[:3], table, journal=str(journal))
+    other = Table.from_frame(frame.assign(a=frame["a"] * 2))
+    with pytest.raises(ValueError, match="was written for other data"):
+        batch_rows(specs, other, journal=str(journal), resume=True)
+    lines = journal.read_text().split("\n")
+    journal.write_text("\n".join([lines[0], lines[1][:-5], lines[2], ""]))
+    with pytest.raises(ValueError, match=r"j: line 2 is damaged"):
+        batch_rows(specs, table, journal=str(journal), resume=True)
+    journal.write_text("a,b\n1,2\n")
+    with pytest.raises(ValueError, match="is not a batch journal"):
+        batch_rows(specs, table, journal=str(journal), resume=True)
+
+
+def test_resume_reuses_what_a_smaller_plan_recorded(tmp_path, frame):
+    table = Table.from_frame(frame)
+    journal = str(tmp_path / "j")
+    small = Plan(conditioning=["c"]).tests(table.names)
+    batch_rows(small, table, journal=journal)
+    specs = PLAN.tests(table.names)
+    rows = batch_rows(specs, table, journal=journal, resume=True)
+    assert len(journal_records(journal)) == len(specs)  # the small plan's tests ran once
+    assert render(rows, output_columns(specs), "csv") == render(
+        batch_rows(specs, table), output_columns(specs), "csv")
+
+
+# A batch slow enough to be stopped between its tests: the stand-in waits in every test; the
+# compiled library gets longer series.
+SLOW_DATA = dict(N=150) if USE_FAKE else dict(N=2500)
+SLOW_ENV = dict(NLGC_FAKE_DELAY=0.05) if USE_FAKE else {}
+SLOW_ARGS = ["--condition", "c", "--lags", "1,2", "--transform", "standardise,ranks",
+             "--jobs", "2"]
+TOTAL = 24  # 6 ordered pairs of a, b, d x 2 lags x 2 transforms
+
+
+@pytest.fixture(scope="module")
+def slow_batch(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("slow")
+    data = write_csv(generated_frame(**SLOW_DATA), folder / "data.csv")
+    reference = folder / "reference.csv"
+    done = run_cli(data, *SLOW_ARGS, "--out", reference, "--quiet", env=subprocess_env(**SLOW_ENV))
+    assert done.returncode == 0, done.stderr
+    return data, reference.read_bytes()
+
+
+def wait_for_records(journal, count, process, limit=60):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        assert process.poll() is None, "the batch ended before it could be stopped"
+        if os.path.exists(journal):
+            with open(journal, "rb") as f:
+                if f.read().count(b"\n") >= count + 1:  # the header line, then the records
+                    return
+        time.sleep(0.002)
+    raise AssertionError(f"no {count} records in {journal} within {limit} s")
+
+
+@pytest.mark.parametrize("how, after", [
+    (signal.SIGKILL, 0), (signal.SIGKILL, 1), (signal.SIGKILL, 12), (signal.SIGKILL, TOTAL - 1),
+    (signal.SIGTERM, 4), (signal.SIGINT, 9)],
+    ids=lambda v: v.name if isinstance(v, signal.Signals) else f"after-{v}")
+def test_stopped_batches_resume_to_the_same_bytes(tmp_path, slow_batch, how, after):
+    data, reference = slow_batch
+    out = tmp_path / "results.csv"
+    journal = str(out) + ".journal"
+    process = subprocess.Popen(cli_command(data, *SLOW_ARGS, "--out", out),
+                               env=subprocess_env(**SLOW_ENV), stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+    try:
+        wait_for_records(journal, after, process)
+        process.send_signal(how)
+        _, stderr = process.communicate(timeout=60)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    assert process.returncode == {signal.SIGKILL: -9, signal.SIGTERM: 143, signal.SIGINT: 130}[how]
+    if how != signal.SIGKILL:
+        assert "run again with --resume to finish it" in stderr
+    assert not out.exists()
+    recorded = len(journal_records(journal))
+    assert after <= recorded < TOTAL
+    resumed = run_cli(data, *SLOW_ARGS, "--out", out, "--resume", env=subprocess_env(**SLOW_ENV))
+    assert resumed.returncode == 0, resumed.stderr
+    assert out.read_bytes() == reference
+    assert len(journal_records(journal)) == TOTAL  # the finished tests did not run again
