@@ -15,6 +15,11 @@ ADJUSTED_FIELDS = ("p_T2_bh", "p_T2_holm", "p_HJ_bh", "p_HJ_holm")
 PERMUTATION_ADJUSTED_FIELDS = ("perm_p_T2_bh", "perm_p_T2_holm", "perm_p_HJ_bh",
                                "perm_p_HJ_holm")
 
+# Columns of whole numbers (pandas' nullable Int64 in a DataFrame: a failed test has none).
+INTEGER_FIELDS = ("test", "lag_cause", "lag_effect", "n", "d", "K", "surrogates", "neighbours",
+                  "seed")
+TEXT_FIELDS = SPEC_FIELDS[:3] + ("lag_conditioning", "transform") + STATUS_FIELDS
+
 # Several names in one cell: conditioning series, their lags, flags (which hold commas).
 LIST_SEPARATOR = ";"
 

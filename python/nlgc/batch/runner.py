@@ -91,4 +91,13 @@ def run(plan: Plan, data, *, scheduler: str | None = None, client=None,
     table_rows = batch_rows(specs, table, scheduler=scheduler, client=client, cores=cores,
                             surrogate_group=surrogate_group, journal=journal, resume=resume,
                             progress=progress)
-    return pd.DataFrame.from_records(table_rows, columns=list(output_columns(specs)))
+    frame = pd.DataFrame.from_records(table_rows, columns=list(output_columns(specs)))
+    return frame.astype({name: _dtype(name) for name in frame.columns})
+
+
+def _dtype(column: str):
+    if column == "seed":
+        return "uint64"  # every row has its seed, which may exceed the range of int64
+    if column in rows.INTEGER_FIELDS:
+        return "Int64"
+    return object if column in rows.TEXT_FIELDS else "float64"

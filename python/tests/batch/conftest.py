@@ -15,17 +15,19 @@ import pytest
 HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON_DIR = os.path.dirname(os.path.dirname(HERE))
 PYTHON = "/usr/bin/python3"
-
-for path in (HERE, PYTHON_DIR):
-    if path not in sys.path:
-        sys.path.insert(0, path)
+sys.path.insert(0, HERE)
 
 
 def _use_fake() -> bool:
+    """The compiled module when ``import nlgc`` finds it (installed, or a build tree's python/
+    folder on PYTHONPATH), else the stand-in over this source tree."""
     forced = os.environ.get("NLGC_BATCH_FAKE")
     if forced in ("0", "1"):
         return forced == "1"
-    import nlgc
+    try:
+        import nlgc
+    except ImportError:
+        return True
     return not hasattr(nlgc, "test")
 
 
@@ -36,6 +38,24 @@ if USE_FAKE:
     fake_nlgc.install()
 else:
     os.environ["NLGC_BATCH_FAKE"] = "0"
+    import nlgc.batch  # noqa: F401  (the package under test, beside the compiled module)
+
+
+def _permutation_available() -> bool:
+    import nlgc
+    values = np.random.default_rng(0).standard_normal((3, 30))
+    try:
+        nlgc.test(values[0], values[1], [values[2]], pvalue="permutation", surrogates=1)
+    except ValueError as e:
+        if "not available" in str(e):
+            return False
+        raise
+    return True
+
+
+PERMUTATION = _permutation_available()
+needs_permutation = pytest.mark.skipif(
+    not PERMUTATION, reason="this build of the library has no permutation surrogates")
 
 
 def pytest_configure(config):
@@ -45,16 +65,28 @@ def pytest_configure(config):
 
 
 def pytest_report_header(config):
-    return "nlgc library: " + ("the stand-in of fake_nlgc.py" if USE_FAKE else "compiled")
+    import nlgc
+    where = os.path.dirname(nlgc.__path__[0])
+    return f"nlgc library: {'the stand-in of fake_nlgc.py' if USE_FAKE else 'compiled'}, " \
+           f"package from {where}; permutation surrogates: {'yes' if PERMUTATION else 'no'}"
 
 
 def subprocess_env(**extra) -> dict:
     """The environment of a subprocess that runs the batch: this tree first on the path."""
     env = dict(os.environ)
+    # The stand-in's processes find nlgc.batch in this source tree (see fake_nlgc.install).
     env["PYTHONPATH"] = os.pathsep.join(
-        [PYTHON_DIR, HERE] + ([env["PYTHONPATH"]] if env.get("PYTHONPATH") else []))
+        [HERE] + ([env["PYTHONPATH"]] if env.get("PYTHONPATH") else []))
     env.update({key: str(value) for key, value in extra.items()})
     return env
+
+
+def module_command(*args) -> list[str]:
+    """``python3 -m nlgc ARGS``; with the stand-in, the same entry run over it."""
+    if USE_FAKE:
+        return [PYTHON, "-c", "import fake_nlgc, runpy; runpy.run_module('nlgc', "
+                "run_name='__main__')", *map(str, args)]
+    return [PYTHON, "-m", "nlgc", *map(str, args)]
 
 
 def cli_command(*args) -> list[str]:

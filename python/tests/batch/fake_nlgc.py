@@ -209,13 +209,25 @@ def test(x, y, conditioning=(), *, lags=1, transform="standardise", bandwidth=No
     return result
 
 
+SOURCE_PACKAGE = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "nlgc")
+
+
 def install():
-    """Puts the stand-ins into the ``nlgc`` module (a namespace package without the compiled
-    library, or the real module, whose functions they then replace)."""
-    import nlgc
+    """Puts the stand-ins into the ``nlgc`` module: the source tree's package, without running
+    its __init__ (which needs the compiled part), so that ``nlgc.batch`` is this tree's."""
+    import importlib.machinery
+    import sys
+    import types
+    package = types.ModuleType("nlgc", "stand-in of the nlgc module for the batch tests")
+    package.__spec__ = importlib.machinery.ModuleSpec("nlgc", None, is_package=True)
+    package.__spec__.submodule_search_locations = [SOURCE_PACKAGE]
+    package.__path__ = [SOURCE_PACKAGE]
+    package.__package__ = "nlgc"
+    sys.modules["nlgc"] = package
     for name in ("test", "surrogate_statistics", "summarise_surrogates", "PermutationResult"):
-        setattr(nlgc, name, globals()[name])
-    nlgc.FAKE = True
+        setattr(package, name, globals()[name])
+    package.FAKE = True
 
 
 if os.environ.get("NLGC_BATCH_FAKE") == "1":

@@ -11,6 +11,7 @@ import pandas as pd
 import pytest
 
 import nlgc
+from conftest import PERMUTATION, needs_permutation
 from nlgc.batch import Plan, Table, run
 from nlgc.batch.adjusted import add_adjusted
 from nlgc.batch.output_format import render
@@ -52,7 +53,8 @@ PLANS = [
 ]
 
 
-@pytest.mark.parametrize("plan", PLANS, ids=["lags-transforms", "bandwidths", "permutation"])
+@pytest.mark.parametrize("plan", PLANS[:2] + [pytest.param(PLANS[2], marks=needs_permutation)],
+                         ids=["lags-transforms", "bandwidths", "permutation"])
 def test_rows_equal_direct_calls_bit_for_bit(frame, plan):
     table = Table.from_frame(frame)
     table_rows = batch_rows(plan.tests(table.names), table)
@@ -77,7 +79,7 @@ def test_rows_equal_direct_calls_bit_for_bit(frame, plan):
 
 def test_same_bytes_on_any_number_of_cores(frame):
     table = Table.from_frame(frame)
-    specs = PLANS[0].tests(table.names) + PLANS[2].tests(table.names)
+    specs = PLANS[0].tests(table.names) + (PLANS[2].tests(table.names) if PERMUTATION else [])
     texts = {(cores, fmt): render(batch_rows(specs, table, cores=cores), output_columns(specs), fmt)
              for cores in (1, 2, 3, 8) for fmt in ("csv", "jsonl")}
     for fmt in ("csv", "jsonl"):
@@ -85,6 +87,7 @@ def test_same_bytes_on_any_number_of_cores(frame):
     assert texts[1, "csv"].count("\n") == len(specs) + 1
 
 
+@needs_permutation
 def test_run_returns_the_rows_as_a_data_frame(frame):
     result = run(PLANS[2], frame)
     table = Table.from_frame(frame)
@@ -101,15 +104,18 @@ def test_failed_tests_are_rows_and_the_batch_goes_on(frame):
     table = Table(("a", "b", "c", "d"), {"a": frame["a"].to_numpy(), "b": frame["b"].to_numpy(),
                                          "d": short}, {"c": "data.csv: row 9, column c: blank cell"})
     plan = Plan(columns=["a", "b", "d"], conditioning=["c"])
-    with pytest.raises(ValueError) as refused:
-        nlgc.test(frame["a"], short)
     table_rows = batch_rows(plan.tests(table.names), table)
     assert {row["error"] for row in table_rows} == {"data.csv: row 9, column c: blank cell"}
     bivariate = batch_rows(Plan(columns=["a", "b", "d"]).tests(table.names), table)
     errors = [(row["cause"], row["effect"], row["error"]) for row in bivariate]
-    message = f"ValueError: {refused.value}"
-    assert errors == [("a", "b", ""), ("a", "d", message), ("b", "a", ""), ("b", "d", message),
-                      ("d", "a", message), ("d", "b", message)]
+    expected = []
+    for cause, effect in [("a", "b"), ("a", "d"), ("b", "a"), ("b", "d"), ("d", "a"), ("d", "b")]:
+        try:
+            nlgc.test(table.series[cause], table.series[effect])
+            expected.append((cause, effect, ""))
+        except ValueError as refused:
+            expected.append((cause, effect, f"ValueError: {refused}"))
+    assert errors == expected and sum(1 for *_, error in errors if error) == 4
     for row in bivariate:
         if row["error"]:
             assert all(row[column] is None for column in RESULT_FIELDS)

@@ -9,14 +9,14 @@ import subprocess
 
 import pytest
 
-from conftest import PYTHON, PYTHON_DIR, run_cli, subprocess_env
+from conftest import PYTHON_DIR, module_command, run_cli, subprocess_env
 
 EXAMPLES = os.path.join(os.path.dirname(PYTHON_DIR), "examples")
 SERIES = [os.path.join(EXAMPLES, f"{name}.txt") for name in "xyqu"]
 
 
 def test_help_through_the_module_entry():
-    done = subprocess.run([PYTHON, "-m", "nlgc", "batch", "--help"], capture_output=True,
+    done = subprocess.run(module_command("batch", "--help"), capture_output=True,
                           text=True, env=subprocess_env(), timeout=60)
     assert done.returncode == 0
     for flag in ("--columns", "--pairs", "--condition", "--lags", "--transform", "--bandwidth",
@@ -24,7 +24,7 @@ def test_help_through_the_module_entry():
                  "--seed", "--out", "--format", "--journal", "--resume", "--dry-run", "--jobs",
                  "--scheduler", "--surrogate-group"):
         assert flag in done.stdout
-    unknown = subprocess.run([PYTHON, "-m", "nlgc", "frobnicate"], capture_output=True,
+    unknown = subprocess.run(module_command("frobnicate"), capture_output=True,
                              text=True, env=subprocess_env(), timeout=60)
     assert unknown.returncode == 2 and "unknown command 'frobnicate'" in unknown.stderr
 

@@ -8,7 +8,8 @@ import subprocess
 import pandas as pd
 import pytest
 
-from conftest import USE_FAKE, cli_command, generated_frame, run_cli, subprocess_env, write_csv
+from conftest import (PERMUTATION, USE_FAKE, cli_command, generated_frame, needs_permutation,
+                      run_cli, subprocess_env, write_csv)
 from dask_cluster import dask_cluster
 from nlgc.batch import Plan, run
 from test_resume import journal_records, wait_for_records
@@ -30,27 +31,27 @@ def bad_csv(tmp_path, frame):
     return path
 
 
-ARGS = ["--condition", "c", "--lags", "1,2/1/3", "--transform", "standardise,ranks",
-        "--surrogates", "23", "--surrogate-group", "5", "--seed", "3", "--quiet"]
+ARGS = ["--condition", "c", "--lags", "1,2/1/3", "--transform", "standardise,ranks", "--quiet"]
+SURROGATES = ["--surrogates", "23", "--surrogate-group", "5", "--seed", "3"]
 
 
-def test_same_bytes_as_the_local_engine(cluster, bad_csv, tmp_path):
-    local = run_cli(bad_csv, *ARGS, "--jobs", "3")
+@pytest.mark.parametrize("extra", [[], pytest.param(SURROGATES, marks=needs_permutation)],
+                         ids=["asymptotic", "surrogate-groups"])
+def test_same_bytes_as_the_local_engine(cluster, bad_csv, extra):
+    local = run_cli(bad_csv, *ARGS, *extra, "--jobs", "3")
     assert local.returncode == 0, local.stderr
-    assert "blank cell" in local.stdout and "no_variance" in local.stdout
+    assert "blank cell" in local.stdout and "no_variance:k" in local.stdout
     for fmt in ("csv", "jsonl"):
-        local = run_cli(bad_csv, *ARGS, "--format", fmt)
-        on_dask = run_cli(bad_csv, *ARGS, "--format", fmt, "--scheduler", cluster.address)
+        if fmt != "csv":
+            local = run_cli(bad_csv, *ARGS, *extra, "--format", fmt)
+        on_dask = run_cli(bad_csv, *ARGS, *extra, "--format", fmt, "--scheduler", cluster.address)
         assert on_dask.returncode == 0, on_dask.stderr
         assert on_dask.stdout == local.stdout
-    asymptotic = [a for a in ARGS if a not in ("--surrogates", "23")]
-    assert run_cli(bad_csv, *asymptotic, "--scheduler", cluster.address).stdout == \
-        run_cli(bad_csv, *asymptotic).stdout
 
 
 def test_python_function_with_a_scheduler_or_a_client(cluster, frame):
     from distributed import Client
-    plan = Plan(columns=["a", "b", "d"], surrogates=60, seed=1)
+    plan = Plan(columns=["a", "b", "d"], surrogates=60 if PERMUTATION else 0, seed=1)
     local = run(plan, frame)
     pd.testing.assert_frame_equal(run(plan, frame, scheduler=cluster.address), local,
                                   check_exact=True)
