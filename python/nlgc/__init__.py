@@ -1,0 +1,48 @@
+"""A nonparametric test of conditional Granger causality, on arrays.
+
+    import nlgc
+    r = nlgc.test(x, y, conditioning=[q])     # does x Granger-cause y given q?
+    r.p_T2, r.T2_z, r.p_HJ, r.HJ_z, r.n, r.bandwidth
+    nlgc.test(x, y)                           # the bivariate test
+    nlgc.test(x, y, [q, u], lags={"x": 2, "y": 2}, transform="ranks", bandwidth=1.0)
+    nlgc.test(x, y, [q], pvalue="permutation")   # adds local-permutation p-values
+    report = nlgc.both_directions(x, y, [q])  # the four runs of the nlgc program
+
+The joint densities of the observations are estimated with a Gaussian product kernel after a
+data-sharpening step; two statistics, T2 and HJ, compare the densities with and without x, and
+each is standardised by a long-run standard error into a one-sided p-value. See help(nlgc.test)
+for every argument and the default bandwidths.
+
+Functions: test, both_directions, surrogate_statistics, summarise_surrogates,
+default_bandwidths, default_variance_lags. Results: TestResult, PermutationResult,
+BothDirections, Lags, Bandwidths.
+"""
+
+__version__ = "0.1.0"
+
+try:
+    from . import _native  # noqa: F401  (the compiled library)
+except ImportError as error:  # pragma: no cover - a source tree without the build
+    raise ImportError(
+        f"nlgc's compiled part nlgc._native cannot be loaded ({error}); build and install the "
+        "package with CMake (see the README, section Python)") from error
+
+from ._both_directions import BothDirections, both_directions
+from ._defaults import Bandwidths, default_bandwidths, default_variance_lags
+from ._one_test import summarise_surrogates, surrogate_statistics, test
+from ._results import Lags, PermutationResult, TestResult
+
+__all__ = [
+    "Bandwidths",
+    "BothDirections",
+    "Lags",
+    "PermutationResult",
+    "TestResult",
+    "__version__",
+    "both_directions",
+    "default_bandwidths",
+    "default_variance_lags",
+    "summarise_surrogates",
+    "surrogate_statistics",
+    "test",
+]

@@ -1,0 +1,124 @@
+# Type stubs of the public API of nlgc.
+from dataclasses import dataclass
+from typing import Any, Iterator, Mapping, NamedTuple, Optional, Sequence, Union, overload
+
+import numpy as np
+import numpy.typing as npt
+import pandas
+
+__version__: str
+
+SeriesLike = Union[npt.ArrayLike, "pandas.Series[Any]"]
+LagsArgument = Union[int, Mapping[str, Union[int, Sequence[int]]]]
+
+@dataclass(frozen=True)
+class Lags:
+    x: int
+    y: int
+    conditioning: tuple[int, ...]
+
+@dataclass(frozen=True)
+class PermutationResult:
+    surrogates: int
+    neighbours: int
+    seed: int
+    p_T2: float
+    p_HJ: float
+    T2_mean: float
+    T2_sd: float
+    HJ_mean: float
+    HJ_sd: float
+
+@dataclass(frozen=True)
+class TestResult:
+    cause: str
+    effect: str
+    conditioning: tuple[str, ...]
+    transform: str
+    lags: Lags
+    n: int
+    d: int
+    bandwidth: float
+    sharpening_bandwidth: float
+    variance_lags: int
+    T2: float
+    T2_z: float
+    p_T2: float
+    HJ: float
+    HJ_z: float
+    p_HJ: float
+    permutation: Optional[PermutationResult]
+    flags: tuple[str, ...]
+    def as_dict(self) -> dict[str, Any]: ...
+
+@dataclass(frozen=True)
+class BothDirections(Sequence[TestResult]):
+    runs: tuple[TestResult, ...]
+    @overload
+    def __getitem__(self, index: int) -> TestResult: ...
+    @overload
+    def __getitem__(self, index: slice) -> Sequence[TestResult]: ...
+    def __len__(self) -> int: ...
+    def __iter__(self) -> Iterator[TestResult]: ...
+    def lines(self, names: Optional[Sequence[str]] = None) -> list[str]: ...
+    def to_frame(self) -> pandas.DataFrame: ...
+
+class Bandwidths(NamedTuple):
+    test: float
+    sharpening: float
+
+def test(
+    x: SeriesLike,
+    y: SeriesLike,
+    conditioning: Union[Sequence[SeriesLike], pandas.DataFrame] = (),
+    *,
+    lags: LagsArgument = 1,
+    transform: str = "standardise",
+    bandwidth: Optional[float] = None,
+    sharpening_bandwidth: Optional[float] = None,
+    variance_lags: Optional[int] = None,
+    threads: Optional[int] = None,
+    pvalue: str = "asymptotic",
+    surrogates: int = 199,
+    neighbours: int = 5,
+    seed: int = 0,
+) -> TestResult: ...
+def both_directions(
+    x: SeriesLike,
+    y: SeriesLike,
+    conditioning: Union[Sequence[SeriesLike], pandas.DataFrame] = (),
+    *,
+    bandwidth: Optional[float] = None,
+    sharpening_bandwidth: Optional[float] = None,
+    variance_lags: Optional[int] = None,
+    threads: Optional[int] = None,
+) -> BothDirections: ...
+def surrogate_statistics(
+    x: SeriesLike,
+    y: SeriesLike,
+    conditioning: Union[Sequence[SeriesLike], pandas.DataFrame] = (),
+    *,
+    first: int,
+    count: int,
+    lags: LagsArgument = 1,
+    transform: str = "standardise",
+    bandwidth: Optional[float] = None,
+    sharpening_bandwidth: Optional[float] = None,
+    variance_lags: Optional[int] = None,
+    threads: Optional[int] = None,
+    pvalue: str = "asymptotic",
+    surrogates: int = 199,
+    neighbours: int = 5,
+    seed: int = 0,
+) -> tuple[np.ndarray, np.ndarray]: ...
+def summarise_surrogates(
+    result: TestResult,
+    T2_z: npt.ArrayLike,
+    HJ_z: npt.ArrayLike,
+    *,
+    surrogates: int,
+    neighbours: int,
+    seed: int,
+) -> PermutationResult: ...
+def default_bandwidths(N: int, d: int) -> Bandwidths: ...
+def default_variance_lags(N: int) -> int: ...

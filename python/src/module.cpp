@@ -1,0 +1,121 @@
+// nlgc._native: the library's entry points for the nlgc package, which checks and converts the
+// arguments and wraps the results. Every test runs with the GIL released.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "call.h"
+#include "nlgc/nlgc.hpp"
+#include "options.h"
+#include "results.h"
+#include "series.h"
+
+namespace py = pybind11;
+using namespace nlgc_python;
+
+namespace {
+
+py::dict run_test(py::handle cause, py::handle effect, const py::list& conditioning,
+                  const py::dict& keywords) {
+  const SeriesSet series(cause, effect, conditioning);
+  const nlgc::Options options = options_from(keywords);
+  const nlgc::Result result = without_gil([&] {
+    return nlgc::run_test(series.cause(), series.effect(), series.conditioning(), options);
+  });
+  return result_fields(result);
+}
+
+py::list run_both_directions(py::handle x, py::handle y, const py::list& conditioning,
+                             const py::dict& keywords) {
+  const SeriesSet series(x, y, conditioning);
+  const nlgc::Options options = options_from(keywords);
+  const std::array<nlgc::Result, 4> results = without_gil([&] {
+    return nlgc::run_both_directions(series.cause(), series.effect(), series.conditioning(),
+                                     options);
+  });
+  py::list runs;
+  for (const nlgc::Result& r : results) runs.append(result_fields(r));
+  return runs;
+}
+
+py::array_t<double> to_array(const std::vector<double>& values) {
+  py::array_t<double> array(static_cast<py::ssize_t>(values.size()));
+  std::copy(values.begin(), values.end(), array.mutable_data());
+  return array;
+}
+
+py::tuple surrogate_statistics(py::handle cause, py::handle effect, const py::list& conditioning,
+                               const py::dict& keywords, int first, int count) {
+  const SeriesSet series(cause, effect, conditioning);
+  const nlgc::Options options = options_from(keywords);
+  const nlgc::SurrogateStatistics statistics = without_gil([&] {
+    return nlgc::surrogate_statistics(series.cause(), series.effect(), series.conditioning(),
+                                      options, first, count);
+  });
+  return py::make_tuple(to_array(statistics.T2_z), to_array(statistics.HJ_z));
+}
+
+std::vector<double> to_vector(const py::array_t<double, py::array::c_style>& array) {
+  return std::vector<double>(array.data(), array.data() + array.size());
+}
+
+py::dict summarise_surrogates(const py::dict& observed,
+                              const py::array_t<double, py::array::c_style>& T2_z,
+                              const py::array_t<double, py::array::c_style>& HJ_z,
+                              int surrogates, int neighbours, std::uint64_t seed) {
+  const nlgc::Result result = result_from(observed);
+  nlgc::SurrogateStatistics all;
+  all.T2_z = to_vector(T2_z);
+  all.HJ_z = to_vector(HJ_z);
+  nlgc::Permutation permutation;
+  permutation.surrogates = surrogates;
+  permutation.neighbours = neighbours;
+  permutation.seed = seed;
+  const nlgc::PermutationResult summary =
+      without_gil([&] { return nlgc::summarise_surrogates(result, all, permutation); });
+  return permutation_fields(summary);
+}
+
+py::tuple default_bandwidths(int N, int d) {
+  const nlgc::Bandwidths b = without_gil([&] { return nlgc::default_bandwidths(N, d); });
+  return py::make_tuple(b.test, b.sharpening);
+}
+
+int default_variance_lags(int N) {
+  return without_gil([&] { return nlgc::default_variance_lags(N); });
+}
+
+// The addresses of the values that a call with these arguments hands to the library: the
+// tests compare them with the caller's arrays to show that nothing was copied.
+py::list series_addresses(py::handle cause, py::handle effect, const py::list& conditioning) {
+  const SeriesSet series(cause, effect, conditioning);
+  py::list addresses;
+  addresses.append(reinterpret_cast<std::uintptr_t>(series.cause().data()));
+  addresses.append(reinterpret_cast<std::uintptr_t>(series.effect().data()));
+  for (const nlgc::Series& s : series.conditioning())
+    addresses.append(reinterpret_cast<std::uintptr_t>(s.data()));
+  return addresses;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_native, m) {
+  m.doc() = "The nlgc library's entry points; use the nlgc package, which checks the arguments.";
+  m.def("run_test", &run_test, py::arg("cause"), py::arg("effect"), py::arg("conditioning"),
+        py::arg("options"));
+  m.def("run_both_directions", &run_both_directions, py::arg("x"), py::arg("y"),
+        py::arg("conditioning"), py::arg("options"));
+  m.def("surrogate_statistics", &surrogate_statistics, py::arg("cause"), py::arg("effect"),
+        py::arg("conditioning"), py::arg("options"), py::arg("first"), py::arg("count"));
+  m.def("summarise_surrogates", &summarise_surrogates, py::arg("observed"), py::arg("T2_z"),
+        py::arg("HJ_z"), py::arg("surrogates"), py::arg("neighbours"), py::arg("seed"));
+  m.def("default_bandwidths", &default_bandwidths, py::arg("N"), py::arg("d"));
+  m.def("default_variance_lags", &default_variance_lags, py::arg("N"));
+  m.def("series_addresses", &series_addresses, py::arg("cause"), py::arg("effect"),
+        py::arg("conditioning"));
+}

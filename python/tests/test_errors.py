@@ -1,0 +1,115 @@
+"""Bad arguments: the exception type and message of each, in one table."""
+
+import re
+
+import numpy as np
+import pytest
+
+import nlgc
+
+N = 60
+X, Y, Q = np.random.default_rng(3).standard_normal((3, N))
+ANY = object()  # a message checked only by its beginning (the rest is numpy's)
+
+CASES = [
+    # the series
+    ("2-D x", lambda: nlgc.test(np.ones((10, 2)), Y), ValueError,
+     "x must be one-dimensional, not an array of shape (10, 2)"),
+    ("scalar y", lambda: nlgc.test(X, 3.0), ValueError,
+     "y must be one-dimensional, not a single number"),
+    ("ragged x", lambda: nlgc.test([[1.0, 2.0], [3.0]], Y), ValueError,
+     ("x must be a one-dimensional sequence of numbers (", ANY)),
+    ("strings", lambda: nlgc.test(["1", "2", "3"], Y), TypeError,
+     "x must hold real numbers, not values of dtype <U1"),
+    ("a str", lambda: nlgc.test("123", Y), TypeError,
+     "x must be a sequence of numbers, not a str"),
+    ("None", lambda: nlgc.test(X, None), TypeError,
+     "y must be a sequence of numbers, not a NoneType"),
+    ("None among numbers", lambda: nlgc.test(X, [1.0, 2.0, None]), TypeError,
+     "y must hold numbers, but holds None (NoneType) at position 2"),
+    ("complex", lambda: nlgc.test(X + 1j, Y), TypeError,
+     "x must hold real numbers, not values of dtype complex128"),
+    ("dates", lambda: nlgc.test(np.arange(N).astype("datetime64[D]"), Y), TypeError,
+     "x must hold real numbers, not values of dtype datetime64[D]"),
+    ("one series as conditioning", lambda: nlgc.test(X, Y, Q), TypeError,
+     "conditioning must be a sequence of series, e.g. [q] or [q, u], not a single array"),
+    ("numbers as conditioning", lambda: nlgc.test(X, Y, list(Q)), TypeError,
+     "conditioning must be a sequence of series, e.g. [q] or [q, u], but conditioning[0] is a "
+     "single number"),
+    ("2-D conditioning series", lambda: nlgc.test(X, Y, [np.ones((N, 2))]), ValueError,
+     "conditioning[0] must be one-dimensional, not an array of shape (60, 2)"),
+    ("lengths differ", lambda: nlgc.test(X, Y[:-1]), ValueError, "y: 59 values, but x has 60"),
+    ("conditioning length", lambda: nlgc.test(X, Y, [Q, Q[:30]]), ValueError,
+     "conditioning[1]: 30 values, but x has 60"),
+    ("lengths differ, both directions", lambda: nlgc.both_directions(X, Y, [Q[1:]]), ValueError,
+     "conditioning[0]: 59 values, but x has 60"),
+    ("too few values", lambda: nlgc.test([1.0, 2.0], [2.0, 1.0]), ValueError,
+     "x: 2 values leave 1 observations for a largest lag of 1; a test needs at least 2"),
+    ("too few for the lags", lambda: nlgc.test(X, Y, [Q], lags={"conditioning": 59}),
+     ValueError, "x: 60 values leave 1 observations for a largest lag of 59; a test needs at least 2"),
+    # the options
+    ("lag 0", lambda: nlgc.test(X, Y, lags=0), ValueError, "lags['x']: 0; a lag must be at least 1"),
+    ("lag of y", lambda: nlgc.test(X, Y, lags={"y": -2}), ValueError,
+     "lags['y']: -2; a lag must be at least 1"),
+    ("conditioning lag", lambda: nlgc.test(X, Y, [Q, Q], lags={"conditioning": [1, 0]}),
+     ValueError, "lags['conditioning'][1]: 0; a lag must be at least 1"),
+    ("lag list of another size", lambda: nlgc.test(X, Y, [Q, Q], lags={"conditioning": [2]}),
+     ValueError, "lags['conditioning'] holds 1 lags for 2 conditioning series"),
+    ("unknown lag key", lambda: nlgc.test(X, Y, lags={"q": 2}), ValueError,
+     "lags has an unknown key 'q'; its keys are 'x', 'y' and 'conditioning'"),
+    ("float lag", lambda: nlgc.test(X, Y, lags=1.0), TypeError,
+     "lags must be an int or a dict with keys 'x', 'y', 'conditioning', not float"),
+    ("huge lag", lambda: nlgc.test(X, Y, lags=2**40), ValueError,
+     "lags is out of range: 1099511627776"),
+    ("bandwidth 0", lambda: nlgc.test(X, Y, bandwidth=0), ValueError,
+     "bandwidth: 0 is not a positive finite number"),
+    ("negative bandwidth", lambda: nlgc.test(X, Y, bandwidth=-1.5), ValueError,
+     "bandwidth: -1.5 is not a positive finite number"),
+    ("nan sharpening bandwidth", lambda: nlgc.both_directions(X, Y, sharpening_bandwidth=np.nan),
+     ValueError, "sharpening_bandwidth: nan is not a positive finite number"),
+    ("bandwidth as text", lambda: nlgc.test(X, Y, bandwidth="1"), TypeError,
+     "bandwidth must be a number or None, not str"),
+    ("variance lags 0", lambda: nlgc.test(X, Y, variance_lags=0), ValueError,
+     "variance_lags: 0; it must be at least 1 and below the number of observations"),
+    ("variance lags n", lambda: nlgc.test(X, Y, variance_lags=59), ValueError,
+     "variance_lags: 59; it must be at least 1 and below the number of observations, 59"),
+    ("negative threads", lambda: nlgc.test(X, Y, threads=-1), ValueError,
+     "threads: -1; it must be 0 (every thread the process may use) or positive"),
+    ("threads as float", lambda: nlgc.test(X, Y, threads=2.0), TypeError,
+     "threads must be an int, not float"),
+    ("transform", lambda: nlgc.test(X, Y, transform="standardize"), ValueError,
+     "transform must be 'standardise', 'ranks' or 'none', not 'standardize'"),
+    ("pvalue", lambda: nlgc.test(X, Y, pvalue="exact"), ValueError,
+     "pvalue must be 'asymptotic' or 'permutation', not 'exact'"),
+    ("no surrogates", lambda: nlgc.test(X, Y, pvalue="permutation", surrogates=0), ValueError,
+     "surrogates: 0; at least 1 surrogate is needed"),
+    ("negative surrogates", lambda: nlgc.test(X, Y, pvalue="permutation", surrogates=-3),
+     ValueError, "surrogates: -3; at least 1 surrogate is needed"),
+    ("no neighbours", lambda: nlgc.test(X, Y, pvalue="permutation", neighbours=0), ValueError,
+     "neighbours: 0; it must be at least 1 and at most the number of observations, 59"),
+    ("too many neighbours", lambda: nlgc.test(X, Y, pvalue="permutation", neighbours=60),
+     ValueError, "neighbours: 60; it must be at least 1 and at most the number of observations, 59"),
+    ("negative seed", lambda: nlgc.test(X, Y, pvalue="permutation", seed=-1), ValueError,
+     "seed must be an int from 0 to 2**64 - 1, not -1"),
+    ("surrogate range", lambda: nlgc.surrogate_statistics(X, Y, first=-1, count=2), ValueError,
+     "surrogates: first -1 and count 2 must not be negative"),
+    ("surrogate statistics of another number",
+     lambda: nlgc.summarise_surrogates(nlgc.test(X, Y), [1.0, 2.0], [1.0, 2.0], surrogates=3,
+                                       neighbours=5, seed=0), ValueError,
+     "T2_z and HJ_z must hold one value per surrogate (3), not 2 and 2"),
+    ("default bandwidths", lambda: nlgc.default_bandwidths(0, 4), ValueError,
+     "N and d must be at least 1, not 0 and 4"),
+    ("report names", lambda: nlgc.both_directions(X, Y, [Q]).lines(["x", "y"]), ValueError,
+     "names must hold 3 names (x, y and each conditioning series), not 2"),
+]
+
+
+@pytest.mark.parametrize("call, kind, message", [case[1:] for case in CASES],
+                         ids=[case[0] for case in CASES])
+def test_bad_arguments_raise_with_a_message_naming_them(call, kind, message):
+    with pytest.raises(kind) as raised:
+        call()
+    if isinstance(message, tuple):
+        assert str(raised.value).startswith(message[0])
+    else:
+        assert str(raised.value) == message

@@ -1,0 +1,95 @@
+"""The result values (immutable, picklable, readable, flat as a dict or a DataFrame) and the
+documentation of every public function."""
+
+import ast
+import dataclasses
+import inspect
+import pathlib
+import pickle
+import re
+
+import pandas as pd
+import pytest
+
+import nlgc
+from conftest import random_series
+
+X, Y, Q = random_series(seed=9, count=3, N=100)
+
+
+def test_results_are_immutable_and_survive_pickling():
+    r = nlgc.test(X, Y, [Q])
+    with pytest.raises(dataclasses.FrozenInstanceError):
+        r.p_T2 = 0.5
+    report = nlgc.both_directions(X, Y, [Q])
+    assert pickle.loads(pickle.dumps(r)) == r
+    assert pickle.loads(pickle.dumps(report)) == report
+    assert hash(r) == hash(pickle.loads(pickle.dumps(r)))
+
+
+def test_repr_shows_the_labels_and_p_values():
+    r = nlgc.test(pd.Series(X, name="oil"), Y, [Q], transform="ranks")
+    text = repr(r)
+    assert text.startswith("TestResult(oil -> y given q1, ranks, n=99: ")
+    assert f"p_T2={r.p_T2:.6g}" in text and f"p_HJ={r.p_HJ:.6g}" in text
+    assert repr(nlgc.both_directions(X, Y, [Q])).count("TestResult(") == 4
+
+
+def test_as_dict_is_flat_and_to_frame_has_one_row_per_run():
+    r = nlgc.test(X, Y, [Q, Q[::-1]], lags={"x": 2, "conditioning": [1, 3]})
+    row = r.as_dict()
+    assert list(row)[:7] == ["cause", "effect", "conditioning", "transform", "lag_x", "lag_y",
+                             "lag_conditioning"]
+    assert (row["lag_x"], row["lag_y"], row["lag_conditioning"]) == (2, 1, (1, 3))
+    assert row["p_T2"] == r.p_T2 and row["perm_p_T2"] is None and row["flags"] == ()
+    plain = (str, int, float, tuple, type(None))
+    assert all(isinstance(value, plain) for value in row.values())
+
+    frame = nlgc.both_directions(X, Y, [Q]).to_frame()
+    assert list(frame.columns) == list(row)
+    assert list(frame["transform"]) == ["standardise", "ranks", "standardise", "ranks"]
+    assert list(frame["cause"]) == ["x", "x", "y", "y"]
+
+
+PUBLIC_FUNCTIONS = [nlgc.test, nlgc.both_directions, nlgc.surrogate_statistics,
+                    nlgc.summarise_surrogates, nlgc.default_bandwidths,
+                    nlgc.default_variance_lags, nlgc.BothDirections.lines,
+                    nlgc.BothDirections.to_frame, nlgc.TestResult.as_dict]
+
+
+@pytest.mark.parametrize("function", PUBLIC_FUNCTIONS, ids=lambda f: f.__qualname__)
+def test_docstrings_explain_every_argument(function):
+    doc = inspect.getdoc(function)
+    assert doc
+    for name in inspect.signature(function).parameters:
+        if name != "self":
+            assert re.search(rf"\b{name}\b", doc), f"{function.__qualname__}: {name}"
+
+
+def test_help_of_test_states_the_default_bandwidth_rule():
+    doc = inspect.getdoc(nlgc.test)
+    assert "2.4 * N**r with r = -2 / (d + 8)" in doc
+    assert "4.0 * N**s with" in doc and "s = -1 / (d + 3)" in doc
+    assert "floor(N ** (1/4))" in doc
+
+
+def test_version_and_default_bandwidths():
+    assert re.fullmatch(r"0\.\d+\.\d+", nlgc.__version__)
+    # The programs' bandwidth for N = 1000 with one conditioning series (README: 0.758947).
+    assert f"{nlgc.default_bandwidths(1000, 4).test:.6f}" == "0.758947"
+    r = nlgc.test(X, Y, [Q], lags={"x": 2})
+    assert (r.d, r.bandwidth, r.sharpening_bandwidth) == (5, *nlgc.default_bandwidths(100, 5))
+    assert r.variance_lags == nlgc.default_variance_lags(100) == 3
+
+
+def test_the_type_stubs_match_the_functions():
+    stub = ast.parse((pathlib.Path(nlgc.__file__).parent / "__init__.pyi").read_text())
+    functions = {node.name: node for node in stub.body if isinstance(node, ast.FunctionDef)}
+    classes = {node.name for node in stub.body if isinstance(node, ast.ClassDef)}
+    assert set(functions) | classes | {"__version__"} == set(nlgc.__all__)
+    for name, node in functions.items():
+        parameters = inspect.signature(getattr(nlgc, name)).parameters.values()
+        stubbed = [a.arg for a in node.args.posonlyargs + node.args.args + node.args.kwonlyargs]
+        assert stubbed == [p.name for p in parameters], name
+        keyword_only = [a.arg for a in node.args.kwonlyargs]
+        assert keyword_only == [p.name for p in parameters if p.kind is p.KEYWORD_ONLY], name
