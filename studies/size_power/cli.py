@@ -23,7 +23,8 @@ commands:
   run        run (or with --resume continue) the study into a folder: replications.csv,
              summary.csv and the two plots
   rerun      recompute one replication's row alone, from its seed
-  summarise  rebuild summary.csv and the plots from replications.csv"""
+  summarise  rebuild summary.csv and the plots from replications.csv
+  tables     print the summary's tables in Markdown, as the README shows them"""
 
 
 def _list(convert, what: str, allow_none: bool = False):
@@ -167,6 +168,12 @@ def build_parser() -> argparse.ArgumentParser:
         "summarise", help="rebuild the summary and plots",
         description="Rebuild summary.csv and the plots from DIR/replications.csv.")
     summarise.add_argument("--out", required=True, metavar="DIR", help="the study's folder")
+
+    tables = commands.add_parser(
+        "tables", help="the summary's tables in Markdown",
+        description="Print the tables of DIR/summary.csv in Markdown: rejection rates in "
+                    "percent, Monte Carlo standard errors in parentheses.")
+    tables.add_argument("--out", required=True, metavar="DIR", help="the study's folder")
     return p
 
 
@@ -187,6 +194,8 @@ def main(argv=None) -> int:
             return _run(args, prog)
         if args.command == "rerun":
             return _rerun(args)
+        if args.command == "tables":
+            return _tables(args.out)
         return _summarise(args.out)
     except (OSError, ValueError, TypeError, ConnectionError) as e:
         print(f"{prog}: error: {e}", file=sys.stderr)
@@ -273,4 +282,12 @@ def _summarise(out: str) -> int:
     write_summary(summary, os.path.join(out, SUMMARY_FILE))
     plots.plot_rejection_rates(summary, os.path.join(out, "rejection_at_5pc.png"))
     plots.plot_pvalue_distributions(replications, os.path.join(out, "pvalue_distributions.png"))
+    return 0
+
+
+def _tables(out: str) -> int:
+    from .readme_tables import all_tables
+    from .study import SUMMARY_FILE
+    from .summary import read_summary
+    sys.stdout.write(all_tables(read_summary(os.path.join(out, SUMMARY_FILE))))
     return 0

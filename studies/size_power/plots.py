@@ -42,6 +42,7 @@ def _title(name: str) -> str:
 def plot_rejection_rates(summary, path: str) -> None:
     """Rejection rate at 5 % against N, one panel per process, every test with a 95 %
     Monte Carlo interval (1.96 standard errors); the nominal 5 % dotted."""
+    summary = summary[summary["sample"] == "all"]
     names = list(dict.fromkeys(summary["process"]))
     plt, figure, axes = _figure(len(names))
     sizes = sorted(set(summary["N"]))

@@ -85,6 +85,22 @@ def test_the_rerun_command_checks_a_row(small_study):
     assert line.startswith("nonlinear_causality,alternative,200,5,")
 
 
+def test_the_tables_command_prints_the_summary_in_percent(small_study):
+    done = run_study("tables", "--out", str(small_study))
+    assert done.returncode == 0, done.stderr
+    rate = _rate(_rows(small_study, "common_driver_0.8"), "p_T2_std")
+    [record] = [s for s in read_rows(str(small_study / "summary.csv"))
+                if s["process"] == "common_driver_0.8" and s["pvalue"] == "p_T2_std"]
+    assert float(record["reject_5pc"]) == pytest.approx(rate, abs=1e-6)
+    assert float(record["se_5pc"]) == pytest.approx((rate * (1 - rate) / 40) ** 0.5, abs=1e-6)
+    expected = f"{100 * float(record['reject_5pc']):.1f} ({100 * float(record['se_5pc']):.1f})"
+    lines = [line for line in done.stdout.splitlines()
+             if line.startswith("| common driver, c = 0.8 | 200 | ")]
+    # the nulls' table, three permutation tables and three bandwidth factors
+    assert len(lines) == 7
+    assert lines[0].split(" | ")[3] == expected
+
+
 def test_the_test_has_power_where_the_linear_test_has_none(small_study):
     rows = _rows(small_study, "nonlinear_causality")
     for column in ("p_T2_std", "p_HJ_std", "perm_p_T2_std"):

@@ -1,4 +1,5 @@
-"""Rejection rates and their standard errors on p-values chosen by hand."""
+"""Rejection rates and their standard errors on p-values chosen by hand, over all
+replications and over those with permutation p-values."""
 
 import math
 
@@ -8,7 +9,7 @@ import pytest
 from studies.size_power.summary import rejection_rates
 
 
-def test_rates_count_p_at_the_level_and_skip_missing_values():
+def test_rates_count_p_at_the_level_skip_missing_values_and_compare_like_with_like():
     nan = float("nan")
     frame = pd.DataFrame({
         "process": ["b"] * 5 + ["a"] * 2,
@@ -20,9 +21,11 @@ def test_rates_count_p_at_the_level_and_skip_missing_values():
         "T2_z_std": [9.0] * 7,  # not a p-value: not summarised
     })
     summary = rejection_rates(frame)
-    assert list(zip(summary["process"], summary["N"], summary["pvalue"])) == [
-        ("b", 200, "p_F"), ("b", 200, "p_T2_std"), ("b", 200, "perm_p_T2_std"),
-        ("a", 200, "p_F"), ("a", 500, "p_F")]
+    assert list(zip(summary["process"], summary["N"], summary["sample"], summary["pvalue"])) == [
+        ("b", 200, "all", "p_F"), ("b", 200, "all", "p_T2_std"),
+        ("b", 200, "all", "perm_p_T2_std"),
+        ("b", 200, "with permutation", "p_F"), ("b", 200, "with permutation", "p_T2_std"),
+        ("a", 200, "all", "p_F"), ("a", 500, "all", "p_F")]
     b_F = summary.iloc[0]
     assert b_F["replications"] == 4
     assert (b_F["reject_1pc"], b_F["reject_5pc"], b_F["reject_10pc"]) == (0.5, 0.75, 0.75)
@@ -33,4 +36,7 @@ def test_rates_count_p_at_the_level_and_skip_missing_values():
     assert b_T2["se_5pc"] == 0.0
     perm = summary.iloc[2]
     assert (perm["replications"], perm["reject_1pc"], perm["se_1pc"]) == (1, 1.0, 0.0)
-    assert summary.iloc[3]["kind"] == "alternative"
+    subset_F, subset_T2 = summary.iloc[3], summary.iloc[4]
+    assert (subset_F["replications"], subset_F["reject_1pc"]) == (1, 1.0)
+    assert (subset_T2["replications"], subset_T2["reject_10pc"]) == (1, 0.0)
+    assert summary.iloc[5]["kind"] == "alternative"
