@@ -39,36 +39,36 @@ def generated_table(values: int):
                  {})
 
 
-def plan_specs(table, tests: int):
+def planned_tests(table, count: int):
     from nlgc.batch import Plan
-    lags = list(range(1, 1 + -(-tests // 12)))
-    specs = Plan(conditioning=["c"], lags=lags, transforms=["standardise", "ranks"]).tests(
+    lags = list(range(1, 1 + -(-count // 12)))
+    tests = Plan(conditioning=["c"], lags=lags, transforms=["standardise", "ranks"]).tests(
         table.names)
-    return specs[:tests]
+    return tests[:count]
 
 
 def worker(share_path: str) -> None:
     """One independent process: its share of the tests, one after the other, one thread."""
-    from nlgc.batch import TestSpec
+    from nlgc.batch import PlannedTest
     from nlgc.batch.one_test import run_test
     with open(share_path) as f:
         share = json.load(f)
     table = generated_table(share["values"])
-    specs = [TestSpec(**{k: tuple(v) if isinstance(v, list) else v for k, v in spec.items()})
-             for spec in share["specs"]]
+    tests = [PlannedTest(**{k: tuple(v) if isinstance(v, list) else v for k, v in test.items()})
+             for test in share["tests"]]
     print("ready", flush=True)
     sys.stdin.readline()  # the go signal
-    rows = [run_test(spec, table, threads=1) for spec in specs]
+    rows = [run_test(test, table, threads=1) for test in tests]
     print(json.dumps({"end": time.time(), "rows": rows}), flush=True)
 
 
-def run_processes(specs, values: int, cores: int, folder: str):
-    shares = [specs[i::cores] for i in range(cores)]
+def run_processes(tests, values: int, cores: int, folder: str):
+    shares = [tests[i::cores] for i in range(cores)]
     processes = []
     for number, share in enumerate(shares):
         path = os.path.join(folder, f"share{number}.json")
         with open(path, "w") as f:
-            json.dump({"values": values, "specs": [dataclasses.asdict(s) for s in share]}, f)
+            json.dump({"values": values, "tests": [dataclasses.asdict(s) for s in share]}, f)
         processes.append(subprocess.Popen([sys.executable, __file__, "--worker", path],
                                           stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                           text=True, env=dict(os.environ, OMP_NUM_THREADS="1")))
@@ -83,7 +83,7 @@ def run_processes(specs, values: int, cores: int, folder: str):
         process.wait(timeout=60)
     rows = {}
     for share, report in zip(shares, reports):
-        rows.update({spec.key(): row for spec, row in zip(share, report["rows"])})
+        rows.update({test.key(): row for test, row in zip(share, report["rows"])})
     return max(report["end"] for report in reports) - start, rows
 
 
@@ -113,8 +113,8 @@ def main() -> int:
 
     cores = args.cores or available_cores()
     table = generated_table(args.values)
-    specs = plan_specs(table, args.tests or 4 * cores)
-    jobs = [(spec.key(), spec) for spec in specs]
+    tests = planned_tests(table, args.tests or 4 * cores)
+    jobs = [(test.key(), test) for test in tests]
 
     engine_seconds, engine_rows = float("inf"), {}
     for _ in range(args.repeat):
@@ -126,16 +126,16 @@ def main() -> int:
     process_seconds, process_rows = float("inf"), {}
     with tempfile.TemporaryDirectory() as folder:
         for _ in range(args.repeat):
-            seconds, process_rows = run_processes(specs, args.values, cores, folder)
+            seconds, process_rows = run_processes(tests, args.values, cores, folder)
             process_seconds = min(process_seconds, seconds)
 
     same = all(bits(engine_rows[key]) == bits(process_rows[key]) for key, _ in jobs)
-    print(f"{len(specs)} tests (N = {args.values}, one conditioning series, lags up to "
-          f"{max(s.lag_cause for s in specs)}, two transforms) on {cores} cores")
+    print(f"{len(tests)} tests (N = {args.values}, one conditioning series, lags up to "
+          f"{max(s.lag_cause for s in tests)}, two transforms) on {cores} cores")
     print(f"local engine:                 {engine_seconds:8.3f} s  "
-          f"{len(specs) / engine_seconds:8.2f} tests/s")
+          f"{len(tests) / engine_seconds:8.2f} tests/s")
     print(f"{cores} single-threaded processes: {process_seconds:8.3f} s  "
-          f"{len(specs) / process_seconds:8.2f} tests/s")
+          f"{len(tests) / process_seconds:8.2f} tests/s")
     print(f"throughput ratio (engine / processes): {process_seconds / engine_seconds:.3f} "
           f"(target >= 0.9)")
     print(f"same bits: {'yes' if same else 'NO'}")

@@ -10,9 +10,9 @@ with one row per test in a table and p-values adjusted over the batch.
 The same batch from the shell: ``python3 -m nlgc batch --help``.
 """
 
-from .plan import Plan, TestSpec
+from .plan import Plan, PlannedTest
 from .read_input import read_inputs
 from .runner import run
 from .table import Table
 
-__all__ = ["Plan", "TestSpec", "Table", "read_inputs", "run"]
+__all__ = ["Plan", "PlannedTest", "Table", "read_inputs", "run"]

@@ -173,6 +173,9 @@ def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser
     engine.add_argument("--scheduler", metavar="ADDRESS",
                         help="run on the Dask cluster of this scheduler, e.g. "
                              "tcp://scheduler-host:8786, instead of locally")
+    engine.add_argument("--scheduler-file", metavar="PATH",
+                        help="the same, with the address from the file that 'dask scheduler "
+                             "--scheduler-file PATH' writes (waits for it to appear)")
     engine.add_argument("--surrogate-group", type=_count(1), metavar="G",
                         help="Dask engine: a test with more than G surrogates runs them as "
                              "tasks of G surrogates each (default: 50)")
@@ -190,6 +193,8 @@ def _stop(signum, frame):
 def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> int:
     parser = build_parser(prog)
     args = parser.parse_args(argv)
+    if args.scheduler and args.scheduler_file:
+        parser.error("give --scheduler or --scheduler-file, not both")
     if args.pairs is not None and args.columns is not None:
         parser.error("give --columns or --pairs, not both")
     if args.resume and not (args.out or args.journal):
@@ -205,26 +210,27 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
                     sharpening_bandwidths=args.sharpening_bandwidth,
                     variance_lags=args.variance_lags, surrogates=args.surrogates,
                     neighbours=args.neighbours, seed=args.seed)
-        specs = plan.tests(table.names)
+        tests = plan.tests(table.names)
     except (OSError, ValueError, TypeError) as e:
         return _fail(parser, e)
     if not args.quiet:
         for name in table.names:
-            if name in table.errors and any(name in s.columns() for s in specs):
+            if name in table.errors and any(name in s.columns() for s in tests):
                 print(f"warning: the tests of column {name} will fail: {table.errors[name]}",
                       file=sys.stderr)
     if args.dry_run:
-        return _dry_run(specs, table, args)
+        return _dry_run(tests, table, args)
 
     signal.signal(signal.SIGTERM, _stop)
     quiet = args.quiet
     try:
         table_rows = batch_rows(
-            specs, table, scheduler=args.scheduler, cores=args.jobs,
+            tests, table, scheduler=args.scheduler, scheduler_file=args.scheduler_file,
+            cores=args.jobs,
             surrogate_group=args.surrogate_group, journal=journal, resume=args.resume,
-            progress=Progress(len({s.key() for s in specs}), 0, enabled=False) if quiet
-            else _progress(specs, journal, table, args.resume))
-        text = render(table_rows, output_columns(specs), output_format)
+            progress=Progress(len({s.key() for s in tests}), 0, enabled=False) if quiet
+            else _progress(tests, journal, table, args.resume))
+        text = render(table_rows, output_columns(tests), output_format)
         if args.out:
             write_atomically(args.out, text)
         else:
@@ -247,39 +253,40 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
     return 0
 
 
-def _progress(specs, journal, table, resume) -> Progress:
+def _progress(tests, journal, table, resume) -> Progress:
     # The tests already in the journal count as done from the start.
     from .journal import read_journal
-    unique = {s.key() for s in specs}
+    unique = {s.key() for s in tests}
     done = 0
     if resume and journal:
         done = len(unique.intersection(read_journal(journal, table.fingerprint())))
     return Progress(len(unique), done)
 
 
-def _dry_run(specs, table, args) -> int:
+def _dry_run(tests, table, args) -> int:
     from .estimate import estimate_seconds
     from .journal import read_journal
     from .progress import _duration
-    unique = {s.key(): s for s in specs}
+    unique = {s.key(): s for s in tests}
     recorded = {}
     journal = args.journal or (args.out + ".journal" if args.out else None)
     if args.resume and journal:
         recorded = read_journal(journal, table.fingerprint())
-    todo = [spec for key, spec in unique.items() if key not in recorded]
+    todo = [test for key, test in unique.items() if key not in recorded]
     cores = args.jobs or available_cores()
     with warnings.catch_warnings():
         warnings.filterwarnings("ignore", category=RuntimeWarning, module="nlgc")
         seconds = estimate_seconds(todo, table, cores)
-    pairs = len({(s.cause, s.effect) for s in specs})
-    print(f"{len(specs)} tests: {pairs} pairs x {len(args.lags)} lags x "
+    pairs = len({(s.cause, s.effect) for s in tests})
+    print(f"{len(tests)} tests: {pairs} pairs x {len(args.lags)} lags x "
           f"{len(args.bandwidth)} bandwidths x {len(args.sharpening_bandwidth)} sharpening "
           f"bandwidths x {len(args.transform)} transforms")
-    if len(unique) != len(specs):
+    if len(unique) != len(tests):
         print(f"{len(unique)} distinct tests (the others repeat one)")
     if len(todo) != len(unique):
         print(f"{len(unique) - len(todo)} in the journal, {len(todo)} to run")
-    cluster = "; a Dask cluster's time depends on its workers" if args.scheduler else ""
+    cluster = ("; a Dask cluster's time depends on its workers"
+               if args.scheduler or args.scheduler_file else "")
     print(f"estimated time: {_duration(seconds)} on {cores} cores of this machine{cluster}")
     return 0
 

@@ -9,40 +9,40 @@ import time
 import numpy as np
 
 from . import one_test
-from .plan import TestSpec
+from .plan import PlannedTest
 from .table import Table
 
 CALIBRATION_VALUES = 500
 
 
-def estimate_seconds(specs: list[TestSpec], table: Table, cores: int) -> float:
-    """Seconds for ``specs`` on ``cores`` cores of this machine; the first test's lags and
+def estimate_seconds(tests: list[PlannedTest], table: Table, cores: int) -> float:
+    """Seconds for ``tests`` on ``cores`` cores of this machine; the first test's lags and
     conditioning set stand for all."""
-    if not specs:
+    if not tests:
         return 0.0
-    per_observation_squared = _calibrate(specs[0])
+    per_observation_squared = _calibrate(tests[0])
     total = 0.0
-    for spec in specs:
-        values = table.series.get(spec.cause)
+    for test in tests:
+        values = table.series.get(test.cause)
         if values is None:
             continue
-        n = max(0, values.size - max((spec.lag_cause, spec.lag_effect) + spec.lag_conditioning))
-        total += per_observation_squared * n * n * (1 + spec.surrogates)
+        n = max(0, values.size - max((test.lag_cause, test.lag_effect) + test.lag_conditioning))
+        total += per_observation_squared * n * n * (1 + test.surrogates)
     return total / max(1, cores)
 
 
-def _calibrate(spec: TestSpec) -> float:
+def _calibrate(test: PlannedTest) -> float:
     """Seconds per squared observation of one single-threaded asymptotic test."""
     rng = np.random.default_rng(0)
-    names = spec.columns()
+    names = test.columns()
     generated = Table(names, {name: rng.standard_normal(CALIBRATION_VALUES) for name in names},
                       {})
-    spec = dataclasses.replace(spec, surrogates=0, bandwidth=None, sharpening_bandwidth=None,
+    test = dataclasses.replace(test, surrogates=0, bandwidth=None, sharpening_bandwidth=None,
                                variance_lags=None)
     best = float("inf")
     for _ in range(2):
         start = time.perf_counter()
-        one_test.run_test(spec, generated, threads=1)
+        one_test.run_test(test, generated, threads=1)
         best = min(best, time.perf_counter() - start)
-    n = CALIBRATION_VALUES - max((spec.lag_cause, spec.lag_effect) + spec.lag_conditioning)
+    n = CALIBRATION_VALUES - max((test.lag_cause, test.lag_effect) + test.lag_conditioning)
     return best / (n * n)

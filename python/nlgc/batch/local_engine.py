@@ -22,7 +22,7 @@ def available_cores() -> int:
 
 
 def run_local(jobs, table, on_row, *, cores: int | None = None) -> None:
-    """Runs ``jobs`` (pairs of key and TestSpec) and calls ``on_row(key, row)`` on the calling
+    """Runs ``jobs`` (pairs of key and PlannedTest) and calls ``on_row(key, row)`` on the calling
     thread as each finishes. Threads are daemons: after an interrupt the caller need not wait
     for the tests in flight, whose results are dropped."""
     cores = available_cores() if cores is None else cores
@@ -32,9 +32,9 @@ def run_local(jobs, table, on_row, *, cores: int | None = None) -> None:
     finished: queue.Queue = queue.Queue()
     busy = running = 0
 
-    def work(key, spec, threads):
+    def work(key, test, threads):
         try:
-            finished.put((key, one_test.run_test(spec, table, threads), threads, None))
+            finished.put((key, one_test.run_test(test, table, threads), threads, None))
         except BaseException as e:  # a fault of the engine itself: re-raised on the caller
             finished.put((key, None, threads, e))
 
@@ -45,8 +45,8 @@ def run_local(jobs, table, on_row, *, cores: int | None = None) -> None:
             while pending and busy < cores:
                 free = cores - busy
                 threads = free // len(pending) if len(pending) < free else 1
-                key, spec = pending.popleft()
-                threading.Thread(target=work, args=(key, spec, threads), daemon=True,
+                key, test = pending.popleft()
+                threading.Thread(target=work, args=(key, test, threads), daemon=True,
                                  name=f"nlgc-batch-{key[:40]}").start()
                 busy += threads
                 running += 1

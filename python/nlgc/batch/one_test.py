@@ -7,7 +7,7 @@ from __future__ import annotations
 import numpy as np
 
 from . import row as rows
-from .plan import TestSpec
+from .plan import PlannedTest
 from .table import Table
 
 
@@ -16,38 +16,38 @@ def _library():
     return nlgc
 
 
-def _inputs(spec: TestSpec, table: Table):
+def _inputs(test: PlannedTest, table: Table):
     """The named series of the test, or the error of the first column that cannot be used."""
     import pandas as pd
-    for name in spec.columns():
+    for name in test.columns():
         if name in table.errors:
             return None, table.errors[name]
     # Named series label the library's flags ("no_variance:oil"); the values are not copied.
-    series = [pd.Series(table.series[name], name=name, copy=False) for name in spec.columns()]
+    series = [pd.Series(table.series[name], name=name, copy=False) for name in test.columns()]
     return series, None
 
 
-def run_test(spec: TestSpec, table: Table, threads: int | None) -> dict:
+def run_test(test: PlannedTest, table: Table, threads: int | None) -> dict:
     """The row of one whole test, its permutation p-values included when the plan asks."""
-    series, error = _inputs(spec, table)
+    series, error = _inputs(test, table)
     if error is not None:
-        return rows.error_row(spec, error)
+        return rows.error_row(test, error)
     try:
         result = _library().test(series[0], series[1], series[2:], threads=threads,
-                                 **spec.options())
+                                 **test.options())
     except Exception as e:  # the library's refusals (ValueError, TypeError) and its failures
-        return rows.error_row(spec, e)
-    return rows.result_row(spec, result)
+        return rows.error_row(test, e)
+    return rows.result_row(test, result)
 
 
-def run_surrogates(spec: TestSpec, table: Table, first: int, count: int,
+def run_surrogates(test: PlannedTest, table: Table, first: int, count: int,
                    threads: int | None):
     """The standardised statistics of surrogates first .. first + count - 1, as a pair of
     arrays, or the error message when the test cannot run."""
-    series, error = _inputs(spec, table)
+    series, error = _inputs(test, table)
     if error is not None:
         return error
-    options = spec.options()
+    options = test.options()
     options.pop("surrogates")
     options["pvalue"] = "asymptotic"
     try:
@@ -59,16 +59,16 @@ def run_surrogates(spec: TestSpec, table: Table, first: int, count: int,
     return np.asarray(T2_z, dtype=np.float64), np.asarray(HJ_z, dtype=np.float64)
 
 
-def finish_permutation(spec: TestSpec, table: Table, threads: int | None, groups) -> dict:
+def finish_permutation(test: PlannedTest, table: Table, threads: int | None, groups) -> dict:
     """The row of a test whose surrogates ran in groups (in surrogate order): the observed
     statistics, then the summary of all surrogates."""
-    series, error = _inputs(spec, table)
+    series, error = _inputs(test, table)
     if error is not None:
-        return rows.error_row(spec, error)
+        return rows.error_row(test, error)
     for group in groups:
         if isinstance(group, str):
-            return rows.error_row(spec, group)
-    options = spec.options()
+            return rows.error_row(test, group)
+    options = test.options()
     options.pop("surrogates")
     options["pvalue"] = "asymptotic"
     library = _library()
@@ -77,11 +77,11 @@ def finish_permutation(spec: TestSpec, table: Table, threads: int | None, groups
         T2_z = np.concatenate([group[0] for group in groups])
         HJ_z = np.concatenate([group[1] for group in groups])
         permutation = library.summarise_surrogates(
-            result, T2_z, HJ_z, surrogates=spec.surrogates, neighbours=spec.neighbours,
-            seed=spec.seed)
+            result, T2_z, HJ_z, surrogates=test.surrogates, neighbours=test.neighbours,
+            seed=test.seed)
     except Exception as e:
-        return rows.error_row(spec, e)
-    return rows.permutation_row(spec, result, permutation)
+        return rows.error_row(test, e)
+    return rows.permutation_row(test, result, permutation)
 
 
 def surrogate_groups(surrogates: int, size: int) -> list[tuple[int, int]]:

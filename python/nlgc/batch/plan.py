@@ -11,10 +11,8 @@ TRANSFORMS = ("standardise", "ranks", "none")
 
 
 @dataclasses.dataclass(frozen=True)
-class TestSpec:
+class PlannedTest:
     """One test of the batch: the keyword arguments of one ``nlgc.test`` call, by column name."""
-
-    __test__ = False  # not a pytest class, despite the name
 
     cause: str
     effect: str
@@ -84,7 +82,7 @@ class Plan:
     neighbours: int = 5
     seed: int = 0
 
-    def tests(self, available: Iterable[str]) -> list[TestSpec]:
+    def tests(self, available: Iterable[str]) -> list[PlannedTest]:
         """The tests in plan order: pairs, then lags, bandwidths, sharpening bandwidths and,
         innermost, transforms. ``available`` names the columns of the table."""
         available = list(available)
@@ -108,7 +106,7 @@ class Plan:
         if self.variance_lags is not None:
             _check_int(self.variance_lags, "variance_lags", 1)
         return [
-            TestSpec(cause, effect, conditioning, lag[0], lag[1], lag[2], transform,
+            PlannedTest(cause, effect, conditioning, lag[0], lag[1], lag[2], transform,
                      bandwidth, sharpening_bandwidth, self.variance_lags, self.surrogates,
                      self.neighbours, self.seed)
             for (cause, effect), lag, bandwidth, sharpening_bandwidth, transform

@@ -54,6 +54,8 @@ def _is_terminal(stream) -> bool:
 def _duration(seconds: float) -> str:
     if seconds != seconds or seconds == float("inf"):
         return "unknown time"
+    if seconds < 1:
+        return "under 1 s"
     seconds = round(seconds)
     if seconds < 60:
         return f"{seconds} s"

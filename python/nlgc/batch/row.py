@@ -2,7 +2,7 @@
 
 from __future__ import annotations
 
-from .plan import TestSpec
+from .plan import PlannedTest
 
 SPEC_FIELDS = ("cause", "effect", "conditioning", "lag_cause", "lag_effect",
                "lag_conditioning", "transform")
@@ -35,48 +35,48 @@ def columns(with_permutation: bool) -> tuple[str, ...]:
     return names
 
 
-def result_row(spec: TestSpec, result) -> dict:
+def result_row(test: PlannedTest, result) -> dict:
     """The fields of a finished test (an ``nlgc.test`` result, or one whose permutation
     summary is given separately as ``result.permutation``)."""
-    row = _empty_row(spec)
+    row = _empty_row(test)
     row.update(n=int(result.n), d=int(result.d), bandwidth=float(result.bandwidth),
                sharpening_bandwidth=float(result.sharpening_bandwidth),
                K=int(result.variance_lags),
                T2=float(result.T2), T2_z=float(result.T2_z), p_T2=float(result.p_T2),
                HJ=float(result.HJ), HJ_z=float(result.HJ_z), p_HJ=float(result.p_HJ),
                flags=LIST_SEPARATOR.join(result.flags))
-    if spec.surrogates > 0:
+    if test.surrogates > 0:
         _add_permutation(row, result.permutation)
     return row
 
 
-def permutation_row(spec: TestSpec, result, permutation) -> dict:
+def permutation_row(test: PlannedTest, result, permutation) -> dict:
     """The row of a test whose surrogates ran apart from the observed statistics."""
-    row = result_row(_without_surrogates(spec), result)
-    row["surrogates"] = spec.surrogates
+    row = result_row(_without_surrogates(test), result)
+    row["surrogates"] = test.surrogates
     _add_permutation(row, permutation)
     return row
 
 
-def error_row(spec: TestSpec, error: BaseException | str) -> dict:
+def error_row(test: PlannedTest, error: BaseException | str) -> dict:
     """The row of a test that could not run: its plan fields and the error, nothing else."""
-    row = _empty_row(spec)
+    row = _empty_row(test)
     if isinstance(error, BaseException):
         error = f"{type(error).__name__}: {error}"
     row["error"] = error
     return row
 
 
-def _empty_row(spec: TestSpec) -> dict:
+def _empty_row(test: PlannedTest) -> dict:
     row = dict.fromkeys(RESULT_FIELDS + STATUS_FIELDS)
-    row.update(cause=spec.cause, effect=spec.effect,
-               conditioning=LIST_SEPARATOR.join(spec.conditioning),
-               lag_cause=spec.lag_cause, lag_effect=spec.lag_effect,
-               lag_conditioning=LIST_SEPARATOR.join(str(lag) for lag in spec.lag_conditioning),
-               transform=spec.transform, flags="", error="")
-    if spec.surrogates > 0:
+    row.update(cause=test.cause, effect=test.effect,
+               conditioning=LIST_SEPARATOR.join(test.conditioning),
+               lag_cause=test.lag_cause, lag_effect=test.lag_effect,
+               lag_conditioning=LIST_SEPARATOR.join(str(lag) for lag in test.lag_conditioning),
+               transform=test.transform, flags="", error="")
+    if test.surrogates > 0:
         row.update(dict.fromkeys(PERMUTATION_FIELDS))
-        row.update(surrogates=spec.surrogates, neighbours=spec.neighbours, seed=spec.seed)
+        row.update(surrogates=test.surrogates, neighbours=test.neighbours, seed=test.seed)
     return row
 
 
@@ -88,6 +88,6 @@ def _add_permutation(row: dict, permutation) -> None:
                perm_HJ_mean=float(permutation.HJ_mean), perm_HJ_sd=float(permutation.HJ_sd))
 
 
-def _without_surrogates(spec: TestSpec) -> TestSpec:
+def _without_surrogates(test: PlannedTest) -> PlannedTest:
     import dataclasses
-    return dataclasses.replace(spec, surrogates=0)
+    return dataclasses.replace(test, surrogates=0)

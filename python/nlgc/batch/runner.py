@@ -3,35 +3,34 @@ rest on an engine, and return the rows in plan order with the adjusted p-values.
 
 from __future__ import annotations
 
-import functools
-
 from . import row as rows
 from .adjusted import add_adjusted
 from .journal import JournalWriter, read_journal
-from .plan import Plan, TestSpec
+from .plan import Plan, PlannedTest
 from .progress import Progress
 from .table import Table
 
 
-def plan_tests(plan: Plan, table: Table) -> list[TestSpec]:
+def plan_tests(plan: Plan, table: Table) -> list[PlannedTest]:
     return plan.tests(table.names)
 
 
-def batch_rows(specs: list[TestSpec], table: Table, *, scheduler: str | None = None,
-               client=None, cores: int | None = None, surrogate_group: int | None = None,
+def batch_rows(tests: list[PlannedTest], table: Table, *, scheduler: str | None = None,
+               scheduler_file: str | None = None, client=None, cores: int | None = None,
+               surrogate_group: int | None = None,
                journal: str | None = None, resume: bool = False,
                progress: Progress | bool = False) -> list[dict]:
-    """The rows of every test of ``specs`` in that order, with adjusted p-values.
+    """The rows of every test of ``tests`` in that order, with adjusted p-values.
 
     journal: a file to which every finished test is appended; with ``resume`` the tests it
     already holds (for the same data) are not run again. A test that appears twice in the
     plan runs once."""
-    keys = [spec.key() for spec in specs]
-    unique = dict(zip(keys, specs))
+    keys = [test.key() for test in tests]
+    unique = dict(zip(keys, tests))
     fingerprint = table.fingerprint()
     done = read_journal(journal, fingerprint) if journal and resume else {}
     done = {key: row for key, row in done.items() if key in unique}
-    missing = [(key, spec) for key, spec in unique.items() if key not in done]
+    missing = [(key, test) for key, test in unique.items() if key not in done]
     if not isinstance(progress, Progress):
         progress = Progress(len(unique), len(done), enabled=bool(progress))
     writer = JournalWriter(journal, fingerprint, fresh=not resume) if journal else None
@@ -42,9 +41,10 @@ def batch_rows(specs: list[TestSpec], table: Table, *, scheduler: str | None = N
             done[key] = row
             progress.update()
 
-        if scheduler is not None or client is not None:
+        if scheduler is not None or scheduler_file is not None or client is not None:
             from .dask_engine import DEFAULT_SURROGATE_GROUP, run_dask
-            run_dask(missing, table, on_row, scheduler=scheduler, client=client,
+            run_dask(missing, table, on_row, scheduler=scheduler, scheduler_file=scheduler_file,
+                     client=client,
                      surrogate_group=surrogate_group or DEFAULT_SURROGATE_GROUP)
         else:
             from .local_engine import run_local
@@ -54,31 +54,33 @@ def batch_rows(specs: list[TestSpec], table: Table, *, scheduler: str | None = N
         if writer is not None:
             writer.close()
     table_rows = [dict(done[key], test=number) for number, key in enumerate(keys, 1)]
-    add_adjusted(table_rows, _p_value_columns(specs))
+    add_adjusted(table_rows, _p_value_columns(tests))
     return table_rows
 
 
-def output_columns(specs: list[TestSpec]) -> tuple[str, ...]:
-    return rows.columns(_with_permutation(specs))
+def output_columns(tests: list[PlannedTest]) -> tuple[str, ...]:
+    return rows.columns(_with_permutation(tests))
 
 
-def _with_permutation(specs) -> bool:
-    return any(spec.surrogates > 0 for spec in specs)
+def _with_permutation(tests) -> bool:
+    return any(test.surrogates > 0 for test in tests)
 
 
-def _p_value_columns(specs) -> tuple[str, ...]:
-    return ("p_T2", "p_HJ") + (("perm_p_T2", "perm_p_HJ") if _with_permutation(specs) else ())
+def _p_value_columns(tests) -> tuple[str, ...]:
+    return ("p_T2", "p_HJ") + (("perm_p_T2", "perm_p_HJ") if _with_permutation(tests) else ())
 
 
-def run(plan: Plan, data, *, scheduler: str | None = None, client=None,
+def run(plan: Plan, data, *, scheduler: str | None = None, scheduler_file: str | None = None,
+        client=None,
         cores: int | None = None, surrogate_group: int | None = None,
         journal: str | None = None, resume: bool = False, progress: bool = False):
     """Runs every test of ``plan`` on the columns of ``data`` (a pandas DataFrame, one
     column per series) and returns a DataFrame with one row per test, in plan order.
 
-    scheduler: the address of a Dask scheduler (``tcp://host:8786``), or client: a
-        ``distributed.Client``; neither: the local engine on ``cores`` cores (default all
-        that the process may use).
+    scheduler: the address of a Dask scheduler (``tcp://host:8786``), or scheduler_file: the
+        file of ``dask scheduler --scheduler-file``, or client: a ``distributed.Client``;
+        none of them: the local engine on ``cores`` cores (default all that the process may
+        use).
     surrogate_group: on Dask, tests with more surrogates than this run them in groups of
         this many, as separate tasks.
     journal, resume: append each finished test to this file; with resume, skip the tests it
@@ -87,11 +89,12 @@ def run(plan: Plan, data, *, scheduler: str | None = None, client=None,
     """
     import pandas as pd
     table = data if isinstance(data, Table) else Table.from_frame(data)
-    specs = plan_tests(plan, table)
-    table_rows = batch_rows(specs, table, scheduler=scheduler, client=client, cores=cores,
+    tests = plan_tests(plan, table)
+    table_rows = batch_rows(tests, table, scheduler=scheduler, scheduler_file=scheduler_file,
+                            client=client, cores=cores,
                             surrogate_group=surrogate_group, journal=journal, resume=resume,
                             progress=progress)
-    frame = pd.DataFrame.from_records(table_rows, columns=list(output_columns(specs)))
+    frame = pd.DataFrame.from_records(table_rows, columns=list(output_columns(tests)))
     return frame.astype({name: _dtype(name) for name in frame.columns})
 
 

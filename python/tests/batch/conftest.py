@@ -1,61 +1,13 @@
-"""Shared fixtures of the batch tests: the library (the compiled nlgc module when it is
-importable, else the stand-in of fake_nlgc; NLGC_BATCH_FAKE=1 forces the stand-in), a small
-generated table, and a runner for the command line in a subprocess."""
-
-from __future__ import annotations
+"""Fixtures and hooks of the batch tests; the shared code is in batch_support."""
 
 import os
-import subprocess
 import sys
 
-import numpy as np
-import pandas as pd
 import pytest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-PYTHON_DIR = os.path.dirname(os.path.dirname(HERE))
-PYTHON = "/usr/bin/python3"
-sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-
-def _use_fake() -> bool:
-    """The compiled module when ``import nlgc`` finds it (installed, or a build tree's python/
-    folder on PYTHONPATH), else the stand-in over this source tree."""
-    forced = os.environ.get("NLGC_BATCH_FAKE")
-    if forced in ("0", "1"):
-        return forced == "1"
-    try:
-        import nlgc
-    except ImportError:
-        return True
-    return not hasattr(nlgc, "test")
-
-
-USE_FAKE = _use_fake()
-if USE_FAKE:
-    os.environ["NLGC_BATCH_FAKE"] = "1"
-    import fake_nlgc
-    fake_nlgc.install()
-else:
-    os.environ["NLGC_BATCH_FAKE"] = "0"
-    import nlgc.batch  # noqa: F401  (the package under test, beside the compiled module)
-
-
-def _permutation_available() -> bool:
-    import nlgc
-    values = np.random.default_rng(0).standard_normal((3, 30))
-    try:
-        nlgc.test(values[0], values[1], [values[2]], pvalue="permutation", surrogates=1)
-    except ValueError as e:
-        if "not available" in str(e):
-            return False
-        raise
-    return True
-
-
-PERMUTATION = _permutation_available()
-needs_permutation = pytest.mark.skipif(
-    not PERMUTATION, reason="this build of the library has no permutation surrogates")
+from batch_support import PERMUTATION, USE_FAKE, generated_frame, write_csv  # noqa: E402
 
 
 def pytest_configure(config):
@@ -71,56 +23,8 @@ def pytest_report_header(config):
            f"package from {where}; permutation surrogates: {'yes' if PERMUTATION else 'no'}"
 
 
-def subprocess_env(**extra) -> dict:
-    """The environment of a subprocess that runs the batch: this tree first on the path."""
-    env = dict(os.environ)
-    # The stand-in's processes find nlgc.batch in this source tree (see fake_nlgc.install).
-    env["PYTHONPATH"] = os.pathsep.join(
-        [HERE] + ([env["PYTHONPATH"]] if env.get("PYTHONPATH") else []))
-    env.update({key: str(value) for key, value in extra.items()})
-    return env
-
-
-def module_command(*args) -> list[str]:
-    """``python3 -m nlgc ARGS``; with the stand-in, the same entry run over it."""
-    if USE_FAKE:
-        return [PYTHON, "-c", "import fake_nlgc, runpy; runpy.run_module('nlgc', "
-                "run_name='__main__')", *map(str, args)]
-    return [PYTHON, "-m", "nlgc", *map(str, args)]
-
-
-def cli_command(*args) -> list[str]:
-    return [PYTHON, os.path.join(HERE, "run_cli.py"), *map(str, args)]
-
-
-def run_cli(*args, timeout=120, env=None, **kwargs) -> subprocess.CompletedProcess:
-    return subprocess.run(cli_command(*args), capture_output=True, text=True, timeout=timeout,
-                          env=env or subprocess_env(), **kwargs)
-
-
-def generated_frame(N: int = 150, seed: int = 1) -> pd.DataFrame:
-    """Four series: a drives b nonlinearly, c drives both, d is apart."""
-    rng = np.random.default_rng(seed)
-    e = rng.standard_normal((N, 4))
-    a, b, c, d = (np.zeros(N) for _ in range(4))
-    for t in range(1, N):
-        c[t] = 0.5 * c[t - 1] + e[t, 2]
-        a[t] = 0.4 * a[t - 1] + 0.3 * c[t - 1] + e[t, 0]
-        b[t] = 0.3 * b[t - 1] + 0.4 * a[t - 1] ** 2 + 0.3 * c[t - 1] + e[t, 1]
-        d[t] = 0.6 * d[t - 1] + e[t, 3]
-    return pd.DataFrame({"a": a, "b": b, "c": c, "d": d})
-
-
-def write_csv(frame: pd.DataFrame, path) -> str:
-    with open(path, "w") as f:
-        f.write(",".join(frame.columns) + "\n")
-        for values in frame.itertuples(index=False):
-            f.write(",".join(repr(float(v)) for v in values) + "\n")
-    return str(path)
-
-
 @pytest.fixture
-def frame() -> pd.DataFrame:
+def frame():
     return generated_frame()
 
 

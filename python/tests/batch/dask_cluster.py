@@ -12,7 +12,7 @@ import signal
 import subprocess
 import time
 
-from conftest import PYTHON, USE_FAKE, subprocess_env
+from batch_support import PYTHON, USE_FAKE, subprocess_env
 
 
 def _dask_command(role: str) -> list[str]:

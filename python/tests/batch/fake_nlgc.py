@@ -101,7 +101,8 @@ def _prepare(x, y, conditioning, lags, transform, bandwidth, sharpening_bandwidt
         if value is not None and not (0 < value < math.inf):
             raise ValueError(f"{what} must be a positive finite number, not {value}")
     eps = 2.4 * N ** (-2.0 / (d + 8)) if bandwidth is None else float(bandwidth)
-    eps2 = 4.0 * N ** (-1.0 / (d + 3)) if sharpening_bandwidth is None else float(sharpening_bandwidth)
+    eps2 = (4.0 * N ** (-1.0 / (d + 3)) if sharpening_bandwidth is None
+            else float(sharpening_bandwidth))
     K = int(math.floor(N ** 0.25)) if variance_lags is None else variance_lags
     if not 1 <= K < n:
         raise ValueError(f"variance_lags must be at least 1 and below {n}, not {K}")

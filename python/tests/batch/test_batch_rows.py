@@ -6,12 +6,10 @@ import struct
 import threading
 import warnings
 
-import numpy as np
-import pandas as pd
 import pytest
 
 import nlgc
-from conftest import PERMUTATION, needs_permutation
+from batch_support import PERMUTATION, needs_permutation
 from nlgc.batch import Plan, Table, run
 from nlgc.batch.adjusted import add_adjusted
 from nlgc.batch.output_format import render
@@ -59,14 +57,14 @@ def test_rows_equal_direct_calls_bit_for_bit(frame, plan):
     table = Table.from_frame(frame)
     table_rows = batch_rows(plan.tests(table.names), table)
     assert [row["test"] for row in table_rows] == list(range(1, len(table_rows) + 1))
-    for row, spec in zip(table_rows, plan.tests(table.names)):
+    for row, test in zip(table_rows, plan.tests(table.names)):
         assert (row["cause"], row["effect"], row["transform"]) == (
-            spec.cause, spec.effect, spec.transform)
+            test.cause, test.effect, test.transform)
         kwargs = {}
-        if spec.bandwidth is not None or spec.sharpening_bandwidth is not None:
-            kwargs = dict(bandwidth=spec.bandwidth, sharpening_bandwidth=spec.sharpening_bandwidth)
+        if test.bandwidth is not None or test.sharpening_bandwidth is not None:
+            kwargs = dict(bandwidth=test.bandwidth, sharpening_bandwidth=test.sharpening_bandwidth)
         expected = direct(frame, row) if not kwargs else nlgc.test(
-            frame[spec.cause], frame[spec.effect], threads=1, **kwargs)
+            frame[test.cause], frame[test.effect], threads=1, **kwargs)
         assert row["error"] == ""
         assert row["flags"] == ";".join(expected.flags)
         for column, field in RESULT_FIELDS.items():
@@ -79,21 +77,21 @@ def test_rows_equal_direct_calls_bit_for_bit(frame, plan):
 
 def test_same_bytes_on_any_number_of_cores(frame):
     table = Table.from_frame(frame)
-    specs = PLANS[0].tests(table.names) + (PLANS[2].tests(table.names) if PERMUTATION else [])
-    texts = {(cores, fmt): render(batch_rows(specs, table, cores=cores), output_columns(specs), fmt)
+    tests = PLANS[0].tests(table.names) + (PLANS[2].tests(table.names) if PERMUTATION else [])
+    texts = {(cores, fmt): render(batch_rows(tests, table, cores=cores), output_columns(tests), fmt)
              for cores in (1, 2, 3, 8) for fmt in ("csv", "jsonl")}
     for fmt in ("csv", "jsonl"):
         assert len({texts[cores, fmt] for cores in (1, 2, 3, 8)}) == 1
-    assert texts[1, "csv"].count("\n") == len(specs) + 1
+    assert texts[1, "csv"].count("\n") == len(tests) + 1
 
 
 @needs_permutation
 def test_run_returns_the_rows_as_a_data_frame(frame):
     result = run(PLANS[2], frame)
     table = Table.from_frame(frame)
-    specs = PLANS[2].tests(table.names)
-    assert list(result.columns) == list(output_columns(specs))
-    rows = batch_rows(specs, table)
+    tests = PLANS[2].tests(table.names)
+    assert list(result.columns) == list(output_columns(tests))
+    rows = batch_rows(tests, table)
     for column in ("p_T2", "perm_p_HJ", "p_HJ_holm", "perm_p_T2_bh"):
         assert [bits(float(v)) for v in result[column]] == [bits(row[column]) for row in rows]
     assert result["cause"].tolist() == ["a", "d"] and result["error"].tolist() == ["", ""]
@@ -101,8 +99,8 @@ def test_run_returns_the_rows_as_a_data_frame(frame):
 
 def test_failed_tests_are_rows_and_the_batch_goes_on(frame):
     short = frame["d"].to_numpy()[:-3].copy()
-    table = Table(("a", "b", "c", "d"), {"a": frame["a"].to_numpy(), "b": frame["b"].to_numpy(),
-                                         "d": short}, {"c": "data.csv: row 9, column c: blank cell"})
+    series = {"a": frame["a"].to_numpy(), "b": frame["b"].to_numpy(), "d": short}
+    table = Table(("a", "b", "c", "d"), series, {"c": "data.csv: row 9, column c: blank cell"})
     plan = Plan(columns=["a", "b", "d"], conditioning=["c"])
     table_rows = batch_rows(plan.tests(table.names), table)
     assert {row["error"] for row in table_rows} == {"data.csv: row 9, column c: blank cell"}

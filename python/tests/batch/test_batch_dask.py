@@ -2,17 +2,20 @@
 local engine, surrogates in groups, and a batch that completes with every row when a worker
 is killed in the middle, or resumes when the batch itself is killed."""
 
+import pathlib
 import signal
 import subprocess
 
 import pandas as pd
 import pytest
 
-from conftest import (PERMUTATION, USE_FAKE, cli_command, generated_frame, needs_permutation,
-                      run_cli, subprocess_env, write_csv)
+from batch_support import (PERMUTATION, USE_FAKE, cli_command, generated_frame,
+                           journal_records, needs_permutation, run_cli, subprocess_env,
+                           wait_for_records, write_csv)
+import counted_table
 from dask_cluster import dask_cluster
-from nlgc.batch import Plan, run
-from test_resume import journal_records, wait_for_records
+from nlgc.batch import Plan, Table, run
+from nlgc.batch.runner import batch_rows
 
 
 @pytest.fixture(scope="module")
@@ -25,9 +28,9 @@ def cluster(tmp_path_factory):
 def bad_csv(tmp_path, frame):
     """The generated table with a constant column and a column with a blank cell."""
     path = write_csv(frame.assign(k=1.0, w=frame["d"]), tmp_path / "data.csv")
-    lines = open(path).read().split("\n")
+    lines = pathlib.Path(path).read_text().split("\n")
     lines[9] = lines[9][:lines[9].rindex(",") + 1]
-    open(path, "w").write("\n".join(lines))
+    pathlib.Path(path).write_text("\n".join(lines))
     return path
 
 
@@ -41,10 +44,11 @@ def test_same_bytes_as_the_local_engine(cluster, bad_csv, extra):
     local = run_cli(bad_csv, *ARGS, *extra, "--jobs", "3")
     assert local.returncode == 0, local.stderr
     assert "blank cell" in local.stdout and "no_variance:k" in local.stdout
-    for fmt in ("csv", "jsonl"):
+    for fmt, where in (("csv", ["--scheduler", cluster.address]),
+                       ("jsonl", ["--scheduler-file", cluster.scheduler_file])):
         if fmt != "csv":
             local = run_cli(bad_csv, *ARGS, *extra, "--format", fmt)
-        on_dask = run_cli(bad_csv, *ARGS, *extra, "--format", fmt, "--scheduler", cluster.address)
+        on_dask = run_cli(bad_csv, *ARGS, *extra, "--format", fmt, *where)
         assert on_dask.returncode == 0, on_dask.stderr
         assert on_dask.stdout == local.stdout
 
@@ -55,18 +59,38 @@ def test_python_function_with_a_scheduler_or_a_client(cluster, frame):
     local = run(plan, frame)
     pd.testing.assert_frame_equal(run(plan, frame, scheduler=cluster.address), local,
                                   check_exact=True)
+    pd.testing.assert_frame_equal(run(plan, frame, scheduler_file=cluster.scheduler_file), local,
+                                  check_exact=True)
     with Client(cluster.address, set_as_default=False, timeout=30) as client:
         pd.testing.assert_frame_equal(run(plan, frame, client=client, surrogate_group=7), local,
                                       check_exact=True)
 
 
-def test_an_unreachable_scheduler_is_one_line(csv_path):
-    done = run_cli(csv_path, "--scheduler", "tcp://127.0.0.1:9", "--quiet", timeout=120,
-                   env=subprocess_env(DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT="2s"))
+def test_the_table_goes_to_each_worker_once(cluster, frame):
+    from distributed import Client
+    plain = Table.from_frame(frame)
+    table = counted_table.CountedTable(plain.names, plain.series, plain.errors)
+    tests = Plan(conditioning=["c"], lags=[1, 2]).tests(table.names)
+    with Client(cluster.address, set_as_default=False, timeout=30) as client:
+        before = client.run(counted_table.arrivals)
+        table_rows = batch_rows(tests, table, client=client)
+        after = client.run(counted_table.arrivals)
+    assert len(table_rows) == 12 and all(row["error"] == "" for row in table_rows)
+    assert {worker: after[worker] - before[worker] for worker in after} == \
+        dict.fromkeys(after, 1)
+
+
+def test_an_unreachable_scheduler_is_one_line(csv_path, tmp_path):
+    env = subprocess_env(DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT="1s")
+    done = run_cli(csv_path, "--scheduler", "tcp://127.0.0.1:9", "--quiet", timeout=120, env=env)
     assert done.returncode == 1
     assert done.stderr.startswith("python3 -m nlgc batch: error: cannot reach the Dask scheduler "
                                   "at tcp://127.0.0.1:9")
     assert done.stderr.count("\n") == 1
+    missing = tmp_path / "scheduler.json"
+    done = run_cli(csv_path, "--scheduler-file", missing, "--quiet", timeout=120, env=env)
+    assert (done.returncode, done.stderr) == (
+        1, f"python3 -m nlgc batch: error: no Dask scheduler file {missing} after 1 s\n")
 
 
 SLOW_DATA = dict(N=150) if USE_FAKE else dict(N=2500)

@@ -8,9 +8,9 @@ COLUMNS = ["a", "b", "c", "q"]
 S, R = "standardise", "ranks"
 
 
-def brief(spec):
-    return (spec.cause, spec.effect, spec.conditioning, spec.lag_cause, spec.lag_effect,
-            spec.lag_conditioning, spec.transform, spec.bandwidth, spec.sharpening_bandwidth)
+def brief(test):
+    return (test.cause, test.effect, test.conditioning, test.lag_cause, test.lag_effect,
+            test.lag_conditioning, test.transform, test.bandwidth, test.sharpening_bandwidth)
 
 
 EXPANSIONS = [
@@ -18,7 +18,8 @@ EXPANSIONS = [
      Plan(conditioning=["q"]),
      [("a", "b", ("q",), 1, 1, (1,), S, None, None), ("a", "c", ("q",), 1, 1, (1,), S, None, None),
       ("b", "a", ("q",), 1, 1, (1,), S, None, None), ("b", "c", ("q",), 1, 1, (1,), S, None, None),
-      ("c", "a", ("q",), 1, 1, (1,), S, None, None), ("c", "b", ("q",), 1, 1, (1,), S, None, None)]),
+      ("c", "a", ("q",), 1, 1, (1,), S, None, None),
+      ("c", "b", ("q",), 1, 1, (1,), S, None, None)]),
     ("chosen columns in their given order, bivariate",
      Plan(columns=["c", "a"]),
      [("c", "a", (), 1, 1, (), S, None, None), ("a", "c", (), 1, 1, (), S, None, None)]),
@@ -42,13 +43,13 @@ EXPANSIONS = [
 @pytest.mark.parametrize("plan, expected", [case[1:] for case in EXPANSIONS],
                          ids=[case[0] for case in EXPANSIONS])
 def test_expansion(plan, expected):
-    assert [brief(spec) for spec in plan.tests(COLUMNS)] == expected
+    assert [brief(test) for test in plan.tests(COLUMNS)] == expected
 
 
 def test_permutation_settings_and_options_reach_every_test():
-    specs = Plan(pairs=[("a", "b")], conditioning=["q"], lags=[(2, 1, 3)], surrogates=99,
+    tests = Plan(pairs=[("a", "b")], conditioning=["q"], lags=[(2, 1, 3)], surrogates=99,
                  neighbours=7, seed=5, variance_lags=4, bandwidths=[0.7]).tests(COLUMNS)
-    assert specs[0].options() == dict(
+    assert tests[0].options() == dict(
         lags={"x": 2, "y": 1, "conditioning": [3]}, transform=S, bandwidth=0.7,
         sharpening_bandwidth=None, variance_lags=4, pvalue="permutation", surrogates=99,
         neighbours=7, seed=5)
@@ -57,8 +58,8 @@ def test_permutation_settings_and_options_reach_every_test():
 
 
 def test_keys_tell_tests_apart_and_repeat_for_equal_tests():
-    specs = Plan(pairs=[("a", "b"), ("a", "b")], lags=[1, (1, 1, 1), 2]).tests(COLUMNS)
-    keys = [spec.key() for spec in specs]
+    tests = Plan(pairs=[("a", "b"), ("a", "b")], lags=[1, (1, 1, 1), 2]).tests(COLUMNS)
+    keys = [test.key() for test in tests]
     assert keys[0] == keys[1] == keys[3] == keys[4] and keys[2] == keys[5] != keys[0]
 
 

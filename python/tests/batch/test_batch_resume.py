@@ -1,15 +1,14 @@
 """Nothing lost: the journal, a torn last line, and resuming after the batch is stopped for
 real (SIGKILL, SIGTERM, Ctrl-C) at several points, to the bytes of an uninterrupted run."""
 
-import json
-import os
+import pathlib
 import signal
 import subprocess
-import time
 
 import pytest
 
-from conftest import USE_FAKE, cli_command, generated_frame, run_cli, subprocess_env, write_csv
+from batch_support import (USE_FAKE, cli_command, generated_frame, journal_records, run_cli,
+                           subprocess_env, wait_for_records, write_csv)
 from nlgc.batch import Plan, Table
 from nlgc.batch.journal import read_journal
 from nlgc.batch.output_format import render
@@ -18,46 +17,41 @@ from nlgc.batch.runner import batch_rows, output_columns
 PLAN = Plan(conditioning=["c"], lags=[1, 2], transforms=["standardise", "ranks"])
 
 
-def journal_records(path):
-    with open(path) as f:
-        return [json.loads(line) for line in f][1:]
-
-
 def test_a_torn_last_line_is_dropped_and_rerun(tmp_path, frame):
     table = Table.from_frame(frame)
-    specs = PLAN.tests(table.names)
+    tests = PLAN.tests(table.names)
     journal = str(tmp_path / "j")
-    expected = render(batch_rows(specs, table, journal=journal), output_columns(specs), "csv")
-    whole = open(journal, "rb").read()
+    expected = render(batch_rows(tests, table, journal=journal), output_columns(tests), "csv")
+    whole = pathlib.Path(journal).read_bytes()
     lines = whole.split(b"\n")
-    for kept, cut in ((1, 10), (5, 1), (len(specs), 3)):
+    for kept, cut in ((1, 10), (5, 1), (len(tests), 3)):
         torn = b"\n".join(lines[:kept]) + b"\n" + lines[kept][:cut]
         with open(journal, "wb") as f:
             f.write(torn)
         assert len(read_journal(journal, table.fingerprint())) == kept - 1
-        assert open(journal, "rb").read() == b"\n".join(lines[:kept]) + b"\n"
+        assert pathlib.Path(journal).read_bytes() == b"\n".join(lines[:kept]) + b"\n"
         with open(journal, "wb") as f:
             f.write(torn)
-        resumed = batch_rows(specs, table, journal=journal, resume=True)
-        assert render(resumed, output_columns(specs), "csv") == expected
-        assert sorted(r["key"] for r in journal_records(journal)) == sorted(s.key() for s in specs)
+        resumed = batch_rows(tests, table, journal=journal, resume=True)
+        assert render(resumed, output_columns(tests), "csv") == expected
+        assert sorted(r["key"] for r in journal_records(journal)) == sorted(s.key() for s in tests)
 
 
 def test_journals_that_cannot_be_resumed(tmp_path, frame):
     table = Table.from_frame(frame)
-    specs = PLAN.tests(table.names)
+    tests = PLAN.tests(table.names)
     journal = tmp_path / "j"
-    batch_rows(specs[:3], table, journal=str(journal))
+    batch_rows(tests[:3], table, journal=str(journal))
     other = Table.from_frame(frame.assign(a=frame["a"] * 2))
     with pytest.raises(ValueError, match="was written for other data"):
-        batch_rows(specs, other, journal=str(journal), resume=True)
+        batch_rows(tests, other, journal=str(journal), resume=True)
     lines = journal.read_text().split("\n")
     journal.write_text("\n".join([lines[0], lines[1][:-5], lines[2], ""]))
     with pytest.raises(ValueError, match=r"j: line 2 is damaged"):
-        batch_rows(specs, table, journal=str(journal), resume=True)
+        batch_rows(tests, table, journal=str(journal), resume=True)
     journal.write_text("a,b\n1,2\n")
     with pytest.raises(ValueError, match="is not a batch journal"):
-        batch_rows(specs, table, journal=str(journal), resume=True)
+        batch_rows(tests, table, journal=str(journal), resume=True)
 
 
 def test_resume_reuses_what_a_smaller_plan_recorded(tmp_path, frame):
@@ -65,11 +59,11 @@ def test_resume_reuses_what_a_smaller_plan_recorded(tmp_path, frame):
     journal = str(tmp_path / "j")
     small = Plan(conditioning=["c"]).tests(table.names)
     batch_rows(small, table, journal=journal)
-    specs = PLAN.tests(table.names)
-    rows = batch_rows(specs, table, journal=journal, resume=True)
-    assert len(journal_records(journal)) == len(specs)  # the small plan's tests ran once
-    assert render(rows, output_columns(specs), "csv") == render(
-        batch_rows(specs, table), output_columns(specs), "csv")
+    tests = PLAN.tests(table.names)
+    rows = batch_rows(tests, table, journal=journal, resume=True)
+    assert len(journal_records(journal)) == len(tests)  # the small plan's tests ran once
+    assert render(rows, output_columns(tests), "csv") == render(
+        batch_rows(tests, table), output_columns(tests), "csv")
 
 
 # A batch slow enough to be stopped between its tests: the stand-in waits in every test; the
@@ -91,21 +85,11 @@ def slow_batch(tmp_path_factory):
     return data, reference.read_bytes()
 
 
-def wait_for_records(journal, count, process, limit=60):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        assert process.poll() is None, "the batch ended before it could be stopped"
-        if os.path.exists(journal):
-            with open(journal, "rb") as f:
-                if f.read().count(b"\n") >= count + 1:  # the header line, then the records
-                    return
-        time.sleep(0.002)
-    raise AssertionError(f"no {count} records in {journal} within {limit} s")
-
-
+# Two tests run at a time and finish together: a stop after an even number of records falls
+# between pairs, with two tests in flight.
 @pytest.mark.parametrize("how, after", [
-    (signal.SIGKILL, 0), (signal.SIGKILL, 1), (signal.SIGKILL, 12), (signal.SIGKILL, TOTAL - 1),
-    (signal.SIGTERM, 4), (signal.SIGINT, 9)],
+    (signal.SIGKILL, 0), (signal.SIGKILL, 2), (signal.SIGKILL, 12), (signal.SIGKILL, TOTAL - 2),
+    (signal.SIGTERM, 4), (signal.SIGINT, 10)],
     ids=lambda v: v.name if isinstance(v, signal.Signals) else f"after-{v}")
 def test_stopped_batches_resume_to_the_same_bytes(tmp_path, slow_batch, how, after):
     data, reference = slow_batch

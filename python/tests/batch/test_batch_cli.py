@@ -9,7 +9,7 @@ import subprocess
 
 import pytest
 
-from conftest import PYTHON_DIR, module_command, run_cli, subprocess_env
+from batch_support import PYTHON_DIR, module_command, run_cli, subprocess_env
 
 EXAMPLES = os.path.join(os.path.dirname(PYTHON_DIR), "examples")
 SERIES = [os.path.join(EXAMPLES, f"{name}.txt") for name in "xyqu"]
@@ -47,7 +47,8 @@ def test_refused_arguments(csv_path, args, message):
 
 @pytest.mark.parametrize("args, message", [
     (["--columns", "a,zz"], "no column named 'zz' (columns: a, b, c, d)"),
-    (["--condition", "a", "--columns", "a,b"], "column a is both in a pair and a conditioning series"),
+    (["--condition", "a", "--columns", "a,b"],
+     "column a is both in a pair and a conditioning series"),
     (["--bandwidth", "-1"], "a bandwidth must be a positive finite number, not -1.0"),
 ])
 def test_plans_refused_before_anything_runs(csv_path, args, message):
@@ -61,7 +62,8 @@ def test_table_errors_name_row_and_column(tmp_path):
     ragged.write_text("a,b\n1,2\n3\n")
     done = run_cli(ragged)
     assert done.returncode == 1
-    assert done.stderr == f"python3 -m nlgc batch: error: {ragged}: row 3 has 1 cells, the header has 2\n"
+    assert done.stderr == (f"python3 -m nlgc batch: error: {ragged}: row 3 has 1 cells, "
+                           "the header has 2\n")
     missing = run_cli(tmp_path / "missing.csv")
     assert missing.returncode == 1 and "No such file or directory" in missing.stderr
     blank = tmp_path / "blank.csv"
