@@ -29,6 +29,8 @@ auto without_gil(F&& f) -> decltype(f()) {
     }
   }
   if (failure) raise_as_python(failure);
+  // A signal handler that raised at a poll after which the call had nothing left to stop.
+  if (PyErr_Occurred()) throw pybind11::error_already_set();
   return std::move(*value);
 }
 

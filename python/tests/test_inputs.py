@@ -11,6 +11,9 @@ import pytest
 import nlgc
 from nlgc import _native, _series
 
+# Ordinary data: any warning of the module is a fault.
+pytestmark = pytest.mark.filterwarnings("error")
+
 N = 60
 # Small integers: exact in every dtype below, so each conversion must give the same doubles.
 BASE = np.random.default_rng(5).integers(0, 100, size=(3, N))

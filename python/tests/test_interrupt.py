@@ -5,16 +5,24 @@ import subprocess
 import sys
 import time
 
-# A test of about ten seconds on one thread, interrupted; then a small one.
+import pytest
+
+# Calls of ten seconds or more, interrupted half a second in; then a small test.
+CALLS = {
+    "one test": "nlgc.test(x, y, [q], threads=1)",
+    "surrogates, one per thread": "nlgc.test(x[:2000], y[:2000], [q[:2000]], "
+                                  "pvalue='permutation', surrogates=100000, threads=2)",
+}
 CHILD = r"""
-import sys, time
+import signal, time
 import numpy as np
 import nlgc
+signal.signal(signal.SIGINT, signal.default_int_handler)  # even if started with SIGINT ignored
 x, y, q = np.random.default_rng(1).standard_normal((3, 30000))
 print("started", flush=True)
 start = time.perf_counter()
 try:
-    nlgc.test(x, y, [q], threads=1)
+    CALL
     print("finished", flush=True)
 except KeyboardInterrupt:
     print(f"KeyboardInterrupt after {time.perf_counter() - start:.2f} s", flush=True)
@@ -23,8 +31,10 @@ print(f"then n={r.n}", flush=True)
 """
 
 
-def test_sigint_ends_a_long_call_with_keyboard_interrupt(capsys):
-    child = subprocess.Popen([sys.executable, "-c", CHILD], stdout=subprocess.PIPE,
+@pytest.mark.parametrize("call", CALLS.values(), ids=list(CALLS))
+def test_sigint_ends_a_long_call_with_keyboard_interrupt(call, capsys):
+    child = subprocess.Popen([sys.executable, "-c", CHILD.replace("CALL", call)],
+                             stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True)
     try:
         assert child.stdout.readline() == "started\n"

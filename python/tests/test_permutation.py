@@ -3,9 +3,13 @@
 import dataclasses
 
 import numpy as np
+import pytest
 
 import nlgc
 from conftest import random_series
+
+# Ordinary data: any warning of the module is a fault.
+pytestmark = pytest.mark.filterwarnings("error")
 
 X, Y, Q = random_series(seed=21, count=3, N=150)
 OPTIONS = dict(lags={"y": 2}, transform="ranks", surrogates=11, neighbours=4, seed=99)

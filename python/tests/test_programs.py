@@ -9,6 +9,9 @@ import pytest
 import nlgc
 from conftest import EXAMPLES, built
 
+# Ordinary data: any warning of the module is a fault.
+pytestmark = pytest.mark.filterwarnings("error")
+
 
 def program_report(program: str, names: list[str], folder) -> str:
     """What the program prints on standard error (its report) for the files in folder."""

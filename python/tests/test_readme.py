@@ -4,7 +4,12 @@ import doctest
 import os
 import re
 
+import pytest
+
 from conftest import REPOSITORY
+
+# Ordinary data: any warning of the module is a fault.
+pytestmark = pytest.mark.filterwarnings("error")
 
 
 def test_the_readme_session_runs_as_shown():

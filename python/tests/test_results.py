@@ -14,6 +14,9 @@ import pytest
 import nlgc
 from conftest import random_series
 
+# Ordinary data: any warning of the module is a fault.
+pytestmark = pytest.mark.filterwarnings("error")
+
 X, Y, Q = random_series(seed=9, count=3, N=100)
 
 

@@ -5,8 +5,13 @@ import struct
 import threading
 import time
 
+import pytest
+
 import nlgc
 from conftest import random_series
+
+# Ordinary data: any warning of the module is a fault.
+pytestmark = pytest.mark.filterwarnings("error")
 
 X, Y, Q, U = random_series(seed=3, count=4, N=3000)
 # Four different tests, each on one library thread, so that the Python threads are the only
