@@ -28,7 +28,7 @@ def cell_table(cell: design.Cell, series: dict):
 
 
 def cell_tests(settings: design.Settings, cell: design.Cell, cell_seeds: list[int]):
-    """(replication, slot, TestSpec) of every test of the cell, replication by replication."""
+    """(replication, slot, PlannedTest) of every test of the cell, replication by replication."""
     return [(r, slot, spec) for r, seed in enumerate(cell_seeds)
             for slot, spec in replication_specs(settings, cell, r, seed)]
 

@@ -144,9 +144,13 @@ def build_parser() -> argparse.ArgumentParser:
                           "progress resumes from its journal")
     run.add_argument("--jobs", type=_count(1), metavar="N",
                      help="local engine: use N cores (default: every core this process may use)")
-    run.add_argument("--scheduler", metavar="ADDRESS",
+    dask = run.add_mutually_exclusive_group()
+    dask.add_argument("--scheduler", metavar="ADDRESS",
                      help="run the tests on the Dask cluster of this scheduler, e.g. "
                           "tcp://scheduler-host:8786")
+    dask.add_argument("--scheduler-file", metavar="PATH",
+                     help="the same, through the file a scheduler started with "
+                          "--scheduler-file PATH writes")
     run.add_argument("--dry-run", action="store_true",
                      help="print the cells, tests and an estimate of the cost, run nothing")
     run.add_argument("--quiet", action="store_true", help="no progress on standard error")
@@ -211,8 +215,9 @@ def _run(args, prog: str) -> int:
     log = None if args.quiet else sys.stderr
     start = time.monotonic()
     try:
-        run_study(settings, args.out, scheduler=args.scheduler, cores=args.jobs,
-                  resume=args.resume, log=log)
+        run_study(settings, args.out, scheduler=args.scheduler,
+                  scheduler_file=args.scheduler_file, cores=args.jobs, resume=args.resume,
+                  log=log)
     except (KeyboardInterrupt, _Stopped) as e:
         reason = "interrupted" if isinstance(e, KeyboardInterrupt) else f"stopped by {e}"
         print(f"{prog}: {reason}; run again with --resume to finish it", file=sys.stderr,

@@ -26,16 +26,16 @@ def bandwidth_for_factor(N: int, d: int, factor: float) -> float:
 
 def replication_specs(settings: design.Settings, cell: design.Cell, replication: int,
                       seed: int) -> list[tuple[Slot, object]]:
-    """The tests of one replication as batch tests (``nlgc.batch.TestSpec``) on the columns
+    """The tests of one replication as batch tests (``nlgc.batch.PlannedTest``) on the columns
     named by ``column_name``, each with the slot of the row it fills."""
-    from nlgc.batch import TestSpec
+    from nlgc.batch import PlannedTest
 
     conditioning = tuple(column_name(replication, name) for name in cell.process.conditioning)
     surrogates = settings.surrogates if replication < design.permutation_replications(
         settings, cell) else 0
 
     def spec(transform, bandwidth=None, surrogates=0):
-        return TestSpec(cause=column_name(replication, "x"), effect=column_name(replication, "y"),
+        return PlannedTest(cause=column_name(replication, "x"), effect=column_name(replication, "y"),
                         conditioning=conditioning, lag_cause=1, lag_effect=1,
                         lag_conditioning=(1,) * len(conditioning), transform=transform,
                         bandwidth=bandwidth, sharpening_bandwidth=None, variance_lags=None,

@@ -91,20 +91,23 @@ def _cpu_seconds() -> float:
 
 
 def run_study(settings: design.Settings, out: str, *, scheduler: str | None = None,
-              cores: int | None = None, resume: bool = False, log=sys.stderr,
-              progress: bool | None = None) -> str:
+              scheduler_file: str | None = None, cores: int | None = None,
+              resume: bool = False, log=sys.stderr, progress: bool | None = None) -> str:
     """Runs (or resumes) the study into ``out`` and returns the path of replications.csv.
+    scheduler, scheduler_file: a Dask scheduler's address or the file it wrote (one client
+    serves every cell); neither: the local engine on ``cores`` cores (default: all).
     progress: the batch runner's progress of each cell (default: on a terminal)."""
     prepare_folder(out, settings, resume)
     if progress is None:
         progress = log is not None and log.isatty()
     client = None
-    if scheduler is not None:
+    if scheduler is not None or scheduler_file is not None:
         from distributed import Client
         try:
-            client = Client(scheduler, set_as_default=False)
+            client = Client(scheduler, scheduler_file=scheduler_file, set_as_default=False)
         except OSError as e:
-            raise ConnectionError(f"cannot reach the Dask scheduler at {scheduler}: {e}") from None
+            where = scheduler or f"the address in {scheduler_file}"
+            raise ConnectionError(f"cannot reach the Dask scheduler at {where}: {e}") from None
     timing = Timing(out, "dask" if client is not None else "local", cores)
     columns = design.row_columns(settings)
     all_cells = design.cells(settings)
