@@ -87,11 +87,14 @@ def bandwidth_table(summary, level: int = 5) -> str:
 
 
 def all_tables(summary) -> str:
-    return "\n\n".join([
-        "Size at 5 % under the nulls:\n\n" + rates_table(summary, "null"),
-        "Power at 5 % under the alternatives:\n\n" + rates_table(summary, "alternative"),
-        "Asymptotic and permutation p-values at 5 %:\n\n" + permutation_table(summary),
-        "Asymptotic and permutation p-values at 1 %:\n\n" + permutation_table(summary, 1),
-        "Asymptotic and permutation p-values at 10 %:\n\n" + permutation_table(summary, 10),
-        "Bandwidth factors at 5 %:\n\n" + bandwidth_table(summary),
-    ]) + "\n"
+    """Every table, each under a title line: the nulls and the alternatives at 5 %, 1 % and
+    10 %, the two kinds of p-value at the same levels, and the bandwidth factors at 5 %."""
+    parts = []
+    for level in (5, 1, 10):
+        parts += [f"Size at {level} % under the nulls:\n\n" + rates_table(summary, "null", level=level),
+                  f"Power at {level} % under the alternatives:\n\n"
+                  + rates_table(summary, "alternative", level=level),
+                  f"Asymptotic and permutation p-values at {level} %:\n\n"
+                  + permutation_table(summary, level)]
+    parts.append("Bandwidth factors at 5 %:\n\n" + bandwidth_table(summary))
+    return "\n\n".join(parts) + "\n"
