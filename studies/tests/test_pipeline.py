@@ -96,8 +96,8 @@ def test_the_tables_command_prints_the_summary_in_percent(small_study):
     expected = f"{100 * float(record['reject_5pc']):.1f} ({100 * float(record['se_5pc']):.1f})"
     lines = [line for line in done.stdout.splitlines()
              if line.startswith("| common driver, c = 0.8 | 200 | ")]
-    # the nulls' table, three permutation tables and three bandwidth factors
-    assert len(lines) == 7
+    # the nulls' and the permutation tables at 5, 1 and 10 %, and three bandwidth factors
+    assert len(lines) == 9
     assert lines[0].split(" | ")[3] == expected
 
 
