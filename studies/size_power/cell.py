@@ -6,7 +6,7 @@ Dask cluster, with its journal; then the F-tests, and one row per replication.""
 from __future__ import annotations
 
 from . import design, processes, seeds
-from .replication import add_linear_test, column_name, empty_row, fill_row, replication_specs
+from .replication import add_linear_test, column_name, empty_row, fill_row, replication_tests
 
 
 def cell_seeds(settings: design.Settings, cell: design.Cell) -> list[int]:
@@ -29,17 +29,17 @@ def cell_table(cell: design.Cell, series: dict):
 
 def cell_tests(settings: design.Settings, cell: design.Cell, cell_seeds: list[int]):
     """(replication, slot, PlannedTest) of every test of the cell, replication by replication."""
-    return [(r, slot, spec) for r, seed in enumerate(cell_seeds)
-            for slot, spec in replication_specs(settings, cell, r, seed)]
+    return [(r, slot, test) for r, seed in enumerate(cell_seeds)
+            for slot, test in replication_tests(settings, cell, r, seed)]
 
 
 def count_tests(settings: design.Settings, cell: design.Cell) -> tuple[int, int]:
     """(tests, surrogates) of the cell: its test calls and the surrogates they run."""
     tests = surrogates = 0
     for r in range(design.replications(settings, cell)):
-        for _, spec in replication_specs(settings, cell, r, 0):
+        for _, test in replication_tests(settings, cell, r, 0):
             tests += 1
-            surrogates += spec.surrogates
+            surrogates += test.surrogates
     return tests, surrogates
 
 
@@ -54,7 +54,7 @@ def run_cell(settings: design.Settings, cell: design.Cell, *, client=None,
     series = processes.simulate(cell.process, cell.N, seeds_)
     table = cell_table(cell, series)
     tests = cell_tests(settings, cell, seeds_)
-    results = batch_rows([spec for _, _, spec in tests], table, client=client, cores=cores,
+    results = batch_rows([test for _, _, test in tests], table, client=client, cores=cores,
                          journal=journal, resume=resume, progress=progress)
     rows = [empty_row(settings, cell, r, seed) for r, seed in enumerate(seeds_)]
     for (r, slot, _), fields in zip(tests, results):

@@ -91,7 +91,8 @@ def all_tables(summary) -> str:
     10 %, the two kinds of p-value at the same levels, and the bandwidth factors at 5 %."""
     parts = []
     for level in (5, 1, 10):
-        parts += [f"Size at {level} % under the nulls:\n\n" + rates_table(summary, "null", level=level),
+        parts += [f"Size at {level} % under the nulls:\n\n"
+                  + rates_table(summary, "null", level=level),
                   f"Power at {level} % under the alternatives:\n\n"
                   + rates_table(summary, "alternative", level=level),
                   f"Asymptotic and permutation p-values at {level} %:\n\n"

@@ -24,7 +24,7 @@ def bandwidth_for_factor(N: int, d: int, factor: float) -> float:
     return nlgc.default_bandwidths(N, d).test * factor / design.DEFAULT_FACTOR
 
 
-def replication_specs(settings: design.Settings, cell: design.Cell, replication: int,
+def replication_tests(settings: design.Settings, cell: design.Cell, replication: int,
                       seed: int) -> list[tuple[Slot, object]]:
     """The tests of one replication as batch tests (``nlgc.batch.PlannedTest``) on the columns
     named by ``column_name``, each with the slot of the row it fills."""
@@ -34,22 +34,22 @@ def replication_specs(settings: design.Settings, cell: design.Cell, replication:
     surrogates = settings.surrogates if replication < design.permutation_replications(
         settings, cell) else 0
 
-    def spec(transform, bandwidth=None, surrogates=0):
-        return PlannedTest(cause=column_name(replication, "x"), effect=column_name(replication, "y"),
-                        conditioning=conditioning, lag_cause=1, lag_effect=1,
-                        lag_conditioning=(1,) * len(conditioning), transform=transform,
-                        bandwidth=bandwidth, sharpening_bandwidth=None, variance_lags=None,
-                        surrogates=surrogates, neighbours=settings.neighbours,
-                        seed=seed if surrogates else 0)
+    def planned(transform, bandwidth=None, surrogates=0):
+        return PlannedTest(cause=column_name(replication, "x"),
+                           effect=column_name(replication, "y"), conditioning=conditioning,
+                           lag_cause=1, lag_effect=1, lag_conditioning=(1,) * len(conditioning),
+                           transform=transform, bandwidth=bandwidth, sharpening_bandwidth=None,
+                           variance_lags=None, surrogates=surrogates,
+                           neighbours=settings.neighbours, seed=seed if surrogates else 0)
 
-    specs = [(("main", transform), spec(transform, surrogates=surrogates))
+    tests = [(("main", transform), planned(transform, surrogates=surrogates))
              for transform in settings.transforms]
     d = 3 + len(conditioning)
     for factor in design.bandwidth_factors(settings, cell):
         bandwidth = bandwidth_for_factor(cell.N, d, factor)
-        specs += [(("factor", transform, factor), spec(transform, bandwidth=bandwidth))
+        tests += [(("factor", transform, factor), planned(transform, bandwidth=bandwidth))
                   for transform in settings.transforms]
-    return specs
+    return tests
 
 
 def empty_row(settings: design.Settings, cell: design.Cell, replication: int,
@@ -134,14 +134,14 @@ def replication_row(settings: design.Settings, process: str, N: int, replication
     series = {name: values[0] for name, values in
               processes.simulate(cell.process, N, [seed]).items()}
     row = empty_row(settings, cell, replication, seed)
-    for slot, spec in replication_specs(settings, cell, replication, seed):
+    for slot, test in replication_tests(settings, cell, replication, seed):
         named = [pd.Series(series[name], name=column_name(replication, name), copy=False)
                  for name in ("x", "y") + cell.process.conditioning]
         try:
             with warnings.catch_warnings():
                 warnings.filterwarnings("ignore", category=RuntimeWarning, module="nlgc")
                 result = nlgc.test(named[0], named[1], named[2:], threads=threads,
-                                   **spec.options())
+                                   **test.options())
             fields = result_fields(result)
         except Exception as e:
             fields = {"error": f"{type(e).__name__}: {e}"}
