@@ -1,0 +1,65 @@
+"""One cell of the study (one process at one sample size) as one batch: the series of every
+replication side by side in one table (columns r0_x, r0_y, r0_q, r1_x, ...), the tests of
+every replication as one list of batch tests, run by the batch runner on the local cores or a
+Dask cluster, with its journal; then the F-tests, and one row per replication."""
+
+from __future__ import annotations
+
+from . import design, processes, seeds
+from .replication import add_linear_test, column_name, empty_row, fill_row, replication_tests
+
+
+def cell_seeds(settings: design.Settings, cell: design.Cell) -> list[int]:
+    return [seeds.replication_seed(settings.seed, cell.process.name, cell.N, r)
+            for r in range(design.replications(settings, cell))]
+
+
+def cell_table(cell: design.Cell, series: dict):
+    """The batch table of a cell: every replication's series under its own column names."""
+    from nlgc.batch import Table
+
+    count = len(next(iter(series.values())))
+    names, columns = [], {}
+    for r in range(count):
+        for name in series:
+            names.append(column_name(r, name))
+            columns[names[-1]] = series[name][r]
+    return Table(tuple(names), columns, {})
+
+
+def cell_tests(settings: design.Settings, cell: design.Cell, cell_seeds: list[int]):
+    """(replication, slot, PlannedTest) of every test of the cell, replication by replication."""
+    return [(r, slot, test) for r, seed in enumerate(cell_seeds)
+            for slot, test in replication_tests(settings, cell, r, seed)]
+
+
+def count_tests(settings: design.Settings, cell: design.Cell) -> tuple[int, int]:
+    """(tests, surrogates) of the cell: its test calls and the surrogates they run."""
+    tests = surrogates = 0
+    for r in range(design.replications(settings, cell)):
+        for _, test in replication_tests(settings, cell, r, 0):
+            tests += 1
+            surrogates += test.surrogates
+    return tests, surrogates
+
+
+def run_cell(settings: design.Settings, cell: design.Cell, *, client=None,
+             cores: int | None = None, journal: str | None = None, resume: bool = False,
+             progress: bool = False) -> list[dict]:
+    """The rows of the cell's replications, in order. ``journal``/``resume`` as for the batch
+    runner: with resume the tests that the journal holds are not run again."""
+    from nlgc.batch.runner import batch_rows
+
+    seeds_ = cell_seeds(settings, cell)
+    series = processes.simulate(cell.process, cell.N, seeds_)
+    table = cell_table(cell, series)
+    tests = cell_tests(settings, cell, seeds_)
+    results = batch_rows([test for _, _, test in tests], table, client=client, cores=cores,
+                         journal=journal, resume=resume, progress=progress)
+    rows = [empty_row(settings, cell, r, seed) for r, seed in enumerate(seeds_)]
+    for (r, slot, _), fields in zip(tests, results):
+        fill_row(rows[r], r, slot, fields)
+    for r, row in enumerate(rows):
+        add_linear_test(row, {name: values[r] for name, values in series.items()},
+                        cell.process.conditioning)
+    return rows

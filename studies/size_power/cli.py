@@ -1,0 +1,298 @@
+"""The command line: ``python3 -m studies.size_power run|rerun|summarise``."""
+
+from __future__ import annotations
+
+import argparse
+import json
+import math
+import os
+import signal
+import sys
+import time
+
+from . import design, processes
+
+DESCRIPTION = """\
+The size and power study of the test: replications of data-generating processes under true
+nulls and under alternatives, each tested by the nonparametric test (asymptotic p-values of
+T2 and HJ in both transforms; permutation p-values and other bandwidths where the settings
+say) and by the linear conditional Granger F-test on the same series. Runs through the batch
+runner of nlgc: on every local core, or on a Dask cluster with --scheduler.
+
+commands:
+  run        run (or with --resume continue) the study into a folder: replications.csv,
+             summary.csv and the two plots
+  rerun      recompute one replication's row alone, from its seed
+  summarise  rebuild summary.csv and the plots from replications.csv
+  tables     print the summary's tables in Markdown, as the README shows them"""
+
+
+def _list(convert, what: str, allow_none: bool = False):
+    def parse(text: str):
+        if allow_none and text == "none":
+            return ()
+        items = [item.strip() for item in text.split(",")]
+        if not all(items):
+            raise argparse.ArgumentTypeError(f"empty item in {text!r}")
+        try:
+            return tuple(convert(item) for item in items)
+        except ValueError:
+            raise argparse.ArgumentTypeError(f"{text!r} is not a list of {what}") from None
+    return parse
+
+
+def _count(low: int):
+    def parse(text: str) -> int:
+        try:
+            value = int(text)
+        except ValueError:
+            raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
+        if value < low:
+            raise argparse.ArgumentTypeError(f"{value} is below {low}")
+        return value
+    return parse
+
+
+def _process_name(text: str) -> str:
+    processes.process(text)
+    return text
+
+
+def _process_list(allow_none: bool = False):
+    def parse(text: str):
+        if allow_none and text == "none":
+            return ()
+        items = [item.strip() for item in text.split(",")]
+        for item in items:
+            if item not in processes.BY_NAME:
+                raise argparse.ArgumentTypeError(
+                    f"no process named {item!r} (processes: {', '.join(processes.BY_NAME)})")
+        return tuple(items)
+    return parse
+
+
+def _add_settings(p: argparse.ArgumentParser) -> None:
+    d = design.Settings()
+    g = p.add_argument_group("what runs (defaults: the published study)")
+    g.add_argument("--processes", type=_process_list(), default=d.processes, metavar="P,...",
+                   help="the processes, in this order (default: all: "
+                        f"{', '.join(d.processes)})")
+    g.add_argument("--sizes", type=_list(int, "whole numbers"), default=d.sizes, metavar="N,...",
+                   help=f"series lengths N (default: {','.join(map(str, d.sizes))})")
+    g.add_argument("--replications", type=_count(1), default=d.replications, metavar="R",
+                   help=f"replications per cell under the nulls (default: {d.replications})")
+    g.add_argument("--alternative-replications", type=_count(1),
+                   default=d.alternative_replications, metavar="R",
+                   help="replications per cell under the alternatives (default: "
+                        f"{d.alternative_replications})")
+    g.add_argument("--transforms", type=_list(str, "transforms"), default=d.transforms,
+                   metavar="T,...", help="standardise, ranks, none (default: standardise,ranks)")
+    g.add_argument("--permutation-processes", type=_process_list(allow_none=True),
+                   default=d.permutation_processes, metavar="P,...",
+                   help="processes whose first replications also get permutation p-values, "
+                        f"or none (default: {','.join(d.permutation_processes)})")
+    g.add_argument("--permutation-replications", type=_count(0),
+                   default=d.permutation_replications, metavar="R",
+                   help="how many replications of a cell get them (default: "
+                        f"{d.permutation_replications}; 0: none)")
+    g.add_argument("--permutation-max-n", type=_count(0), default=d.permutation_max_n,
+                   metavar="N", help=f"only at N up to this (default: {d.permutation_max_n})")
+    g.add_argument("--surrogates", type=_count(1), default=d.surrogates, metavar="B",
+                   help=f"surrogates per permutation test (default: {d.surrogates})")
+    g.add_argument("--neighbours", type=_count(1), default=d.neighbours, metavar="K",
+                   help=f"neighbours of the local permutation (default: {d.neighbours})")
+    g.add_argument("--bandwidth-processes", type=_process_list(allow_none=True),
+                   default=d.bandwidth_processes, metavar="P,...",
+                   help="processes that also run with other bandwidths, or none (default: "
+                        f"{','.join(d.bandwidth_processes)})")
+    g.add_argument("--bandwidth-sizes", type=_list(int, "whole numbers", allow_none=True),
+                   default=d.bandwidth_sizes, metavar="N,...",
+                   help=f"at these N (default: {','.join(map(str, d.bandwidth_sizes))})")
+    g.add_argument("--bandwidth-factors", type=_list(float, "numbers", allow_none=True),
+                   default=d.bandwidth_factors, metavar="F,...",
+                   help="the bandwidths F N^r in place of the default 2.4 N^r (default: "
+                        f"{','.join(map(str, d.bandwidth_factors))})")
+    g.add_argument("--seed", type=_count(0), default=d.seed, metavar="S",
+                   help=f"the study's seed, from which each replication's derives (default: "
+                        f"{d.seed})")
+
+
+def _settings(args) -> design.Settings:
+    return design.Settings(
+        processes=args.processes, sizes=args.sizes, replications=args.replications,
+        alternative_replications=args.alternative_replications, transforms=args.transforms,
+        permutation_processes=args.permutation_processes,
+        permutation_replications=args.permutation_replications,
+        permutation_max_n=args.permutation_max_n, surrogates=args.surrogates,
+        neighbours=args.neighbours, bandwidth_processes=args.bandwidth_processes,
+        bandwidth_sizes=args.bandwidth_sizes, bandwidth_factors=args.bandwidth_factors,
+        seed=args.seed)
+
+
+def build_parser() -> argparse.ArgumentParser:
+    p = argparse.ArgumentParser(prog="python3 -m studies.size_power", description=DESCRIPTION,
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    commands = p.add_subparsers(dest="command", metavar="COMMAND", required=True)
+
+    run = commands.add_parser("run", help="run or resume the study",
+                              description="Run the study into --out; see the settings below.")
+    run.add_argument("--out", required=True, metavar="DIR",
+                     help="the study's folder (created; without --resume an earlier study "
+                          "there is replaced)")
+    run.add_argument("--resume", action="store_true",
+                     help="continue the study in DIR: finished cells are kept, the cell in "
+                          "progress resumes from its journal")
+    run.add_argument("--jobs", type=_count(1), metavar="N",
+                     help="local engine: use N cores (default: every core this process may use)")
+    dask = run.add_mutually_exclusive_group()
+    dask.add_argument("--scheduler", metavar="ADDRESS",
+                     help="run the tests on the Dask cluster of this scheduler, e.g. "
+                          "tcp://scheduler-host:8786")
+    dask.add_argument("--scheduler-file", metavar="PATH",
+                     help="the same, through the file a scheduler started with "
+                          "--scheduler-file PATH writes")
+    run.add_argument("--dry-run", action="store_true",
+                     help="print the cells, tests and an estimate of the cost, run nothing")
+    run.add_argument("--quiet", action="store_true", help="no progress on standard error")
+    _add_settings(run)
+
+    rerun = commands.add_parser(
+        "rerun", help="one replication's row, alone",
+        description="Recompute one replication's row alone, from its seed, with the settings "
+                    "of the study in --out, and print it as CSV; with --check, compare it with "
+                    "the row in DIR/replications.csv, bit for bit.")
+    rerun.add_argument("--out", required=True, metavar="DIR", help="the study's folder")
+    rerun.add_argument("process", type=_process_name, help="the process, e.g. common_driver_0.8")
+    rerun.add_argument("N", type=_count(2), help="the series length")
+    rerun.add_argument("replication", type=_count(0), help="the replication's number")
+    rerun.add_argument("--check", action="store_true",
+                       help="exit 1 unless the row equals the study's, bit for bit")
+
+    summarise = commands.add_parser(
+        "summarise", help="rebuild the summary and plots",
+        description="Rebuild summary.csv and the plots from DIR/replications.csv.")
+    summarise.add_argument("--out", required=True, metavar="DIR", help="the study's folder")
+
+    tables = commands.add_parser(
+        "tables", help="the summary's tables in Markdown",
+        description="Print the tables of DIR/summary.csv in Markdown: rejection rates in "
+                    "percent, Monte Carlo standard errors in parentheses.")
+    tables.add_argument("--out", required=True, metavar="DIR", help="the study's folder")
+    return p
+
+
+class _Stopped(Exception):
+    pass
+
+
+def _stop(signum, frame):
+    raise _Stopped(signal.Signals(signum).name)
+
+
+def main(argv=None) -> int:
+    parser = build_parser()
+    args = parser.parse_args(argv)
+    prog = parser.prog
+    try:
+        if args.command == "run":
+            return _run(args, prog)
+        if args.command == "rerun":
+            return _rerun(args)
+        if args.command == "tables":
+            return _tables(args.out)
+        return _summarise(args.out)
+    except (OSError, ValueError, TypeError, ConnectionError) as e:
+        print(f"{prog}: error: {e}", file=sys.stderr)
+        return 1
+
+
+def _run(args, prog: str) -> int:
+    from .study import run_study
+    settings = _settings(args)
+    if args.dry_run:
+        return _dry_run(settings, args)
+    signal.signal(signal.SIGTERM, _stop)
+    log = None if args.quiet else sys.stderr
+    start = time.monotonic()
+    try:
+        run_study(settings, args.out, scheduler=args.scheduler,
+                  scheduler_file=args.scheduler_file, cores=args.jobs, resume=args.resume,
+                  log=log)
+    except (KeyboardInterrupt, _Stopped) as e:
+        reason = "interrupted" if isinstance(e, KeyboardInterrupt) else f"stopped by {e}"
+        print(f"{prog}: {reason}; run again with --resume to finish it", file=sys.stderr,
+              flush=True)
+        # Tests in flight run on threads that cannot be stopped; the journal holds the rest.
+        os._exit(130 if isinstance(e, KeyboardInterrupt) else 128 + signal.SIGTERM)
+    _summarise(args.out)
+    if log is not None:
+        print(f"{prog}: study written to {args.out} in {time.monotonic() - start:.0f} s",
+              file=log)
+    return 0
+
+
+def _dry_run(settings: design.Settings, args) -> int:
+    from nlgc.batch.local_engine import available_cores
+    from .estimate import estimate_core_seconds
+    done = set()
+    if args.resume and os.path.isdir(os.path.join(args.out, "cells")):
+        done = {name[:-4] for name in os.listdir(os.path.join(args.out, "cells"))
+                if name.endswith(".csv")}
+    cells = design.cells(settings)
+    tests, surrogates, seconds = estimate_core_seconds(settings, done)
+    cores = args.jobs or available_cores()
+    print(f"{len(cells)} cells ({len(settings.processes)} processes x {len(settings.sizes)} "
+          f"sizes), {len(done & {c.name for c in cells})} finished")
+    print(f"{tests} tests and {surrogates} surrogates to run")
+    print(f"estimated cost: {seconds / 3600:.2f} core-hours, about "
+          f"{math.ceil(seconds / cores / 60)} min on {cores} cores if nothing else runs")
+    return 0
+
+
+def _rerun(args) -> int:
+    from .replication import replication_row
+    from .study import REPLICATIONS_FILE, SETTINGS_FILE
+    from .table_file import csv_text, read_rows
+    with open(os.path.join(args.out, SETTINGS_FILE), encoding="utf-8") as f:
+        settings = design.Settings.from_dict(json.load(f))
+    row = replication_row(settings, args.process, args.N, args.replication)
+    columns = design.row_columns(settings)
+    text = csv_text([row], columns)
+    sys.stdout.write(text)
+    if not args.check:
+        return 0
+    key = (args.process, str(args.N), str(args.replication))
+    for recorded in read_rows(os.path.join(args.out, REPLICATIONS_FILE)):
+        if (recorded["process"], recorded["N"], recorded["replication"]) == key:
+            line = csv_text([recorded], columns, header=False)
+            if line == text.split("\n", 1)[1]:
+                print("same bits as the study's row", file=sys.stderr)
+                return 0
+            differ = [name for name in columns
+                      if csv_text([row], [name], header=False)
+                      != csv_text([recorded], [name], header=False)]
+            print(f"differs from the study's row in: {', '.join(differ)}", file=sys.stderr)
+            return 1
+    print(f"{REPLICATIONS_FILE} has no row for {args.process} N={args.N} "
+          f"replication {args.replication}", file=sys.stderr)
+    return 1
+
+
+def _summarise(out: str) -> int:
+    from . import plots
+    from .study import REPLICATIONS_FILE, SUMMARY_FILE
+    from .summary import read_replications, rejection_rates, write_summary
+    replications = read_replications(os.path.join(out, REPLICATIONS_FILE))
+    summary = rejection_rates(replications)
+    write_summary(summary, os.path.join(out, SUMMARY_FILE))
+    plots.plot_rejection_rates(summary, os.path.join(out, "rejection_at_5pc.png"))
+    plots.plot_pvalue_distributions(replications, os.path.join(out, "pvalue_distributions.png"))
+    return 0
+
+
+def _tables(out: str) -> int:
+    from .readme_tables import all_tables
+    from .study import SUMMARY_FILE
+    from .summary import read_summary
+    sys.stdout.write(all_tables(read_summary(os.path.join(out, SUMMARY_FILE))))
+    return 0

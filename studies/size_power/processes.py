@@ -1,0 +1,232 @@
+"""The data-generating processes of the study: the true nulls and the alternatives.
+
+Every process makes a cause x, an effect y and the conditioning series (q, or q and u); the
+test is always "x does not Granger-cause y given the conditioning series", lag 1. The
+innovations e are i.i.d. standard normal, drawn for each replication from its own generator,
+``numpy.random.Generator(PCG64(seed))``, as one array of shape (BURN_IN + N, k): time first,
+then the process's k innovation columns in the order of its ``innovations``. Every series
+starts at 0 (a GARCH variance at its unconditional value), runs BURN_IN + N steps, and the
+first BURN_IN values are discarded.
+
+The recursions run on all replications of a cell at once (arrays over replications, time
+step by time step), with elementwise +, -, *, / and sqrt only: each is rounded once per
+element whatever the array's length, so a replication simulated alone gives the same bits
+as in its cell.
+
+Unless a process says otherwise a series is AR(1) with coefficient AR = 0.5 and its own
+innovation; "centred square" means s**2 - E[s**2] for an AR(1) series s (E = 4/3).
+"""
+
+from __future__ import annotations
+
+import dataclasses
+from typing import Callable, Sequence
+
+import numpy as np
+
+BURN_IN = 500
+AR = 0.5
+AR_VARIANCE = 1.0 / (1.0 - AR * AR)  # 4/3: the variance of an AR(1) with unit innovations
+
+CORRELATION = 0.8  # of the innovations of x and y under correlated_innovations
+CORRELATION_REST = 0.6  # sqrt(1 - 0.8**2): y's innovation keeps unit variance
+VARIANCE_DRIVER = 0.8  # h = 1 + 0.8 q**2 under common_variance_driver
+ARCH = (0.5, 0.5)  # omega, alpha: h = 0.5 + 0.5 s**2, unconditional variance 1
+GARCH = (0.05, 0.1, 0.85)  # omega, alpha, beta: unconditional variance 1
+LINEAR_CAUSE = 0.1
+NONLINEAR_CAUSE = 0.2
+VARIANCE_CAUSE = 0.25
+
+
+@dataclasses.dataclass(frozen=True)
+class Process:
+    name: str
+    kind: str  # "null" or "alternative"
+    label: str  # a short title for tables and plots
+    equations: str  # what differs from three independent AR(1) series, in one line
+    conditioning: tuple[str, ...]
+    innovations: tuple[str, ...]  # the series each innovation column feeds, in draw order
+    recursion: Callable[[np.ndarray], dict]  # innovations (T, R, k) -> series (T, R) by name
+
+
+def _series(e: np.ndarray, names: str) -> list[np.ndarray]:
+    return [np.zeros(e.shape[:2]) for _ in names]
+
+
+def _independent(e):
+    x, y, q = _series(e, "xyq")
+    for t in range(1, len(e)):
+        x[t] = AR * x[t - 1] + e[t, :, 0]
+        y[t] = AR * y[t - 1] + e[t, :, 1]
+        q[t] = AR * q[t - 1] + e[t, :, 2]
+    return {"x": x, "y": y, "q": q}
+
+
+def _common_driver(c):
+    def recursion(e):
+        x, y, q = _series(e, "xyq")
+        for t in range(1, len(e)):
+            x[t] = AR * x[t - 1] + c * q[t - 1] + e[t, :, 0]
+            y[t] = AR * y[t - 1] + c * q[t - 1] + e[t, :, 1]
+            q[t] = AR * q[t - 1] + e[t, :, 2]
+        return {"x": x, "y": y, "q": q}
+    return recursion
+
+
+def _nonlinear_driver(c):
+    def recursion(e):
+        x, y, q = _series(e, "xyq")
+        for t in range(1, len(e)):
+            square = q[t - 1] * q[t - 1] - AR_VARIANCE
+            x[t] = AR * x[t - 1] + c * square + e[t, :, 0]
+            y[t] = AR * y[t - 1] + c * square + e[t, :, 1]
+            q[t] = AR * q[t - 1] + e[t, :, 2]
+        return {"x": x, "y": y, "q": q}
+    return recursion
+
+
+def _correlated_innovations(e):
+    x, y, q = _series(e, "xyq")
+    for t in range(1, len(e)):
+        x[t] = AR * x[t - 1] + e[t, :, 0]
+        y[t] = AR * y[t - 1] + (CORRELATION * e[t, :, 0] + CORRELATION_REST * e[t, :, 1])
+        q[t] = AR * q[t - 1] + e[t, :, 2]
+    return {"x": x, "y": y, "q": q}
+
+
+def _common_variance_driver(e):
+    x, y, q = _series(e, "xyq")
+    for t in range(1, len(e)):
+        scale = np.sqrt(1.0 + VARIANCE_DRIVER * (q[t - 1] * q[t - 1]))
+        x[t] = scale * e[t, :, 0]
+        y[t] = scale * e[t, :, 1]
+        q[t] = AR * q[t - 1] + e[t, :, 2]
+    return {"x": x, "y": y, "q": q}
+
+
+def _independent_arch(e):
+    omega, alpha = ARCH
+    x, y, q = _series(e, "xyq")
+    for t in range(1, len(e)):
+        for s, j in ((x, 0), (y, 1), (q, 2)):
+            s[t] = np.sqrt(omega + alpha * (s[t - 1] * s[t - 1])) * e[t, :, j]
+    return {"x": x, "y": y, "q": q}
+
+
+def _independent_garch(e):
+    omega, alpha, beta = GARCH
+    x, y, q = _series(e, "xyq")
+    h = [np.full(e.shape[1], omega / (1.0 - alpha - beta)) for _ in range(3)]
+    for t in range(1, len(e)):
+        for s, j in ((x, 0), (y, 1), (q, 2)):
+            h[j] = omega + alpha * (s[t - 1] * s[t - 1]) + beta * h[j]
+            s[t] = np.sqrt(h[j]) * e[t, :, j]
+    return {"x": x, "y": y, "q": q}
+
+
+def _common_driver_in_u(c):
+    def recursion(e):
+        x, y, q, u = _series(e, "xyqu")
+        for t in range(1, len(e)):
+            x[t] = AR * x[t - 1] + c * u[t - 1] + e[t, :, 0]
+            y[t] = AR * y[t - 1] + c * u[t - 1] + e[t, :, 1]
+            q[t] = AR * q[t - 1] + e[t, :, 2]
+            u[t] = AR * u[t - 1] + e[t, :, 3]
+        return {"x": x, "y": y, "q": q, "u": u}
+    return recursion
+
+
+def _linear_causality(e):
+    x, y, q = _series(e, "xyq")
+    for t in range(1, len(e)):
+        x[t] = AR * x[t - 1] + e[t, :, 0]
+        y[t] = AR * y[t - 1] + LINEAR_CAUSE * x[t - 1] + e[t, :, 1]
+        q[t] = AR * q[t - 1] + e[t, :, 2]
+    return {"x": x, "y": y, "q": q}
+
+
+def _nonlinear_causality(e):
+    x, y, q = _series(e, "xyq")
+    for t in range(1, len(e)):
+        x[t] = AR * x[t - 1] + e[t, :, 0]
+        y[t] = (AR * y[t - 1] + NONLINEAR_CAUSE * (x[t - 1] * x[t - 1] - AR_VARIANCE)
+                + e[t, :, 1])
+        q[t] = AR * q[t - 1] + e[t, :, 2]
+    return {"x": x, "y": y, "q": q}
+
+
+def _variance_causality(e):
+    x, y, q = _series(e, "xyq")
+    for t in range(1, len(e)):
+        x[t] = AR * x[t - 1] + e[t, :, 0]
+        y[t] = np.sqrt(1.0 + VARIANCE_CAUSE * (x[t - 1] * x[t - 1])) * e[t, :, 1]
+        q[t] = AR * q[t - 1] + e[t, :, 2]
+    return {"x": x, "y": y, "q": q}
+
+
+_Q = ("q",)
+_XYQ = ("x", "y", "q")
+
+
+def _common(c: float) -> Process:
+    return Process(f"common_driver_{c}", "null", f"common driver, c = {c}",
+                   f"x_t = 0.5 x_t-1 + {c} q_t-1 + e, y_t = 0.5 y_t-1 + {c} q_t-1 + e",
+                   _Q, _XYQ, _common_driver(c))
+
+
+PROCESSES: tuple[Process, ...] = (
+    Process("independent", "null", "independent AR(1)",
+            "x, y, q independent AR(1)", _Q, _XYQ, _independent),
+    _common(0.2),
+    _common(0.4),
+    _common(0.8),
+    Process("nonlinear_driver", "null", "nonlinear common driver",
+            "x_t = 0.5 x_t-1 + 0.8 (q_t-1^2 - 4/3) + e, y_t likewise",
+            _Q, _XYQ, _nonlinear_driver(0.8)),
+    Process("correlated_innovations", "null", "correlated innovations",
+            "corr(e_x,t, e_y,t) = 0.8, no other link", _Q, _XYQ, _correlated_innovations),
+    Process("common_variance_driver", "null", "common variance driver",
+            "x_t = sqrt(1 + 0.8 q_t-1^2) e, y_t likewise", _Q, _XYQ, _common_variance_driver),
+    Process("independent_arch", "null", "independent ARCH(1)",
+            "s_t = sqrt(0.5 + 0.5 s_t-1^2) e for s = x, y, q", _Q, _XYQ, _independent_arch),
+    Process("independent_garch", "null", "independent GARCH(1,1)",
+            "h_t = 0.05 + 0.1 s_t-1^2 + 0.85 h_t-1, s_t = sqrt(h_t) e for s = x, y, q",
+            _Q, _XYQ, _independent_garch),
+    Process("common_driver_in_u", "null", "common driver in u, given q and u",
+            "x_t = 0.5 x_t-1 + 0.8 u_t-1 + e, y_t likewise; q, u AR(1)",
+            ("q", "u"), ("x", "y", "q", "u"), _common_driver_in_u(0.8)),
+    Process("linear_causality", "alternative", "linear causality",
+            f"y_t = 0.5 y_t-1 + {LINEAR_CAUSE} x_t-1 + e", _Q, _XYQ, _linear_causality),
+    Process("nonlinear_causality", "alternative", "nonlinear causality",
+            f"y_t = 0.5 y_t-1 + {NONLINEAR_CAUSE} (x_t-1^2 - 4/3) + e",
+            _Q, _XYQ, _nonlinear_causality),
+    Process("variance_causality", "alternative", "causality in variance",
+            f"y_t = sqrt(1 + {VARIANCE_CAUSE} x_t-1^2) e", _Q, _XYQ, _variance_causality),
+)
+
+BY_NAME = {process.name: process for process in PROCESSES}
+
+
+def process(name: str) -> Process:
+    try:
+        return BY_NAME[name]
+    except KeyError:
+        raise ValueError(f"no process named {name!r} (processes: "
+                         f"{', '.join(BY_NAME)})") from None
+
+
+def innovations(seed: int, N: int, k: int) -> np.ndarray:
+    """The innovations of one replication: shape (BURN_IN + N, k), time first."""
+    generator = np.random.Generator(np.random.PCG64(seed))
+    return generator.standard_normal((BURN_IN + N, k))
+
+
+def simulate(process: Process, N: int, seeds: Sequence[int]) -> dict[str, np.ndarray]:
+    """The series of one replication per seed: by name ("x", "y", "q", ...), arrays of shape
+    (len(seeds), N) whose rows are C-contiguous."""
+    if N < 2:
+        raise ValueError(f"N must be at least 2, not {N}")
+    k = len(process.innovations)
+    e = np.stack([innovations(seed, N, k) for seed in seeds], axis=1)  # (T, R, k)
+    series = process.recursion(e)
+    return {name: np.ascontiguousarray(values[BURN_IN:].T) for name, values in series.items()}

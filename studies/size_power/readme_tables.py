@@ -1,0 +1,101 @@
+"""Markdown tables of a study's summary, as the README shows them: rejection rates in percent
+with their Monte Carlo standard errors in parentheses."""
+
+from __future__ import annotations
+
+from . import design, processes
+
+ASYMPTOTIC = [("p_F", "F-test")] + [
+    (design.p_column(statistic, transform), f"{statistic} {design.TRANSFORM_TAGS[transform]}")
+    for transform in ("standardise", "ranks") for statistic in design.STATISTICS]
+
+
+def _percent(record, level: int) -> str:
+    rate, se = record[f"reject_{level}pc"], record[f"se_{level}pc"]
+    return f"{100 * rate:.1f} ({100 * se:.1f})"
+
+
+def _lookup(summary, sample: str = "all") -> dict:
+    return {(row.process, int(row.N), row.pvalue): row._asdict()
+            for row in summary.itertuples(index=False) if row.sample == sample}
+
+
+def _table(header: list[str], lines: list[list[str]]) -> str:
+    out = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    out += ["| " + " | ".join(line) + " |" for line in lines]
+    return "\n".join(out)
+
+
+def rates_table(summary, kind: str, columns=ASYMPTOTIC, level: int = 5) -> str:
+    """One line per process of this kind and N: each column's rejection rate at ``level`` %."""
+    found = _lookup(summary)
+    lines = []
+    for name in dict.fromkeys(summary[summary["kind"] == kind]["process"]):
+        for N in sorted(set(summary[summary["process"] == name]["N"])):
+            cells = [_percent(found[(name, N, column)], level)
+                     if (name, N, column) in found else "" for column, _ in columns]
+            lines.append([processes.process(name).label, str(N)] + cells)
+    return _table(["process", "N"] + [label for _, label in columns], lines)
+
+
+def permutation_table(summary, level: int = 5) -> str:
+    """Where permutation p-values were computed: each statistic's asymptotic and permutation
+    rejection rate at ``level`` %, on the same replications (the first R of the cell)."""
+    found = _lookup(summary)
+    subset = _lookup(summary, "with permutation")
+    pairs = [(design.p_column(s, t), design.p_column(s, t, permutation=True),
+              f"{s} {design.TRANSFORM_TAGS[t]}")
+             for t in ("standardise", "ranks") for s in design.STATISTICS]
+    lines = []
+    for name, N in dict.fromkeys((row.process, int(row.N)) for row in summary.itertuples()
+                                 if row.pvalue.startswith("perm_p_")):
+        cells = []
+        for asymptotic, permutation, _ in pairs:
+            for column in (asymptotic, permutation):
+                # All replications of the cell have permutation p-values when none is here.
+                record = subset.get((name, N, column)) or found.get((name, N, column))
+                cells.append(_percent(record, level) if record else "")
+        R = found[(name, N, pairs[0][1])]["replications"]
+        lines.append([processes.process(name).label, str(N), str(R)] + cells)
+    header = ["process", "N", "R (permutation)"]
+    for _, _, label in pairs:
+        header += [f"{label} asymptotic", f"{label} permutation"]
+    return _table(header, lines)
+
+
+def bandwidth_table(summary, level: int = 5) -> str:
+    """The default bandwidth (factor 2.4) beside the other factors, where they ran."""
+    found = _lookup(summary)
+    statistics = [(s, t) for t in ("standardise", "ranks") for s in design.STATISTICS]
+    factors = sorted({float(row.pvalue.rsplit("_f", 1)[1]) for row in summary.itertuples()
+                      if "_f" in row.pvalue})
+    lines = []
+    for name, N in dict.fromkeys((row.process, int(row.N)) for row in summary.itertuples()
+                                 if "_f" in row.pvalue):
+        for factor in factors + [design.DEFAULT_FACTOR]:
+            cells = []
+            for statistic, transform in statistics:
+                column = design.p_column(statistic, transform,
+                                         factor=None if factor == design.DEFAULT_FACTOR
+                                         else factor)
+                record = found.get((name, N, column))
+                cells.append(_percent(record, level) if record else "")
+            label = f"{factor}" + (" (default)" if factor == design.DEFAULT_FACTOR else "")
+            lines.append([processes.process(name).label, str(N), label] + cells)
+    return _table(["process", "N", "factor"] + [f"{s} {design.TRANSFORM_TAGS[t]}"
+                                                for s, t in statistics], lines)
+
+
+def all_tables(summary) -> str:
+    """Every table, each under a title line: the nulls and the alternatives at 5 %, 1 % and
+    10 %, the two kinds of p-value at the same levels, and the bandwidth factors at 5 %."""
+    parts = []
+    for level in (5, 1, 10):
+        parts += [f"Size at {level} % under the nulls:\n\n"
+                  + rates_table(summary, "null", level=level),
+                  f"Power at {level} % under the alternatives:\n\n"
+                  + rates_table(summary, "alternative", level=level),
+                  f"Asymptotic and permutation p-values at {level} %:\n\n"
+                  + permutation_table(summary, level)]
+    parts.append("Bandwidth factors at 5 %:\n\n" + bandwidth_table(summary))
+    return "\n\n".join(parts) + "\n"

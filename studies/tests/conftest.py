@@ -1,0 +1,55 @@
+"""Shared pieces of the study's tests: the repository on sys.path (so that ``studies``
+imports wherever pytest runs), the study's command in a subprocess, and one small study
+(a common-driver null and the nonlinear alternative at N = 200) run once per session.
+
+The tests use the nlgc module that the interpreter imports: installed, or a build tree's
+copy with PYTHONPATH=<build>/python."""
+
+from __future__ import annotations
+
+import os
+import pathlib
+import subprocess
+import sys
+
+import pytest
+
+REPOSITORY = pathlib.Path(__file__).resolve().parents[2]
+if str(REPOSITORY) not in sys.path:
+    sys.path.insert(0, str(REPOSITORY))
+
+PYTHON = "/usr/bin/python3"
+
+# The CI study: a few dozen replications of one null and the nonlinear alternative, each with
+# permutation p-values, and the other bandwidths on the null.
+SMALL_STUDY = ["--processes", "common_driver_0.8,nonlinear_causality", "--sizes", "200",
+               "--replications", "40", "--alternative-replications", "40",
+               "--permutation-processes", "common_driver_0.8,nonlinear_causality",
+               "--permutation-replications", "40", "--bandwidth-processes", "common_driver_0.8",
+               "--bandwidth-sizes", "200", "--seed", "7"]
+
+
+def study_command(*args) -> list[str]:
+    return [PYTHON, "-m", "studies.size_power", *args]
+
+
+def subprocess_env() -> dict:
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join(
+        [str(REPOSITORY)] + [p for p in env.get("PYTHONPATH", "").split(os.pathsep) if p])
+    env.setdefault("OMP_WAIT_POLICY", "passive")
+    return env
+
+
+def run_study(*args, timeout: float = 300) -> subprocess.CompletedProcess:
+    return subprocess.run(study_command(*args), env=subprocess_env(), cwd=REPOSITORY,
+                          capture_output=True, text=True, timeout=timeout)
+
+
+@pytest.fixture(scope="session")
+def small_study(tmp_path_factory) -> pathlib.Path:
+    """The folder of the CI study, run once."""
+    out = tmp_path_factory.mktemp("study") / "out"
+    done = run_study("run", "--out", str(out), "--quiet", *SMALL_STUDY)
+    assert done.returncode == 0, done.stderr
+    return out

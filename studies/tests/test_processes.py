@@ -1,0 +1,140 @@
+"""The data-generating processes: bit for bit against a literal one-replication transcription
+of their equations in plain Python floats, the same bits for a replication alone and in a
+cell, their moments against the values the equations imply, and distinct seeds."""
+
+import math
+
+import numpy as np
+import pytest
+
+from studies.size_power import processes, seeds
+from studies.size_power.processes import BURN_IN
+
+C, NL, RHO, RHO_REST = 0.8, 0.8, 0.8, 0.6
+V = 4 / 3  # the variance of an AR(1) with coefficient 0.5 and unit innovations
+
+
+def _literal(name: str, e: list[list[float]]) -> dict[str, list[float]]:
+    """One replication, step by step, as the equations read; e[t][j] is innovation j at t."""
+    T = len(e)
+    x, y, q, u = [0.0] * T, [0.0] * T, [0.0] * T, [0.0] * T
+    h = [1.0, 1.0, 1.0]  # GARCH variances start at 0.05 / (1 - 0.1 - 0.85) = 1
+    for t in range(1, T):
+        a, b, c = e[t][0], e[t][1], e[t][2]
+        if name == "independent":
+            x[t], y[t], q[t] = 0.5 * x[t - 1] + a, 0.5 * y[t - 1] + b, 0.5 * q[t - 1] + c
+        elif name.startswith("common_driver_0."):
+            k = float(name.rsplit("_", 1)[1])
+            x[t] = 0.5 * x[t - 1] + k * q[t - 1] + a
+            y[t] = 0.5 * y[t - 1] + k * q[t - 1] + b
+            q[t] = 0.5 * q[t - 1] + c
+        elif name == "nonlinear_driver":
+            x[t] = 0.5 * x[t - 1] + NL * (q[t - 1] * q[t - 1] - V) + a
+            y[t] = 0.5 * y[t - 1] + NL * (q[t - 1] * q[t - 1] - V) + b
+            q[t] = 0.5 * q[t - 1] + c
+        elif name == "correlated_innovations":
+            x[t] = 0.5 * x[t - 1] + a
+            y[t] = 0.5 * y[t - 1] + (RHO * a + RHO_REST * b)
+            q[t] = 0.5 * q[t - 1] + c
+        elif name == "common_variance_driver":
+            x[t] = math.sqrt(1.0 + 0.8 * (q[t - 1] * q[t - 1])) * a
+            y[t] = math.sqrt(1.0 + 0.8 * (q[t - 1] * q[t - 1])) * b
+            q[t] = 0.5 * q[t - 1] + c
+        elif name == "independent_arch":
+            for s, z in ((x, a), (y, b), (q, c)):
+                s[t] = math.sqrt(0.5 + 0.5 * (s[t - 1] * s[t - 1])) * z
+        elif name == "independent_garch":
+            for j, (s, z) in enumerate(((x, a), (y, b), (q, c))):
+                h[j] = 0.05 + 0.1 * (s[t - 1] * s[t - 1]) + 0.85 * h[j]
+                s[t] = math.sqrt(h[j]) * z
+        elif name == "common_driver_in_u":
+            x[t] = 0.5 * x[t - 1] + 0.8 * u[t - 1] + a
+            y[t] = 0.5 * y[t - 1] + 0.8 * u[t - 1] + b
+            q[t] = 0.5 * q[t - 1] + c
+            u[t] = 0.5 * u[t - 1] + e[t][3]
+        elif name == "linear_causality":
+            x[t] = 0.5 * x[t - 1] + a
+            y[t] = 0.5 * y[t - 1] + 0.1 * x[t - 1] + b
+            q[t] = 0.5 * q[t - 1] + c
+        elif name == "nonlinear_causality":
+            x[t] = 0.5 * x[t - 1] + a
+            y[t] = 0.5 * y[t - 1] + 0.2 * (x[t - 1] * x[t - 1] - V) + b
+            q[t] = 0.5 * q[t - 1] + c
+        elif name == "variance_causality":
+            x[t] = 0.5 * x[t - 1] + a
+            y[t] = math.sqrt(1.0 + 0.25 * (x[t - 1] * x[t - 1])) * b
+            q[t] = 0.5 * q[t - 1] + c
+        else:
+            raise AssertionError(f"no literal transcription of {name}")
+    series = {"x": x, "y": y, "q": q, "u": u}
+    return {n: series[n][BURN_IN:] for n in ("x", "y") + processes.process(name).conditioning}
+
+
+@pytest.mark.parametrize("name", list(processes.BY_NAME))
+def test_every_process_equals_its_literal_transcription_bit_for_bit(name):
+    process = processes.process(name)
+    cell_seeds, N = [11, 2**62 + 5, 903], 40
+    together = processes.simulate(process, N, cell_seeds)
+    assert set(together) == {"x", "y"} | set(process.conditioning)
+    for r, seed in enumerate(cell_seeds):
+        rng = np.random.Generator(np.random.PCG64(seed))
+        e = rng.standard_normal((BURN_IN + N, len(process.innovations))).tolist()
+        expected = _literal(name, e)
+        alone = processes.simulate(process, N, [seed])
+        for series, values in expected.items():
+            want = np.array(values).view(np.uint64)
+            assert np.array_equal(together[series][r].view(np.uint64), want), (series, r)
+            assert np.array_equal(alone[series][0].view(np.uint64), want), series
+            assert together[series][r].flags.c_contiguous
+
+
+def _lag_cov(s, k=1):
+    return float(np.mean(s[:, k:] * s[:, :-k]))
+
+
+# (process, what, function of the series, expected value, tolerance): moments that the
+# equations imply, on 200 replications of 1000 values.
+MOMENTS = [
+    ("independent", "var x", lambda s: np.var(s["x"]), V, 0.03),
+    ("independent", "lag-1 autocorrelation of y", lambda s: _lag_cov(s["y"]) / np.var(s["y"]),
+     0.5, 0.02),
+    ("common_driver_0.8", "cov(x_t - 0.5 x_t-1, q_t-1)",
+     lambda s: np.mean((s["x"][:, 1:] - 0.5 * s["x"][:, :-1]) * s["q"][:, :-1]), 0.8 * V, 0.03),
+    ("common_driver_0.8", "cov(x_t - 0.5 x_t-1, q_t)",
+     lambda s: np.mean((s["x"][:, 1:] - 0.5 * s["x"][:, :-1]) * s["q"][:, 1:]), 0.4 * V, 0.03),
+    ("nonlinear_driver", "mean x (centred square)", lambda s: np.mean(s["x"]), 0.0, 0.05),
+    ("correlated_innovations", "corr of the innovations",
+     lambda s: np.corrcoef((s["x"][:, 1:] - 0.5 * s["x"][:, :-1]).ravel(),
+                           (s["y"][:, 1:] - 0.5 * s["y"][:, :-1]).ravel())[0, 1], 0.8, 0.01),
+    ("common_variance_driver", "E y^2", lambda s: np.mean(s["y"] ** 2), 1 + 0.8 * V, 0.06),
+    ("independent_arch", "var q", lambda s: np.var(s["q"]), 1.0, 0.04),
+    ("independent_garch", "var x", lambda s: np.var(s["x"]), 1.0, 0.04),
+    ("common_driver_in_u", "cov(y_t - 0.5 y_t-1, u_t-1)",
+     lambda s: np.mean((s["y"][:, 1:] - 0.5 * s["y"][:, :-1]) * s["u"][:, :-1]), 0.8 * V, 0.03),
+    ("nonlinear_causality", "mean y (centred square)", lambda s: np.mean(s["y"]), 0.0, 0.03),
+    ("variance_causality", "E y^2", lambda s: np.mean(s["y"] ** 2), 1 + 0.25 * V, 0.03),
+]
+
+
+@pytest.mark.parametrize("name, what, moment, expected, tolerance", MOMENTS,
+                         ids=[f"{m[0]}: {m[1]}" for m in MOMENTS])
+def test_moments_match_the_equations(name, what, moment, expected, tolerance):
+    series = processes.simulate(processes.process(name), 1000, range(200))
+    assert abs(moment(series) - expected) < tolerance
+
+
+def test_replication_seeds_are_distinct_and_fit_int64():
+    values = [seeds.replication_seed(study, process, N, r)
+              for study in (0, 1, 11) for process in processes.BY_NAME
+              for N in (200, 2000, 20) for r in range(30)]
+    assert len(set(values)) == len(values)
+    assert all(0 <= value < 2**63 for value in values)
+    assert seeds.replication_seed(1, "independent", 200, 1) == \
+        seeds.replication_seed(1, "independent", 200, 1)
+
+
+def test_unknown_process_and_short_series_are_refused():
+    with pytest.raises(ValueError, match="no process named 'ar2'"):
+        processes.process("ar2")
+    with pytest.raises(ValueError, match="N must be at least 2"):
+        processes.simulate(processes.process("independent"), 1, [0])
