@@ -239,6 +239,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  std::sort(sizes.begin(), sizes.end());
+  sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
   const int threads = all_threads();
   char scratch_name[] = "/tmp/nlgc_bench.XXXXXX";
   if (mkdtemp(scratch_name) == nullptr) return 1;
