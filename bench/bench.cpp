@@ -5,7 +5,7 @@
 //
 // For every N (default 1000, 3000, 5000; --large adds 15000) and both programs it runs, as
 // separate processes in a scratch folder:
-//   the reference program once (it is serial and slow: ~20 s for nlgc at N = 5000);
+//   the reference program once (it is serial and slow);
 //   the shipped program forced onto AVX2 with the platform's exp (NLGC_IMPLEMENTATION=avx2)
 //   and as shipped (the vector exp), each on 1 thread and on all threads (OMP_NUM_THREADS),
 //   best of R runs (default 1).
@@ -19,14 +19,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,7 +54,7 @@ const Program kPrograms[] = {
 constexpr const char* kPlatformExp = "avx2";
 constexpr const char* kAsShipped = nullptr;
 
-// Threads that OpenMP gives a program by default: OMP_NUM_THREADS, else the affinity mask.
+// Threads a program runs on by default: OMP_NUM_THREADS, else the affinity mask.
 int all_threads() {
   if (const char* text = std::getenv("OMP_NUM_THREADS")) {
     const int t = std::atoi(text);
