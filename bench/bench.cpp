@@ -5,28 +5,34 @@
 //
 // For every N (default 1000, 3000, 5000; --large adds 15000) and both programs it runs, as
 // separate processes in a scratch folder:
-//   the reference program once (it is serial and slow: ~20 s for nlgc at N = 5000);
-//   the production program with the platform's exp (AVX2 arithmetic) and with the vector exp,
-//   each on 1 thread and on all threads (OMP_NUM_THREADS), best of R runs (default 1).
+//   the reference program once (it is serial and slow);
+//   the shipped program forced onto AVX2 with the platform's exp (NLGC_IMPLEMENTATION=avx2)
+//   and as shipped (the vector exp), each on 1 thread and on all threads (OMP_NUM_THREADS),
+//   best of R runs (default 1).
 // Every production result file must equal the reference's byte for byte; the benchmark says
-// so and fails otherwise.
+// so and fails otherwise. --large also runs one test of N = 50000 (lag 1, one conditioning
+// series: beyond the programs' capacity) through the library, on 1 thread and on all, and
+// checks that both give the same bits.
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "api_timing.h"
+#include "load_average.h"
+#include "nlgc/testing.hpp"
+#include "sample.h"
 
 namespace fs = std::filesystem;
 
@@ -36,16 +42,19 @@ struct Program {
   const char* name;
   int conditioning;  // 1: X, Y, Q; 2: X, Y, Q, U
   const char* reference;
-  const char* platform_exp;
-  const char* vector_exp;  // the shipped program
+  const char* shipped;
 };
 
 const Program kPrograms[] = {
-    {"nlgc", 1, NLGC_REFERENCE_BIN, NLGC_PLATFORM_EXP_BIN, NLGC_BIN},
-    {"nlgc_4vars", 2, NLGC_4VARS_REFERENCE_BIN, NLGC_4VARS_PLATFORM_EXP_BIN, NLGC_4VARS_BIN},
+    {"nlgc", 1, NLGC_REFERENCE_BIN, NLGC_BIN},
+    {"nlgc_4vars", 2, NLGC_4VARS_REFERENCE_BIN, NLGC_4VARS_BIN},
 };
 
-// Threads that OpenMP gives a program by default: OMP_NUM_THREADS, else the affinity mask.
+// The implementation a shipped program is forced onto (NLGC_IMPLEMENTATION), or none: as shipped.
+constexpr const char* kPlatformExp = "avx2";
+constexpr const char* kAsShipped = nullptr;
+
+// Threads a program runs on by default: OMP_NUM_THREADS, else the affinity mask.
 int all_threads() {
   if (const char* text = std::getenv("OMP_NUM_THREADS")) {
     const int t = std::atoi(text);
@@ -60,10 +69,7 @@ int all_threads() {
 // production core sharpens all coordinates of a point in one pass (n^2 per run); the
 // reference asks for every coordinate of every group apart (12 or 16 n^2). Both passes add
 // 8 n (n - 1).
-double production_exps(int N) {
-  const double n = N - 1;
-  return 4.0 * (n * n + 8.0 * n * (n - 1.0));
-}
+double production_exps(int N) { return 4.0 * nlgc_bench::kernel_values(N - 1); }
 
 double reference_exps(int N, int conditioning) {
   const double n = N - 1;
@@ -71,20 +77,14 @@ double reference_exps(int N, int conditioning) {
   return 4.0 * (sharpening * n * n + 8.0 * n * (n - 1.0));
 }
 
-// Series with some structure: X and Q autoregressive, Y driven by lagged X and Q, U noise.
+// The benchmark's series, as files the programs' dialogue names.
 void write_series(const fs::path& dir, int N) {
-  std::mt19937_64 engine(20240611u + static_cast<unsigned>(N));
-  std::normal_distribution<double> noise;
-  std::vector<double> x(N), y(N), q(N), u(N);
-  for (int t = 0; t < N; ++t) {
-    const int p = t > 0 ? t - 1 : 0;
-    x[t] = 0.5 * x[p] + noise(engine);
-    q[t] = 0.3 * q[p] + noise(engine);
-    y[t] = 0.4 * x[p] + 0.2 * q[p] + noise(engine);
-    u[t] = noise(engine);
-  }
+  const nlgc_bench::Sample sample = nlgc_bench::make_sample(N);
   const std::pair<const char*, const std::vector<double>*> files[] = {
-      {"x.dat", &x}, {"y.dat", &y}, {"q.dat", &q}, {"u.dat", &u}};
+      {"x.dat", &sample.x},
+      {"y.dat", &sample.y},
+      {"q.dat", &sample.conditioning[0]},
+      {"u.dat", &sample.conditioning[1]}};
   for (const auto& [name, values] : files) {
     std::FILE* f = std::fopen((dir / name).c_str(), "w");
     for (double v : *values) std::fprintf(f, "%.17g\n", v);
@@ -104,9 +104,11 @@ fs::path variant_dir(const fs::path& series_dir, const std::string& name, int co
   return dir;
 }
 
-// Wall time of one run of the program in dir, with its dialogue from dir/answers; its console
-// output goes to dir/console. Exits the benchmark if the program fails.
-double run_once(const char* binary, const fs::path& dir, int threads) {
+// Wall time of one run of the program in dir, with its dialogue from dir/answers, forced onto
+// `implementation` (nullptr: as shipped); its console output goes to dir/console. Exits the
+// benchmark if the program fails.
+double run_once(const char* binary, const char* implementation, const fs::path& dir,
+                int threads) {
   std::fflush(stdout);  // or the child inherits, and later prints, what is still buffered
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
@@ -115,6 +117,10 @@ double run_once(const char* binary, const fs::path& dir, int threads) {
         !std::freopen("console", "w", stdout) || dup2(fileno(stdout), 2) < 0)
       _exit(127);
     setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    if (implementation != nullptr)
+      setenv("NLGC_IMPLEMENTATION", implementation, 1);
+    else
+      unsetenv("NLGC_IMPLEMENTATION");
     execl(binary, binary, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -129,9 +135,11 @@ double run_once(const char* binary, const fs::path& dir, int threads) {
   return seconds;
 }
 
-double best_of(int repeat, const char* binary, const fs::path& dir, int threads) {
-  double best = run_once(binary, dir, threads);
-  for (int r = 1; r < repeat; ++r) best = std::min(best, run_once(binary, dir, threads));
+double best_of(int repeat, const char* binary, const char* implementation, const fs::path& dir,
+               int threads) {
+  double best = run_once(binary, implementation, dir, threads);
+  for (int r = 1; r < repeat; ++r)
+    best = std::min(best, run_once(binary, implementation, dir, threads));
   return best;
 }
 
@@ -151,6 +159,38 @@ struct Row {
   double reference;
   Timing platform, vector;
 };
+
+// One test of N = 50000 through the library, on 1 thread and on all: seconds, rate per core,
+// speed-up and efficiency, the rate set against nlgc's at the largest N of the program runs;
+// false if the two give different bits.
+bool run_large_test(const std::vector<Row>& rows, int threads) {
+  constexpr int N = 50000;
+  const nlgc_bench::Sample sample = nlgc_bench::make_sample(N);
+  const nlgc_bench::Configuration c{"lag 1, 1 conditioning", 1, {}};
+  std::printf("N = %d through the library: one test, lag 1, 1 conditioning series (n = %d)\n",
+              N, N - 1);
+  const nlgc_bench::Timed one = nlgc_bench::time_test(sample, c, 1, 1);
+  const nlgc_bench::Timed all = nlgc_bench::time_test(sample, c, threads, 1);
+  const double values = nlgc_bench::kernel_values(one.result.n);
+  const double rate_one = values / one.seconds / 1e9;
+  std::printf("  %-10s %-24s %9.3f %10s %12.3f\n", "library", "vector exp, 1 thread",
+              one.seconds, "-", rate_one);
+  const double speedup = one.seconds / all.seconds;
+  std::printf("  %-10s %-24s %9.3f %10s %12.3f %9.2fx %9.0f%%\n", "library",
+              ("vector exp, " + std::to_string(all.threads) + " threads").c_str(), all.seconds,
+              "-", values / all.seconds / all.threads / 1e9, speedup,
+              100.0 * speedup / all.threads);
+  const Row* largest = nullptr;
+  for (const Row& r : rows)
+    if (r.program == &kPrograms[0] && (largest == nullptr || r.N > largest->N)) largest = &r;
+  if (largest != nullptr)
+    std::printf("  %-10s rate on 1 thread vs nlgc's at N = %d: %.2fx\n", "library", largest->N,
+                rate_one / (production_exps(largest->N) / largest->vector.one / 1e9));
+  const bool same = nlgc_bench::same_bits(one.result, all.result);
+  std::printf("  %-10s 1 thread and %d threads give %s bits\n\n", "library", all.threads,
+              same ? "the same" : "DIFFERENT");
+  return same;
+}
 
 void print_row(const Row& r, int threads) {
   const double exps = production_exps(r.N);
@@ -180,10 +220,12 @@ void print_row(const Row& r, int threads) {
 int main(int argc, char** argv) {
   std::vector<int> sizes = {1000, 3000, 5000};
   int repeat = 1;
+  bool large = false;
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];
     if (arg == "--large") {
       sizes.push_back(15000);
+      large = true;
     } else if (arg == "--sizes" && a + 1 < argc) {
       sizes.clear();
       std::stringstream list(argv[++a]);
@@ -195,6 +237,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  std::sort(sizes.begin(), sizes.end());
+  sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
   const int threads = all_threads();
   char scratch_name[] = "/tmp/nlgc_bench.XXXXXX";
   if (mkdtemp(scratch_name) == nullptr) return 1;
@@ -203,6 +247,12 @@ int main(int argc, char** argv) {
   std::printf("nlgc benchmark: %d threads available; %s, flags%s -ffp-contract=off "
               "-fno-fast-math (AVX2 chosen at run time)\n",
               threads, NLGC_CXX_COMPILER, NLGC_CXX_FLAGS);
+  using nlgc::testing::Implementation;
+  std::printf("as shipped: %s; platform exp: NLGC_IMPLEMENTATION=%s%s; load average %s\n",
+              nlgc::testing::implementation_name(nlgc::testing::default_implementation()),
+              kPlatformExp,
+              nlgc::testing::runs_here(Implementation::avx2) ? "" : " (no AVX2 here: ignored)",
+              nlgc_bench::load_average().c_str());
   const char* wait_policy = std::getenv("OMP_WAIT_POLICY");
   std::printf("reference timed once per N; production runs best of %d; OMP_WAIT_POLICY=%s\n\n",
               repeat, wait_policy ? wait_policy : "(unset)");
@@ -220,14 +270,14 @@ int main(int argc, char** argv) {
       Row r{N, &p, 0, {}, {}};
       const std::string base = p.name;
       const fs::path ref_dir = variant_dir(dir, base + "_reference", p.conditioning);
-      r.reference = run_once(p.reference, ref_dir, 1);
+      r.reference = run_once(p.reference, kAsShipped, ref_dir, 1);
       const std::string expected = contents(ref_dir / "x_y.out");
 
-      const auto timed = [&](const char* binary, const std::string& name, Timing& t) {
+      const auto timed = [&](const char* implementation, const std::string& name, Timing& t) {
         const fs::path one = variant_dir(dir, base + "_" + name + "_1", p.conditioning);
         const fs::path all = variant_dir(dir, base + "_" + name + "_all", p.conditioning);
-        t.one = best_of(repeat, binary, one, 1);
-        t.all = best_of(repeat, binary, all, threads);
+        t.one = best_of(repeat, p.shipped, implementation, one, 1);
+        t.all = best_of(repeat, p.shipped, implementation, all, threads);
         for (const fs::path& d : {one, all}) {
           if (contents(d / "x_y.out") != expected) {
             identical = false;
@@ -235,13 +285,14 @@ int main(int argc, char** argv) {
           }
         }
       };
-      timed(p.platform_exp, "platform_exp", r.platform);
-      timed(p.vector_exp, "vector_exp", r.vector);
+      timed(kPlatformExp, "platform_exp", r.platform);
+      timed(kAsShipped, "vector_exp", r.vector);
       print_row(r, threads);
       std::fflush(stdout);
       rows.push_back(r);
     }
   }
+  const bool large_identical = !large || run_large_test(rows, threads);
 
   // The figures the core is held to, where this run measured them.
   std::printf("summary (vector exp unless said):\n");
@@ -264,6 +315,7 @@ int main(int argc, char** argv) {
   }
   std::printf("every result file %s the reference's byte for byte\n",
               identical ? "equals" : "does NOT equal");
+  std::printf("load average at the end: %s\n", nlgc_bench::load_average().c_str());
   fs::remove_all(scratch);
-  return identical ? 0 : 1;
+  return identical && large_identical ? 0 : 1;
 }

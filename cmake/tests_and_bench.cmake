@@ -8,8 +8,16 @@
 # The tests need GoogleTest, OpenMP and a Python interpreter (the exp table's check). The
 # benchmark links no library of its own but runs the reference programs of the test tree,
 # so it comes with the tests.
-set(NLGC_BUILD_TESTS AUTO CACHE STRING "Build the tests: AUTO (where GoogleTest is found), ON, OFF")
-set(NLGC_BUILD_BENCH AUTO CACHE STRING "Build the benchmark: AUTO (with the tests), ON, OFF")
+# Part of another project, the tree builds neither unless asked.
+if(NLGC_TOP_LEVEL)
+  set(nlgc_tests_default AUTO)
+else()
+  set(nlgc_tests_default OFF)
+endif()
+set(NLGC_BUILD_TESTS ${nlgc_tests_default} CACHE STRING
+    "Build the tests: AUTO (where GoogleTest is found), ON, OFF")
+set(NLGC_BUILD_BENCH ${nlgc_tests_default} CACHE STRING
+    "Build the benchmark: AUTO (with the tests), ON, OFF")
 set_property(CACHE NLGC_BUILD_TESTS PROPERTY STRINGS AUTO ON OFF)
 set_property(CACHE NLGC_BUILD_BENCH PROPERTY STRINGS AUTO ON OFF)
 

@@ -1,0 +1,29 @@
+// One test of "x does not Granger-cause y given q" on the example series, through the library.
+//   nlgc_consumer [folder with x.txt, y.txt, q.txt]
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlgc/nlgc.hpp>
+
+static std::vector<double> read_series(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot open " + path);
+  return {std::istream_iterator<double>(in), std::istream_iterator<double>()};
+}
+
+int main(int argc, char** argv) try {
+  const std::string dir = argc > 1 ? argv[1] : ".";
+  const auto x = read_series(dir + "/x.txt"), y = read_series(dir + "/y.txt"),
+             q = read_series(dir + "/q.txt");
+  const nlgc::Result r = nlgc::run_test(x, y, {q});
+  std::printf("n=%d T2_z=%.6f T2_p=%.6f HJ_z=%.6f HJ_p=%.6f\n", r.n, r.T2_z, r.T2_p, r.HJ_z,
+              r.HJ_p);
+  return 0;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "nlgc_consumer: %s\n", e.what());
+  return 1;
+}
