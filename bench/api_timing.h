@@ -29,8 +29,10 @@ struct Timed {
   nlgc::Result result;
 };
 
-// Best of `repeat` runs of the test on `threads` threads (0: every thread the process may use).
-Timed time_test(const Sample& sample, const Configuration& c, int threads, int repeat);
+// Best of `repeat` runs of the test on `threads` threads (0: every thread the process may use),
+// with `surrogates` permutation surrogates (0: none).
+Timed time_test(const Sample& sample, const Configuration& c, int threads, int repeat,
+                int surrogates = 0);
 
 // Whether two results hold the same bits in every statistic and p-value.
 bool same_bits(const nlgc::Result& a, const nlgc::Result& b);
