@@ -44,9 +44,9 @@ CASES = [
     ("lengths differ, both directions", lambda: nlgc.both_directions(X, Y, [Q[1:]]), ValueError,
      "conditioning[0]: 59 values, but x has 60"),
     ("too few values", lambda: nlgc.test([1.0, 2.0], [2.0, 1.0]), ValueError,
-     "x: 2 values leave 1 observations for a largest lag of 1; a test needs at least 2"),
+     "x: 2 values leave 1 observation for a largest lag of 1; a test needs at least 2"),
     ("too few for the lags", lambda: nlgc.test(X, Y, [Q], lags={"conditioning": 59}),
-     ValueError, "x: 60 values leave 1 observations for a largest lag of 59; a test needs at least 2"),
+     ValueError, "x: 60 values leave 1 observation for a largest lag of 59; a test needs at least 2"),
     # the options
     ("lag 0", lambda: nlgc.test(X, Y, lags=0), ValueError, "lags['x']: 0; a lag must be at least 1"),
     ("lag of y", lambda: nlgc.test(X, Y, lags={"y": -2}), ValueError,
