@@ -66,8 +66,9 @@ def lags_of(lags: Any, conditioning_series: int) -> Lags:
             conditioning = tuple(
                 integer(lag, f"lags['conditioning'][{i}]") for i, lag in enumerate(given))
             if len(conditioning) != conditioning_series:
+                count = len(conditioning)
                 raise ValueError(
-                    f"lags['conditioning'] holds {len(conditioning)} lags for "
+                    f"lags['conditioning'] holds {count} lag{'' if count == 1 else 's'} for "
                     f"{conditioning_series} conditioning series")
         return Lags(x, y, conditioning)
     if isinstance(lags, bool) or not isinstance(lags, numbers.Integral):

@@ -54,7 +54,7 @@ CASES = [
     ("conditioning lag", lambda: nlgc.test(X, Y, [Q, Q], lags={"conditioning": [1, 0]}),
      ValueError, "lags['conditioning'][1]: 0; a lag must be at least 1"),
     ("lag list of another size", lambda: nlgc.test(X, Y, [Q, Q], lags={"conditioning": [2]}),
-     ValueError, "lags['conditioning'] holds 1 lags for 2 conditioning series"),
+     ValueError, "lags['conditioning'] holds 1 lag for 2 conditioning series"),
     ("unknown lag key", lambda: nlgc.test(X, Y, lags={"q": 2}), ValueError,
      "lags has an unknown key 'q'; its keys are 'x', 'y' and 'conditioning'"),
     ("float lag", lambda: nlgc.test(X, Y, lags=1.0), TypeError,
