@@ -174,8 +174,9 @@ def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser
                         help="run on the Dask cluster of this scheduler, e.g. "
                              "tcp://scheduler-host:8786, instead of locally")
     engine.add_argument("--scheduler-file", metavar="PATH",
-                        help="the same, with the address from the file that 'dask scheduler "
-                             "--scheduler-file PATH' writes (waits for it to appear)")
+                        help="the same, with the address from the file that a Dask scheduler "
+                             "started with --scheduler-file PATH writes (waits for it to "
+                             "appear)")
     engine.add_argument("--surrogate-group", type=_count(1), metavar="G",
                         help="Dask engine: a test with more than G surrogates runs them as "
                              "tasks of G surrogates each (default: 50)")

@@ -53,8 +53,8 @@ def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
              scheduler_file: str | None = None, client=None,
              surrogate_group: int = DEFAULT_SURROGATE_GROUP) -> None:
     """Runs ``jobs`` (pairs of key and PlannedTest) through the scheduler at ``scheduler``, or
-    the one that ``dask scheduler --scheduler-file`` wrote into ``scheduler_file``, or an
-    existing ``client``, and calls ``on_row(key, row)`` as each test finishes. Every task
+    the one whose address a Dask scheduler started with ``--scheduler-file`` wrote into
+    ``scheduler_file``, or an existing ``client``, and calls ``on_row(key, row)`` as each test finishes. Every task
     uses one library thread: a worker runs as many tasks at once as it has threads. The time
     allowed to connect is Dask's distributed.comm.timeouts.connect (e.g. the environment's
     DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT=10s)."""

@@ -78,7 +78,7 @@ def run(plan: Plan, data, *, scheduler: str | None = None, scheduler_file: str |
     column per series) and returns a DataFrame with one row per test, in plan order.
 
     scheduler: the address of a Dask scheduler (``tcp://host:8786``), or scheduler_file: the
-        file of ``dask scheduler --scheduler-file``, or client: a ``distributed.Client``;
+        file a Dask scheduler writes with ``--scheduler-file``, or client: a ``distributed.Client``;
         none of them: the local engine on ``cores`` cores (default all that the process may
         use).
     surrogate_group: on Dask, tests with more surrogates than this run them in groups of

@@ -1,5 +1,4 @@
-"""A real Dask cluster for the tests: `dask scheduler` and `dask worker` processes bound to
-127.0.0.1, each bounded in time (the scheduler ends when idle, a worker without its
+"""A real Dask cluster for the tests: a scheduler and worker processes bound to 127.0.0.1, each bounded in time (the scheduler ends when idle, a worker without its
 scheduler), and stopped by the test that started them."""
 
 from __future__ import annotations
