@@ -5,7 +5,9 @@ from __future__ import annotations
 
 import csv
 import io
-import os
+
+# Files are replaced as the batch runner replaces its output: whole or not at all.
+from nlgc.batch.output_format import write_atomically  # noqa: F401
 
 
 def cell_text(value) -> str:
@@ -24,20 +26,6 @@ def csv_text(rows, columns, header: bool = True) -> str:
     for row in rows:
         writer.writerow([cell_text(row.get(name)) for name in columns])
     return buffer.getvalue()
-
-
-def write_atomically(path: str, text: str) -> None:
-    temporary = f"{path}.{os.getpid()}.tmp"
-    try:
-        with open(temporary, "w", encoding="utf-8", newline="") as f:
-            f.write(text)
-            f.flush()
-            os.fsync(f.fileno())
-        os.replace(temporary, path)
-    except BaseException:
-        if os.path.exists(temporary):
-            os.unlink(temporary)
-        raise
 
 
 def read_rows(path: str) -> list[dict]:

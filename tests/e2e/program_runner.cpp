@@ -238,6 +238,10 @@ std::string random_series(int N, std::uint64_t seed) {
   return series_text(values);
 }
 
+void write_random_series(const Workdir& dir, int N, std::uint64_t seed) {
+  for (int s = 0; s < 4; ++s) dir.write(kSeriesNames[s], random_series(N, seed + s));
+}
+
 Report run_on_series(const std::string& program, const std::vector<std::string>& texts) {
   Workdir dir;
   const char* names[] = {"x.txt", "y.txt", "q.txt", "u.txt"};

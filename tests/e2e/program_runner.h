@@ -91,6 +91,12 @@ std::string series_text(const std::vector<double>& values);
 // N values in (0, 1) drawn from the seed, as series_text: the same on every machine.
 std::string random_series(int N, std::uint64_t seed);
 
+// The names of the four series files, in the order the programs ask for them.
+inline const char* const kSeriesNames[] = {"x.txt", "y.txt", "q.txt", "u.txt"};
+
+// x.txt, y.txt, q.txt and u.txt of N random values each, from seeds seed, seed + 1, ...
+void write_random_series(const Workdir& dir, int N, std::uint64_t seed);
+
 // A run on four series files x.txt, y.txt, q.txt and u.txt (nlgc reads the first three):
 // what the program wrote, and the result file x_y.out it left.
 struct Report {

@@ -13,7 +13,6 @@
 namespace e2e {
 namespace {
 
-const char* const kNames[] = {"x.txt", "y.txt", "q.txt", "u.txt"};
 
 TEST(ResultName, AnInputUnderTheResultNameIsRefusedBeforeAnyRun) {
   enum class Link { none, hard, symbolic };  // x_y.out made a link to the input file
@@ -64,14 +63,14 @@ TEST(ResultName, AnInputUnderTheResultNameIsRefusedBeforeAnyRun) {
 // cannot take a byte, is never written.
 TEST(ResultName, ASymbolicLinkAtTheResultNameIsReplacedNotFollowed) {
   Workdir ordinary;
-  for (int s = 0; s < 3; ++s) ordinary.write(kNames[s], random_series(20, 400 + s));
+  for (int s = 0; s < 3; ++s) ordinary.write(kSeriesNames[s], random_series(20, 400 + s));
   ASSERT_EQ(ordinary.run(kNlgc.path, typed_names(3)).status, 0);
   const std::string report = ordinary.read("x_y.out").value_or("");
 
   for (const char* target : {"kept.txt", "/dev/full"}) {
     SCOPED_TRACE(target);
     Workdir dir;
-    for (int s = 0; s < 3; ++s) dir.write(kNames[s], random_series(20, 400 + s));
+    for (int s = 0; s < 3; ++s) dir.write(kSeriesNames[s], random_series(20, 400 + s));
     dir.write("kept.txt", "older result\n");
     ASSERT_EQ(::symlink(target, (dir.path() + "/x_y.out").c_str()), 0);
     const Outcome r = dir.run(kNlgc.path, typed_names(3));

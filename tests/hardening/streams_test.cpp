@@ -12,11 +12,7 @@
 namespace e2e {
 namespace {
 
-const char* const kNames[] = {"x.txt", "y.txt", "q.txt", "u.txt"};
-
-void write_series(const Workdir& dir) {
-  for (int s = 0; s < 4; ++s) dir.write(kNames[s], random_series(40, 200 + s));
-}
+void write_series(const Workdir& dir) { write_random_series(dir, 40, 200); }
 
 TEST(Streams, ClosedOrBrokenOutputStreamsLeaveTheReportWhole) {
   struct Case {

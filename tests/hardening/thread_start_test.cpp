@@ -10,11 +10,7 @@
 namespace e2e {
 namespace {
 
-const char* const kNames[] = {"x.txt", "y.txt", "q.txt", "u.txt"};
-
-void write_series(const Workdir& dir) {
-  for (int s = 0; s < 4; ++s) dir.write(kNames[s], random_series(2000, 300 + s));
-}
+void write_series(const Workdir& dir) { write_random_series(dir, 2000, 300); }
 
 TEST(ThreadStart, RefusedThreadsLeaveTheReportAsWithEveryThread) {
 #if defined(__SANITIZE_ADDRESS__)
