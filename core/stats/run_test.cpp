@@ -35,6 +35,26 @@ std::span<const Transform> transforms_of(const Transform& transform) {
   return {&transform, 1};
 }
 
+// One run of a prepared test with the given transforms: the statistics, the input flags found
+// before it, and the surrogates when asked for.
+Result one_run(const Prepared& p, std::span<const Transform> transforms,
+               const Diagnostics& inputs, const Options& options,
+               testing::Implementation implementation, detail::ThreadTeam& team) {
+  const Columns transformed =
+      detail::transformed_columns(p.embedding.columns, p.embedding.n, transforms);
+  Result r = detail::run_on_columns(p.embedding, transformed, p.settings, implementation, team,
+                                    options.cancel);
+  r.diagnostics.series = inputs.series;
+  r.diagnostics.identical = inputs.identical;
+  if (options.permutation.surrogates != 0) {
+    const SurrogateStatistics all = detail::run_surrogates(
+        p.embedding, transformed, transforms, p.settings, options.permutation, 0,
+        options.permutation.surrogates, implementation, team, options.cancel);
+    r.permutation = summarise_surrogates(r, all, options.permutation);
+  }
+  return r;
+}
+
 }  // namespace
 
 Result run_test(Series cause, Series effect, std::span<const Series> conditioning,
@@ -43,23 +63,10 @@ Result run_test(Series cause, Series effect, std::span<const Series> conditionin
     const Prepared p = prepare(cause, effect, conditioning, options);
     if (options.permutation.surrogates != 0)
       detail::check_permutation(options.permutation, p.embedding.n);
-    const auto implementation = testing::implementation_in_force();
     detail::ThreadTeam team(p.settings.threads);
-    const auto transforms = transforms_of(options.transform);
-    const Columns transformed = detail::transformed_columns(p.embedding.columns, p.embedding.n,
-                                                            transforms);
-    Result r = detail::run_on_columns(p.embedding, transformed, p.settings, implementation, team,
-                                      options.cancel);
     const Diagnostics inputs = detail::input_diagnostics(p.embedding, cause, effect, conditioning);
-    r.diagnostics.series = inputs.series;
-    r.diagnostics.identical = inputs.identical;
-    if (options.permutation.surrogates != 0) {
-      const SurrogateStatistics all = detail::run_surrogates(
-          p.embedding, transformed, transforms, p.settings, options.permutation, 0,
-          options.permutation.surrogates, implementation, team, options.cancel);
-      r.permutation = summarise_surrogates(r, all, options.permutation);
-    }
-    return r;
+    return one_run(p, transforms_of(options.transform), inputs, options,
+                   testing::implementation_in_force(), team);
   });
 }
 
@@ -90,21 +97,10 @@ std::array<Result, 4> run_both_directions(Series x, Series y, std::span<const Se
           detail::input_diagnostics(direction->embedding, cause, effect, conditioning);
       // The ranked run ranks what the standardised run left, as the programs do.
       for (const std::span<const Transform> transforms :
-           {std::span<const Transform>(kStandardised), std::span<const Transform>(kRanksOfStandardised)}) {
+           {std::span<const Transform>(kStandardised),
+            std::span<const Transform>(kRanksOfStandardised)}) {
         if (observer.before_run) observer.before_run(run, inputs);
-        const Columns transformed = detail::transformed_columns(direction->embedding.columns,
-                                                                direction->embedding.n, transforms);
-        Result r = detail::run_on_columns(direction->embedding, transformed, direction->settings,
-                                          implementation, team, options.cancel);
-        r.diagnostics.series = inputs.series;
-        r.diagnostics.identical = inputs.identical;
-        if (options.permutation.surrogates != 0) {
-          const SurrogateStatistics all = detail::run_surrogates(
-              direction->embedding, transformed, transforms, direction->settings,
-              options.permutation, 0, options.permutation.surrogates, implementation, team,
-              options.cancel);
-          r.permutation = summarise_surrogates(r, all, options.permutation);
-        }
+        Result r = one_run(*direction, transforms, inputs, options, implementation, team);
         if (observer.after_run) observer.after_run(run, r);
         results[run++] = std::move(r);
       }
