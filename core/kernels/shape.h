@@ -52,8 +52,11 @@ struct FixedShape {
   static constexpr int lead() { return kLayout.lead(); }
 };
 
+// Capacity: the coordinates its arrays hold (a layout of at most that many); the loops keep a
+// few such arrays per step, so a small layout gets small ones.
+template <int Capacity>
 struct AnyShape {
-  static constexpr int kCapacity = kMaxCoords;
+  static constexpr int kCapacity = Capacity;
   explicit AnyShape(const Layout& layout) : layout(layout) {}
   int coords() const { return layout.coords(); }
   int lead() const { return layout.lead(); }

@@ -122,6 +122,38 @@ TEST_P(EdgeCases, MatchTheReferenceBitForBit) {
   }
 }
 
+// Layouts beyond the compiled-in shapes' small arrays: 17 coordinates, 26, and the most the
+// library takes, 64.
+TEST(WideLayouts, MatchTheReferenceBitForBit) {
+  const Knobs knobs = compare_knobs();
+  struct Wide {
+    int cause, effect;
+    std::vector<int> conditioning;
+  };
+  const Wide layouts[] = {{4, 4, {4, 4}}, {5, 5, {5, 5, 5}}, {20, 20, {23}}};
+  std::uint64_t seed = 100;
+  for (const Wide& w : layouts) {
+    Case c;
+    c.lags.cause = w.cause;
+    c.lags.effect = w.effect;
+    c.lags.conditioning = w.conditioning;
+    const int N = c.largest_lag() + 40;
+    RandomSource rng(seed++);
+    auto series = [&] {
+      std::vector<double> v(static_cast<std::size_t>(N));
+      for (double& x : v) x = rng.gaussian();
+      return v;
+    };
+    c.cause = series();
+    c.effect = series();
+    for (std::size_t i = 0; i < w.conditioning.size(); ++i) c.conditioning.push_back(series());
+    c.story = "wide layout";
+    const Outcome outcome = compare_case(c, knobs.implementations);
+    EXPECT_TRUE(outcome.mismatches.empty())
+        << report(c, outcome.mismatches, "compare_random_test --gtest_filter='WideLayouts*'");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Library, EdgeCases, testing::ValuesIn(kEdges),
                          [](const auto& info) { return std::string(info.param.name); });
 
