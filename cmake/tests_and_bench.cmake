@@ -6,8 +6,8 @@
 # stops the configure with CMake's own error when something is missing (CI sets it).
 #
 # The tests need GoogleTest, OpenMP and a Python interpreter (the exp table's check). The
-# benchmark links no library of its own but runs the reference programs of the test tree,
-# so it comes with the tests.
+# benchmark needs nothing beyond the compiler; under AUTO it comes with the tests, so that a
+# plain build stays short.
 # Part of another project, the tree builds neither unless asked.
 if(NLGC_TOP_LEVEL)
   set(nlgc_tests_default AUTO)
@@ -54,10 +54,5 @@ set(NLGC_WITH_BENCH OFF)
 if(bench_choice STREQUAL "AUTO")
   set(NLGC_WITH_BENCH ${NLGC_WITH_TESTS})
 elseif(NLGC_BUILD_BENCH)
-  if(NOT NLGC_WITH_TESTS)
-    message(FATAL_ERROR "NLGC_BUILD_BENCH=ON needs the tests, whose reference programs it runs: "
-                        "install GoogleTest (apt-get install libgtest-dev) and leave "
-                        "NLGC_BUILD_TESTS at AUTO or ON")
-  endif()
   set(NLGC_WITH_BENCH ON)
 endif()
