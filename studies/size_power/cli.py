@@ -10,6 +10,8 @@ import signal
 import sys
 import time
 
+from nlgc.batch.cli import whole_number
+
 from . import design, processes
 
 DESCRIPTION = """\
@@ -41,18 +43,6 @@ def _list(convert, what: str, allow_none: bool = False):
     return parse
 
 
-def _count(low: int):
-    def parse(text: str) -> int:
-        try:
-            value = int(text)
-        except ValueError:
-            raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
-        if value < low:
-            raise argparse.ArgumentTypeError(f"{value} is below {low}")
-        return value
-    return parse
-
-
 def _process_name(text: str) -> str:
     processes.process(text)
     return text
@@ -79,9 +69,9 @@ def _add_settings(p: argparse.ArgumentParser) -> None:
                         f"{', '.join(d.processes)})")
     g.add_argument("--sizes", type=_list(int, "whole numbers"), default=d.sizes, metavar="N,...",
                    help=f"series lengths N (default: {','.join(map(str, d.sizes))})")
-    g.add_argument("--replications", type=_count(1), default=d.replications, metavar="R",
+    g.add_argument("--replications", type=whole_number(1), default=d.replications, metavar="R",
                    help=f"replications per cell under the nulls (default: {d.replications})")
-    g.add_argument("--alternative-replications", type=_count(1),
+    g.add_argument("--alternative-replications", type=whole_number(1),
                    default=d.alternative_replications, metavar="R",
                    help="replications per cell under the alternatives (default: "
                         f"{d.alternative_replications})")
@@ -91,15 +81,15 @@ def _add_settings(p: argparse.ArgumentParser) -> None:
                    default=d.permutation_processes, metavar="P,...",
                    help="processes whose first replications also get permutation p-values, "
                         f"or none (default: {','.join(d.permutation_processes)})")
-    g.add_argument("--permutation-replications", type=_count(0),
+    g.add_argument("--permutation-replications", type=whole_number(0),
                    default=d.permutation_replications, metavar="R",
                    help="how many replications of a cell get them (default: "
                         f"{d.permutation_replications}; 0: none)")
-    g.add_argument("--permutation-max-n", type=_count(0), default=d.permutation_max_n,
+    g.add_argument("--permutation-max-n", type=whole_number(0), default=d.permutation_max_n,
                    metavar="N", help=f"only at N up to this (default: {d.permutation_max_n})")
-    g.add_argument("--surrogates", type=_count(1), default=d.surrogates, metavar="B",
+    g.add_argument("--surrogates", type=whole_number(1), default=d.surrogates, metavar="B",
                    help=f"surrogates per permutation test (default: {d.surrogates})")
-    g.add_argument("--neighbours", type=_count(1), default=d.neighbours, metavar="K",
+    g.add_argument("--neighbours", type=whole_number(1), default=d.neighbours, metavar="K",
                    help=f"neighbours of the local permutation (default: {d.neighbours})")
     g.add_argument("--bandwidth-processes", type=_process_list(allow_none=True),
                    default=d.bandwidth_processes, metavar="P,...",
@@ -112,7 +102,7 @@ def _add_settings(p: argparse.ArgumentParser) -> None:
                    default=d.bandwidth_factors, metavar="F,...",
                    help="the bandwidths F N^r in place of the default 2.4 N^r (default: "
                         f"{','.join(map(str, d.bandwidth_factors))})")
-    g.add_argument("--seed", type=_count(0), default=d.seed, metavar="S",
+    g.add_argument("--seed", type=whole_number(0), default=d.seed, metavar="S",
                    help=f"the study's seed, from which each replication's derives (default: "
                         f"{d.seed})")
 
@@ -142,7 +132,7 @@ def build_parser() -> argparse.ArgumentParser:
     run.add_argument("--resume", action="store_true",
                      help="continue the study in DIR: finished cells are kept, the cell in "
                           "progress resumes from its journal")
-    run.add_argument("--jobs", type=_count(1), metavar="N",
+    run.add_argument("--jobs", type=whole_number(1), metavar="N",
                      help="local engine: use N cores (default: every core this process may use)")
     dask = run.add_mutually_exclusive_group()
     dask.add_argument("--scheduler", metavar="ADDRESS",
@@ -163,8 +153,8 @@ def build_parser() -> argparse.ArgumentParser:
                     "the row in DIR/replications.csv, bit for bit.")
     rerun.add_argument("--out", required=True, metavar="DIR", help="the study's folder")
     rerun.add_argument("process", type=_process_name, help="the process, e.g. common_driver_0.8")
-    rerun.add_argument("N", type=_count(2), help="the series length")
-    rerun.add_argument("replication", type=_count(0), help="the replication's number")
+    rerun.add_argument("N", type=whole_number(2), help="the series length")
+    rerun.add_argument("replication", type=whole_number(0), help="the replication's number")
     rerun.add_argument("--check", action="store_true",
                        help="exit 1 unless the row equals the study's, bit for bit")
 

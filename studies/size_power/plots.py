@@ -68,6 +68,11 @@ def plot_rejection_rates(summary, path: str) -> None:
         ax.set_xlabel("N")
         ax.set_ylabel("rejection rate at 5 %")
         ax.grid(alpha=0.3)
+    _finish(plt, figure, handles, path)
+
+
+def _finish(plt, figure, handles, path: str) -> None:
+    """One legend below the panels, then the PNG."""
     figure.legend(list(handles.values()), list(handles), loc="lower center",
                   ncol=min(5, len(handles)), frameon=False)
     figure.tight_layout(rect=(0, 0.06, 1, 1))
@@ -115,9 +120,5 @@ def plot_pvalue_distributions(replications, path: str) -> int:
         ax.set_xlabel("p")
         ax.set_ylabel("share of p-values <= p")
         ax.grid(alpha=0.3)
-    figure.legend(list(handles.values()), list(handles), loc="lower center",
-                  ncol=min(5, len(handles)), frameon=False)
-    figure.tight_layout(rect=(0, 0.06, 1, 1))
-    figure.savefig(path, dpi=90)
-    plt.close(figure)
+    _finish(plt, figure, handles, path)
     return N

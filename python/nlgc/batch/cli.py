@@ -94,12 +94,13 @@ def _pairs(text: str) -> list[tuple[str, str]]:
     return pairs
 
 
-def _count(low: int):
+def whole_number(low: int):
+    """An argparse type: a whole number of at least ``low`` (also used by the study's command)."""
     def parse(text: str) -> int:
         try:
             value = int(text)
         except ValueError:
-            raise argparse.ArgumentTypeError(f"{text!r} is not a whole number")
+            raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
         if value < low:
             raise argparse.ArgumentTypeError(f"{value} is below {low}")
         return value
@@ -137,15 +138,15 @@ def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser
                       metavar="B,...",
                       help="grid of data-sharpening bandwidths; 'default' is the rule "
                            "4.0 N^(-1/(d+3)) (default: default)")
-    data.add_argument("--variance-lags", type=_count(1), metavar="K",
+    data.add_argument("--variance-lags", type=whole_number(1), metavar="K",
                       help="lags K of the long-run variances (default: floor(N^(1/4)))")
-    data.add_argument("--surrogates", type=_count(0), default=0, metavar="B",
+    data.add_argument("--surrogates", type=whole_number(0), default=0, metavar="B",
                       help="also compute permutation p-values from B local-permutation "
                            "surrogates per test, e.g. 199 (default: 0, asymptotic p-values "
                            "only)")
-    data.add_argument("--neighbours", type=_count(1), default=5, metavar="K",
+    data.add_argument("--neighbours", type=whole_number(1), default=5, metavar="K",
                       help="neighbours among which the cause is permuted (default: 5)")
-    data.add_argument("--seed", type=_count(0), default=0, metavar="S",
+    data.add_argument("--seed", type=whole_number(0), default=0, metavar="S",
                       help="seed of the surrogates; the same seed gives the same surrogates "
                            "on every machine (default: 0)")
     out = p.add_argument_group("output")
@@ -167,7 +168,7 @@ def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser
     out.add_argument("--quiet", action="store_true",
                      help="no progress and no summary on standard error")
     engine = p.add_argument_group("engine")
-    engine.add_argument("--jobs", type=_count(1), metavar="N",
+    engine.add_argument("--jobs", type=whole_number(1), metavar="N",
                         help="local engine: use N cores (default: every core this process "
                              f"may use, {available_cores()} here)")
     engine.add_argument("--scheduler", metavar="ADDRESS",
@@ -177,7 +178,7 @@ def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser
                         help="the same, with the address from the file that a Dask scheduler "
                              "started with --scheduler-file PATH writes (waits for it to "
                              "appear)")
-    engine.add_argument("--surrogate-group", type=_count(1), metavar="G",
+    engine.add_argument("--surrogate-group", type=whole_number(1), metavar="G",
                         help="Dask engine: a test with more than G surrogates runs them as "
                              "tasks of G surrogates each (default: 50)")
     return p
