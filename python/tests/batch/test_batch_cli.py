@@ -70,11 +70,13 @@ def test_table_errors_name_row_and_column(tmp_path):
     blank.write_text("a,b,c\n" + "".join(f"{i},{i * i % 7},{i % 3}\n" for i in range(40))
                      .replace("\n5,4,2\n", "\n5,,2\n"))
     done = run_cli(blank, "--quiet")
-    assert done.returncode == 0
+    assert done.returncode == 3  # the table is written all the same
+    assert done.stderr == "python3 -m nlgc batch: 4 of 6 tests failed (see the error column)\n"
     errors = [row["error"] for row in csv.DictReader(io.StringIO(done.stdout))]
     message = f"{blank}: row 7, column b: blank cell"
     assert errors == [message, "", message, message, "", message]
     loud = run_cli(blank)
+    assert loud.returncode == 3
     assert f"warning: the tests of column b will fail: {message}" in loud.stderr
     assert "6 tests written; 4 failed (see the error column)" in loud.stderr
 

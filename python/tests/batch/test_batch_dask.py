@@ -42,14 +42,14 @@ SURROGATES = ["--surrogates", "23", "--surrogate-group", "5", "--seed", "3"]
                          ids=["asymptotic", "surrogate-groups"])
 def test_same_bytes_as_the_local_engine(cluster, bad_csv, extra):
     local = run_cli(bad_csv, *ARGS, *extra, "--jobs", "3")
-    assert local.returncode == 0, local.stderr
+    assert local.returncode == 3, local.stderr  # the tests of column w fail
     assert "blank cell" in local.stdout and "no_variance:k" in local.stdout
     for fmt, where in (("csv", ["--scheduler", cluster.address]),
                        ("jsonl", ["--scheduler-file", cluster.scheduler_file])):
         if fmt != "csv":
             local = run_cli(bad_csv, *ARGS, *extra, "--format", fmt)
         on_dask = run_cli(bad_csv, *ARGS, *extra, "--format", fmt, *where)
-        assert on_dask.returncode == 0, on_dask.stderr
+        assert on_dask.returncode == 3, on_dask.stderr
         assert on_dask.stdout == local.stdout
 
 

@@ -57,10 +57,11 @@ def test_permutation_settings_and_options_reach_every_test():
     assert "conditioning" not in Plan(pairs=[("a", "b")]).tests(COLUMNS)[0].options()["lags"]
 
 
-def test_keys_tell_tests_apart_and_repeat_for_equal_tests():
-    tests = Plan(pairs=[("a", "b"), ("a", "b")], lags=[1, (1, 1, 1), 2]).tests(COLUMNS)
-    keys = [test.key() for test in tests]
-    assert keys[0] == keys[1] == keys[3] == keys[4] and keys[2] == keys[5] != keys[0]
+def test_a_test_that_the_grids_give_twice_comes_once():
+    tests = Plan(pairs=[("a", "b"), ("a", "b")], lags=[1, (1, 1, 1), 2],
+                 transforms=["standardise", "standardize"]).tests(COLUMNS)
+    assert [(t.lag_cause, t.transform) for t in tests] == [(1, "standardise"), (2, "standardise")]
+    assert tests[0].key() != tests[1].key()
 
 
 @pytest.mark.parametrize("plan, error, message", [

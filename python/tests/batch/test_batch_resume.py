@@ -28,10 +28,8 @@ def test_a_torn_last_line_is_dropped_and_rerun(tmp_path, frame):
         torn = b"\n".join(lines[:kept]) + b"\n" + lines[kept][:cut]
         with open(journal, "wb") as f:
             f.write(torn)
-        assert len(read_journal(journal, table.fingerprint())) == kept - 1
-        assert pathlib.Path(journal).read_bytes() == b"\n".join(lines[:kept]) + b"\n"
-        with open(journal, "wb") as f:
-            f.write(torn)
+        assert len(read_journal(journal, table, tests)) == kept - 1
+        assert pathlib.Path(journal).read_bytes() == torn  # reading changes nothing
         resumed = batch_rows(tests, table, journal=journal, resume=True)
         assert render(resumed, output_columns(tests), "csv") == expected
         assert sorted(r["key"] for r in journal_records(journal)) == sorted(s.key() for s in tests)

@@ -168,10 +168,18 @@ def test_threads_per_test_follow_the_free_cores(frame, monkeypatch):
     assert seen == [1] * 12
 
 
-def test_a_repeated_test_runs_once_and_fills_both_rows(frame, monkeypatch):
+def test_a_repeated_test_runs_once_and_counts_once(frame, monkeypatch):
     calls = []
     real = nlgc.test
     monkeypatch.setattr(nlgc, "test", lambda *a, **k: calls.append(1) or real(*a, **k))
-    result = run(Plan(pairs=[("a", "b"), ("a", "b")]), frame)
-    assert len(calls) == 1 and result["test"].tolist() == [1, 2]
-    assert result["T2"][0] == result["T2"][1]
+    result = run(Plan(pairs=[("a", "b"), ("b", "a"), ("a", "b")], lags=[1, 1]), frame)
+    assert len(calls) == 2 and result["test"].tolist() == [1, 2]
+    # A list of tests with a repeat (as the study builds) gets a row at each place, and the
+    # repeat stays out of the family of the adjusted p-values.
+    table = Table.from_frame(frame)
+    tests = Plan(pairs=[("a", "b"), ("b", "a")]).tests(table.names)
+    once = batch_rows(tests, table)
+    twice = batch_rows(tests + tests[:1], table)
+    assert [row["test"] for row in twice] == [1, 2, 3]
+    for column in ("p_T2_holm", "p_HJ_bh"):
+        assert [row[column] for row in twice] == [row[column] for row in once + once[:1]]
