@@ -31,8 +31,8 @@ def batch_rows(tests: list[PlannedTest], table: Table, *, scheduler: str | None 
     unique = dict(zip(keys, tests))
     writer = JournalWriter(journal, table, tests, resume, repair) if journal else None
     try:
-        done = {key: row for key, row in (writer.records if writer else {}).items()
-                if key in unique}
+        done = {key: _missing_error_as_none(row)
+                for key, row in (writer.records if writer else {}).items() if key in unique}
         missing = [(key, test) for key, test in unique.items() if key not in done]
         if not isinstance(progress, Progress):
             progress = Progress(len(unique), len(done), enabled=bool(progress))
@@ -62,6 +62,11 @@ def batch_rows(tests: list[PlannedTest], table: Table, *, scheduler: str | None 
     unique_rows = {key: dict(done[key]) for key in unique}
     add_adjusted(list(unique_rows.values()), _p_value_columns(tests))
     return [dict(unique_rows[key], test=number) for number, key in enumerate(keys, 1)]
+
+
+def _missing_error_as_none(row: dict) -> dict:
+    # Journals of earlier versions wrote an empty text where there is no error.
+    return dict(row, error=row.get("error") or None)
 
 
 def output_columns(tests: list[PlannedTest]) -> tuple[str, ...]:

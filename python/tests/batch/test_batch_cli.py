@@ -89,7 +89,7 @@ def test_one_series_files_and_json_lines(tmp_path):
     assert [(r["cause"], r["effect"], r["conditioning"]) for r in rows] == [
         ("x", "y", "q"), ("x", "u", "q"), ("y", "x", "q"), ("y", "u", "q"), ("u", "x", "q"),
         ("u", "y", "q")]
-    assert rows[0]["n"] == 999 and rows[0]["error"] == "" and "perm_p_T2" not in rows[0]
+    assert rows[0]["n"] == 999 and rows[0]["error"] is None and "perm_p_T2" not in rows[0]
     csv_out = run_cli(*SERIES, "--condition", "q", "--quiet", "--format", "csv").stdout
     for row, line in zip(rows, csv_out.splitlines()[1:]):
         assert line.split(",")[13:16] == [repr(row["T2"]), repr(row["T2_z"]), repr(row["p_T2"])]

@@ -75,7 +75,7 @@ def test_the_table_goes_to_each_worker_once(cluster, frame):
         before = client.run(counted_table.arrivals)
         table_rows = batch_rows(tests, table, client=client)
         after = client.run(counted_table.arrivals)
-    assert len(table_rows) == 12 and all(row["error"] == "" for row in table_rows)
+    assert len(table_rows) == 12 and all(row["error"] is None for row in table_rows)
     assert {worker: after[worker] - before[worker] for worker in after} == \
         dict.fromkeys(after, 1)
 

@@ -65,7 +65,7 @@ def test_rows_equal_direct_calls_bit_for_bit(frame, plan):
             kwargs = dict(bandwidth=test.bandwidth, sharpening_bandwidth=test.sharpening_bandwidth)
         expected = direct(frame, row) if not kwargs else nlgc.test(
             frame[test.cause], frame[test.effect], threads=1, **kwargs)
-        assert row["error"] == ""
+        assert row["error"] is None
         assert row["flags"] == ";".join(expected.flags)
         for column, field in RESULT_FIELDS.items():
             assert bits(row[column]) == bits(getattr(expected, field)), column
@@ -94,7 +94,7 @@ def test_run_returns_the_rows_as_a_data_frame(frame):
     rows = batch_rows(tests, table)
     for column in ("p_T2", "perm_p_HJ", "p_HJ_holm", "perm_p_T2_bh"):
         assert [bits(float(v)) for v in result[column]] == [bits(row[column]) for row in rows]
-    assert result["cause"].tolist() == ["a", "d"] and result["error"].tolist() == ["", ""]
+    assert result["cause"].tolist() == ["a", "d"] and result["error"].isna().all()
 
 
 def test_failed_tests_are_rows_and_the_batch_goes_on(frame):
