@@ -110,7 +110,7 @@ def test_failed_tests_are_rows_and_the_batch_goes_on(frame):
     for cause, effect in [("a", "b"), ("a", "d"), ("b", "a"), ("b", "d"), ("d", "a"), ("d", "b")]:
         try:
             nlgc.test(table.series[cause], table.series[effect])
-            expected.append((cause, effect, ""))
+            expected.append((cause, effect, None))
         except ValueError as refused:
             expected.append((cause, effect, f"ValueError: {refused}"))
     assert errors == expected and sum(1 for *_, error in errors if error) == 4
@@ -132,7 +132,7 @@ def test_degenerate_data_become_flags_without_warnings(frame):
         table = run(Plan(pairs=[("k", "a"), ("a", "b")]), frame)
     assert [w for w in caught if issubclass(w.category, RuntimeWarning)] == []
     assert "no_variance" in table["flags"][0] and table["flags"][1] == ""
-    assert table["error"].tolist() == ["", ""]
+    assert table["error"].isna().all()
 
 
 def test_adjusted_p_values_worked_figures():
