@@ -35,9 +35,9 @@ def _rate(rows, column) -> float:
 
 def test_the_study_writes_its_files(small_study):
     settings = _settings(small_study)
-    assert sorted(os.listdir(small_study / "cells")) == [
-        "common_driver_0.8_N200.csv", "nonlinear_causality_N200.csv"]
-    assert os.listdir(small_study / "journals") == []
+    assert sorted(os.listdir(small_study)) == [
+        "pvalue_distributions.png", "rejection_at_5pc.png", "replications.csv", "study.json",
+        "summary.csv", "timing.json"]  # the work folder is gone once the study is whole
     with open(small_study / "replications.csv") as f:
         assert f.readline().rstrip("\n").split(",") == list(design.row_columns(settings))
     rows = _rows(small_study)
@@ -118,7 +118,8 @@ def test_permutation_p_values_reject_the_common_driver_null_less_often(small_stu
 
 def _journal_records(out) -> int:
     try:
-        with open(out / "journals" / "common_driver_0.8_N200.journal", "rb") as f:
+        with open(out / "unfinished" / "journals" / "common_driver_0.8_N200.journal",
+                  "rb") as f:
             return f.read().count(b"\n") - 1
     except FileNotFoundError:
         return 0

@@ -39,7 +39,15 @@ examples:
       --lags 1,2,3 --transform standardise,ranks --out results.csv
   python3 -m nlgc batch prices.csv ... --out results.csv --resume
   python3 -m nlgc batch prices.csv ... --out results.csv --scheduler tcp://host:8786
-  python3 -m nlgc batch examples/x.txt examples/y.txt examples/q.txt examples/u.txt"""
+  python3 -m nlgc batch examples/x.txt examples/y.txt examples/q.txt examples/u.txt
+
+exit status: 0 when every test ran, 3 when some failed (the table is written, with their
+errors), 2 for arguments refused before anything runs, 1 for other errors.
+
+reading the table with pandas: pandas.read_csv(PATH, float_precision="round_trip") reads
+every number to the double the batch wrote (pandas' default parser reads some of them one
+unit in the last place away); a test without an error has an empty cell there (NaN). Take
+the flags column as row["flags"] or table["flags"]: table.flags is a DataFrame attribute."""
 
 
 def _list(text: str) -> list[str]:
