@@ -9,7 +9,10 @@ import subprocess
 
 import pytest
 
-from batch_support import PYTHON_DIR, module_command, run_cli, subprocess_env
+import numpy as np
+import pandas as pd
+
+from batch_support import PYTHON_DIR, USE_FAKE, module_command, run_cli, subprocess_env
 
 EXAMPLES = os.path.join(os.path.dirname(PYTHON_DIR), "examples")
 SERIES = [os.path.join(EXAMPLES, f"{name}.txt") for name in "xyqu"]
@@ -39,6 +42,11 @@ def test_help_through_the_module_entry():
     (["--surrogates", "-1"], "-1 is below 0"),
     (["--columns", "a,b", "--pairs", "a:b"], "give --columns or --pairs, not both"),
     (["--resume"], "--resume needs --out"),
+    (["--out", "r.csv", "--repair"], "--repair goes with --resume"),
+    (["--seed", "18446744073709551616"], "18446744073709551616 is above 18446744073709551615"),
+    (["--jobs", "100000"], "100000 is above 4096"),
+    (["--worker-timeout", "0"], "0 is not a positive number of seconds"),
+    (["--scheduler", "tcp://127.0.0.1:9", "--scheduler-file", "s.json"], "not allowed with"),
 ])
 def test_refused_arguments(csv_path, args, message):
     done = run_cli(csv_path, *args)
@@ -116,3 +124,25 @@ def test_progress_is_one_line_per_tenth_off_a_terminal(csv_path, tmp_path):
         f"nlgc batch: {tenth}0%" for tenth in range(1, 11)]
     assert lines[4].startswith("nlgc batch: 50% (20 of 40 tests), ") and lines[4].endswith(" left")
     assert lines[-1] == f"python3 -m nlgc batch: 40 tests written to {tmp_path / 'r.csv'}"
+
+
+@pytest.mark.skipif(USE_FAKE, reason="the limit is the compiled library's")
+def test_the_jobs_limit_is_the_librarys():
+    import nlgc
+    from nlgc.batch.command_line import MAX_THREADS
+    values = np.random.default_rng(0).standard_normal((2, 40))
+    with pytest.raises(ValueError, match=str(MAX_THREADS)):
+        nlgc.test(values[0], values[1], threads=MAX_THREADS + 1)
+
+
+def test_help_says_how_pandas_reads_the_table_to_the_same_doubles(tmp_path, csv_path):
+    done = run_cli("--help")
+    assert 'float_precision="round_trip"' in " ".join(done.stdout.split())
+    assert 'row["flags"]' in done.stdout and "3 when some failed" in done.stdout
+    out = tmp_path / "r.csv"
+    assert run_cli(csv_path, "--condition", "c", "--out", out, "--quiet").returncode == 0
+    written = list(csv.DictReader(io.StringIO(out.read_text())))
+    read = pd.read_csv(out, float_precision="round_trip")
+    for column in ("T2", "T2_z", "p_T2", "HJ_z", "p_HJ_bh", "bandwidth"):
+        assert [float(row[column]) for row in written] == read[column].tolist(), column
+    assert read["error"].isna().all()
