@@ -96,7 +96,25 @@ def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
             _run_round(client, remaining, table, on_row, surrogate_group, worker_timeout, where)
     finally:
         if own:
-            client.close()
+            _close(client)
+
+
+def _close(client) -> None:
+    if client.status == "running":
+        client.close()
+        return
+    # The scheduler is gone: its client would retry for the whole connect timeout and log
+    # each failure; the batch has said what happened in one line.
+    import logging
+    logger = logging.getLogger("distributed.client")
+    level = logger.level
+    logger.setLevel(logging.CRITICAL)
+    try:
+        client.close(timeout=2)
+    except Exception:
+        pass
+    finally:
+        logger.setLevel(level)
 
 
 def _run_round(client, remaining: dict, table, on_row, surrogate_group: int,
@@ -155,7 +173,7 @@ def _run_round(client, remaining: dict, table, on_row, surrogate_group: int,
                 _check_scheduler(client, where)
                 return
     finally:
-        if futures:
+        if futures and client.status == "running":
             client.cancel(list(futures))
 
 
