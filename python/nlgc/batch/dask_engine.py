@@ -5,6 +5,8 @@ several tasks, one per group of surrogates, and a last one that summarises them.
 from __future__ import annotations
 
 import asyncio
+import concurrent.futures
+import contextlib
 import os
 import time
 import warnings
@@ -87,7 +89,11 @@ def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
             where = scheduler or f"the address in {scheduler_file}"
             raise ConnectionError(f"cannot reach the Dask scheduler at {where}: {e}") from None
     where = scheduler or client.scheduler.address
+    # An own client's connection troubles are logged by Dask as tracebacks from its event
+    # loop; the batch says what they amount to in one line (and waits for workers itself).
+    quiet = _QuietDask() if own else contextlib.nullcontext()
     try:
+        quiet.__enter__()
         first = True
         while remaining:
             if not first:
@@ -96,25 +102,31 @@ def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
             _run_round(client, remaining, table, on_row, surrogate_group, worker_timeout, where)
     finally:
         if own:
+            lost = client.status != "running"
             _close(client)
+            if not lost:  # else its event loop goes on failing to reconnect for a while
+                quiet.__exit__(None, None, None)
+
+
+class _QuietDask:
+    def __enter__(self):
+        import logging
+        self._disabled = logging.root.manager.disable
+        logging.disable(logging.CRITICAL)
+
+    def __exit__(self, *exc):
+        import logging
+        logging.disable(self._disabled)
 
 
 def _close(client) -> None:
     if client.status == "running":
         client.close()
         return
-    # The scheduler is gone: its client would retry for the whole connect timeout and log
-    # each failure; the batch has said what happened in one line.
-    import logging
-    logger = logging.getLogger("distributed.client")
-    level = logger.level
-    logger.setLevel(logging.CRITICAL)
-    try:
+    try:  # the scheduler is gone: no retries for the whole connect timeout
         client.close(timeout=2)
     except Exception:
         pass
-    finally:
-        logger.setLevel(level)
 
 
 def _run_round(client, remaining: dict, table, on_row, surrogate_group: int,
@@ -159,15 +171,14 @@ def _run_round(client, remaining: dict, table, on_row, surrogate_group: int,
             lost = False
             for future in pending.next_batch(block=False):
                 key = futures.pop(future)
-                if future.status == "finished":
-                    row = future.result()
+                try:
+                    row = future.result()  # raises a fault of the engine itself
+                except (KilledWorker, OSError, asyncio.CancelledError,
+                        concurrent.futures.CancelledError):
+                    lost = True  # with the workers that held it or its data, or the scheduler
+                else:
                     del remaining[key]
                     on_row(key, row)
-                elif future.status == "error" and not isinstance(future.exception(),
-                                                                 KilledWorker):
-                    future.result()  # a fault of the engine itself
-                else:  # cancelled or lost with the workers that held it or its data
-                    lost = True
                 future.release()
             if lost:
                 _check_scheduler(client, where)
