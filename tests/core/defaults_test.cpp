@@ -12,7 +12,7 @@
 #include "general_reference.h"
 #include "long_run_variance.h"
 #include "nlgc/nlgc.hpp"
-#include "run_setup.h"
+#include "reference_run_setup.h"
 
 namespace nlgc_test {
 namespace {

@@ -10,7 +10,7 @@
 #include "program_runner.h"
 #include "programs.h"
 
-namespace e2e {
+namespace app_test {
 namespace {
 
 
@@ -83,4 +83,4 @@ TEST(ResultName, ASymbolicLinkAtTheResultNameIsReplacedNotFollowed) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace app_test

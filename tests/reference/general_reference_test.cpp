@@ -17,7 +17,7 @@
 
 #include "bit_equal.h"
 #include "nlgc_ref.h"
-#include "run_setup.h"
+#include "reference_run_setup.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The run-wide parameters that the driver derives from the series length N, written out
-// plainly so that tests can set up either core the way the programs do.
+// The reference's own account of the run-wide parameters that the programs derive from the
+// series length N, written out plainly so that tests can set up a run the way the programs do.
 #pragma once
 
 #include <vector>
