@@ -67,7 +67,7 @@ bool Workdir::exists(const std::string& name) const {
 std::vector<std::string> Workdir::listing() const {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(path_))
-    names.push_back(fs::relative(entry.path(), path_).string());
+    names.push_back(entry.path().lexically_relative(path_).string());  // links not followed
   std::sort(names.begin(), names.end());
   return names;
 }
