@@ -16,6 +16,8 @@ install(TARGETS nlgc_library
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/nlgc
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.hpp")
+install(FILES ${NLGC_GENERATED_INCLUDE_DIR}/nlgc/version.hpp
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/nlgc)
 install(EXPORT nlgcTargets
   NAMESPACE nlgc::
   FILE nlgcTargets.cmake
