@@ -1,14 +1,16 @@
 // The library against the general reference on long runs, where every loop is cut into many
 // blocks per thread and the last block of each is short: the lag-1 shape of the programs,
-// mixed lags (the run-time shape) and the bivariate test on raw values. Labelled slow.
+// mixed lags (the run-time shape) and the bivariate test on raw values, once per
+// implementation. Labelled slow.
 //
-// Another length: NLGC_COMPARE_LARGE_N=6000 tests/compare/compare_long_runs_test
+// Another length: NLGC_COMPARE_LARGE_N=6000 tests/stats/compare_long_runs_test
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "comparison.h"
+#include "implementations.h"
 #include "knobs.h"
 #include "shapes.h"
 
@@ -35,8 +37,10 @@ Case long_case(std::uint64_t seed, int n, int k, const nlgc::Lags& lags, Transfo
   return c;
 }
 
-void expect_match(const Case& c, const Knobs& knobs) {
-  const Outcome outcome = compare_case(c, knobs.implementations);
+using Implementation = nlgc::kernels::ImplementationInfo;
+
+void expect_match(const Case& c, const Implementation& implementation, const Knobs& knobs) {
+  const Outcome outcome = compare_case(c, implementation);
   EXPECT_TRUE(outcome.mismatches.empty())
       << report(c, outcome.mismatches,
                 "NLGC_COMPARE_SEED=" + std::to_string(c.seed) +
@@ -44,23 +48,35 @@ void expect_match(const Case& c, const Knobs& knobs) {
   EXPECT_TRUE(outcome.finite);
 }
 
-TEST(LongRuns, OneConditioningSeriesStandardised) {
+class LongRuns : public testing::TestWithParam<Implementation> {
+ protected:
+  void SetUp() override {
+    if (const std::string why = skip_reason(GetParam(), knobs.implementations); !why.empty())
+      GTEST_SKIP() << why;
+  }
   const Knobs knobs = compare_knobs();
-  expect_match(long_case(knobs.seed, knobs.large_n, 1, {}, Transform::standardise), knobs);
+};
+
+TEST_P(LongRuns, OneConditioningSeriesStandardised) {
+  expect_match(long_case(knobs.seed, knobs.large_n, 1, {}, Transform::standardise), GetParam(),
+               knobs);
 }
 
-TEST(LongRuns, TwoConditioningSeriesMixedLagsRanked) {
-  const Knobs knobs = compare_knobs();
+TEST_P(LongRuns, TwoConditioningSeriesMixedLagsRanked) {
   nlgc::Lags lags;
   lags.cause = 2;
   lags.conditioning = {1, 3};
-  expect_match(long_case(knobs.seed + 1, knobs.large_n, 2, lags, Transform::ranks), knobs);
+  expect_match(long_case(knobs.seed + 1, knobs.large_n, 2, lags, Transform::ranks), GetParam(),
+               knobs);
 }
 
-TEST(LongRuns, BivariateOnRawValues) {
-  const Knobs knobs = compare_knobs();
-  expect_match(long_case(knobs.seed + 2, knobs.large_n, 0, {}, Transform::none), knobs);
+TEST_P(LongRuns, BivariateOnRawValues) {
+  expect_match(long_case(knobs.seed + 2, knobs.large_n, 0, {}, Transform::none), GetParam(),
+               knobs);
 }
+
+INSTANTIATE_TEST_SUITE_P(Library, LongRuns, testing::ValuesIn(every_implementation()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace nlgc_test

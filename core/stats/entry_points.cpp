@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "nlgc/nlgc.hpp"
-#include "stats/permutation.h"
-#include "stats/test_run.h"
+#include "stats/surrogate_runs.h"
+#include "stats/one_test_pipeline.h"
 #include "kernels/thread_team.h"
 
 namespace nlgc {

@@ -1,4 +1,4 @@
-// The kernel sums on data whose densities are known by hand, on every core, and the relations
+// The kernel sums on data whose densities are known by hand, on every variant, and the relations
 // that must hold bit for bit: a constant conditioning series changes nothing, and the
 // projection is centred.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bit_equal.h"
-#include "cores.h"
+#include "stage_variants.h"
 #include "implementations.h"
 #include "nlgc/nlgc.hpp"
 
@@ -68,19 +68,19 @@ void expect_same(const Sums& expected, const Sums& actual) {
 // 0/0 when the group without the lead or the conditioning group underflows. The counts make
 // -1/(n-1) exact.
 TEST(KernelSums, KernelValuesAllOneOrAllZero) {
-  for (const KernelSumsCore& core : kernel_sums_cores()) {
+  for (const KernelSumsVariant& variant : kernel_sums_variants()) {
     for (const Layout& layout : kLayouts) {
-      if (!core.accepts(layout)) continue;
+      if (!variant.accepts(layout)) continue;
       const int d = layout.coords();
       for (int spread = -1; spread < d; ++spread) {  // -1: all observations equal
         for (int n : {2, 3, 5, 9, 17}) {
-          SCOPED_TRACE(core.name + ": " + describe_layout(layout) + " spread " +
+          SCOPED_TRACE(variant.name + ": " + describe_layout(layout) + " spread " +
                        std::to_string(spread) + " n=" + std::to_string(n));
           Columns s(static_cast<std::size_t>(d));
           for (int c = 0; c < d; ++c)
             for (int t = 0; t < n; ++t)
               s[c].push_back(0.7 * c - 1.3 + (c == spread ? 1e3 * t : 0.0));
-          const Sums r = core.run(layout, s, 0.8, 1.0);
+          const Sums r = variant.run(layout, s, 0.8, 1.0);
 
           bool underflows[4];
           for (int g = 0; g < 4; ++g) underflows[g] = spread >= 0 && holds(layout, g, spread);
@@ -104,11 +104,11 @@ TEST(KernelSums, KernelValuesAllOneOrAllZero) {
 // 2*n*T2/3 (the second pass's kernel values sum to (n-1) f, up to the last bits), and T2 is
 // taken off every entry. So the entries of h sum to 0 up to rounding, while T2 does not.
 TEST(KernelSums, ProjectionSumsToZero) {
-  for (const KernelSumsCore& core : kernel_sums_cores()) {
+  for (const KernelSumsVariant& variant : kernel_sums_variants()) {
     for (const Layout& layout : kLayouts) {
-      if (!core.accepts(layout)) continue;
-      SCOPED_TRACE(core.name + ": " + describe_layout(layout));
-      const Sums r = core.run(layout, random_columns(layout.coords(), 30, 11), 1.1, 1.0);
+      if (!variant.accepts(layout)) continue;
+      SCOPED_TRACE(variant.name + ": " + describe_layout(layout));
+      const Sums r = variant.run(layout, random_columns(layout.coords(), 30, 11), 1.1, 1.0);
       double sum = 0.0;
       for (const double v : r.h) sum += v;
       const double uncentred = 30 * std::fabs(r.T2);  // the sum without the centring
@@ -119,7 +119,7 @@ TEST(KernelSums, ProjectionSumsToZero) {
 }
 
 // A constant conditioning series adds exactly 0 to every squared distance and sharpens to
-// itself, so with one more of them every core must give the same bits.
+// itself, so with one more of them every variant must give the same bits.
 TEST(KernelSums, ConstantConditioningSeriesChangesNothing) {
   const struct {
     Layout layout;
@@ -130,17 +130,17 @@ TEST(KernelSums, ConstantConditioningSeriesChangesNothing) {
       {{1, 1, 1}, 7, 3.5, 0.7, 0.9}, {{1, 1, 1}, 40, -1e6, 0.85, 1.1},
       {{1, 1, 2}, 40, 0.25, 0.3, 0.5}, {{2, 1, 1}, 23, 1.5, 0.8, 1.0},
   };
-  for (const KernelSumsCore& core : kernel_sums_cores()) {
+  for (const KernelSumsVariant& variant : kernel_sums_variants()) {
     for (const auto& c : cases) {
       Layout more = c.layout;
       more.conditioning += 1;
-      if (!core.accepts(c.layout) || !core.accepts(more)) continue;
-      SCOPED_TRACE(core.name + ": " + describe_layout(c.layout) + " n=" + std::to_string(c.n) +
+      if (!variant.accepts(c.layout) || !variant.accepts(more)) continue;
+      SCOPED_TRACE(variant.name + ": " + describe_layout(c.layout) + " n=" + std::to_string(c.n) +
                    " constant " + std::to_string(c.constant));
       Columns s = random_columns(c.layout.coords(), c.n, 1000 + c.n);
-      const Sums without = core.run(c.layout, s, c.EPS, c.eps2);
+      const Sums without = variant.run(c.layout, s, c.EPS, c.eps2);
       s.push_back(Column(static_cast<std::size_t>(c.n), c.constant));
-      expect_same(without, core.run(more, s, c.EPS, c.eps2));
+      expect_same(without, variant.run(more, s, c.EPS, c.eps2));
       EXPECT_NE(0.0, without.T2);  // the comparison is between real numbers
     }
   }

@@ -2,16 +2,18 @@
 // constant series, ties, NaN and infinities (in a series and in the lead alone), a value so
 // far away that its kernels underflow, observations so far apart that every kernel does, and
 // the shortest run, n = 2. Each input runs with 0, 1 and 2 conditioning series, lag 1 and
-// mixed lags, each transform and the programs' four runs.
+// mixed lags, each transform and the programs' four runs, once per implementation.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "comparison.h"
+#include "implementations.h"
 #include "knobs.h"
 #include "random_source.h"
 
@@ -74,13 +76,19 @@ const Edge kEdges[] = {
     {"shortest_run", 3, [](SeriesSet&, RandomSource&) {}},
 };
 
-class EdgeCases : public testing::TestWithParam<Edge> {};
-
 void PrintTo(const Edge& e, std::ostream* os) { *os << e.name; }
 
+using Implementation = nlgc::kernels::ImplementationInfo;
+
+class EdgeCases : public testing::TestWithParam<std::tuple<Implementation, Edge>> {};
+
 TEST_P(EdgeCases, MatchTheReferenceBitForBit) {
-  const Edge& edge = GetParam();
+  const auto& [implementation, edge] = GetParam();
   const Knobs knobs = compare_knobs();
+  if (const std::string why = skip_reason(implementation, knobs.implementations); !why.empty())
+    GTEST_SKIP() << why;
+  const std::string replay = std::string("compare_random_test --gtest_filter='*EdgeCases*/") +
+                             implementation.name + "_" + edge.name + "'";
   std::uint64_t seed = 1;
   for (int k = 0; k <= 2; ++k) {
     for (const bool mixed : {false, true}) {
@@ -112,11 +120,8 @@ TEST_P(EdgeCases, MatchTheReferenceBitForBit) {
       cases.push_back(base);
       cases.back().four_runs = true;
       for (const Case& c : cases) {
-        const Outcome outcome = compare_case(c, knobs.implementations);
-        EXPECT_TRUE(outcome.mismatches.empty())
-            << report(c, outcome.mismatches,
-                      std::string("compare_random_test --gtest_filter='*EdgeCases*/") + edge.name +
-                          "'");
+        const Outcome outcome = compare_case(c, implementation);
+        EXPECT_TRUE(outcome.mismatches.empty()) << report(c, outcome.mismatches, replay);
       }
     }
   }
@@ -124,8 +129,13 @@ TEST_P(EdgeCases, MatchTheReferenceBitForBit) {
 
 // Layouts beyond the compiled-in shapes' small arrays: 17 coordinates, 26, and the most the
 // library takes, 64.
-TEST(WideLayouts, MatchTheReferenceBitForBit) {
+class WideLayouts : public testing::TestWithParam<Implementation> {};
+
+TEST_P(WideLayouts, MatchTheReferenceBitForBit) {
+  const Implementation& implementation = GetParam();
   const Knobs knobs = compare_knobs();
+  if (const std::string why = skip_reason(implementation, knobs.implementations); !why.empty())
+    GTEST_SKIP() << why;
   struct Wide {
     int cause, effect;
     std::vector<int> conditioning;
@@ -148,13 +158,23 @@ TEST(WideLayouts, MatchTheReferenceBitForBit) {
     c.effect = series();
     for (std::size_t i = 0; i < w.conditioning.size(); ++i) c.conditioning.push_back(series());
     c.story = "wide layout";
-    const Outcome outcome = compare_case(c, knobs.implementations);
+    const Outcome outcome = compare_case(c, implementation);
     EXPECT_TRUE(outcome.mismatches.empty())
-        << report(c, outcome.mismatches, "compare_random_test --gtest_filter='WideLayouts*'");
+        << report(c, outcome.mismatches,
+                  std::string("compare_random_test --gtest_filter='*WideLayouts*/") +
+                      implementation.name + "'");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Library, EdgeCases, testing::ValuesIn(kEdges),
+INSTANTIATE_TEST_SUITE_P(Library, EdgeCases,
+                         testing::Combine(testing::ValuesIn(every_implementation()),
+                                          testing::ValuesIn(kEdges)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Library, WideLayouts, testing::ValuesIn(every_implementation()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

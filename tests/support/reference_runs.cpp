@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "general_reference.h"
-#include "nlgc_ref.h"
-#include "reference_core.h"
-#include "run_setup.h"
+#include "reference/general_reference.h"
+#include "reference/nlgc_ref.h"
+#include "reference/reference_core.h"
+#include "reference/run_setup.h"
 
 namespace nlgc_test {
 namespace {

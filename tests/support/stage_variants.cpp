@@ -1,13 +1,13 @@
-#include "cores.h"
+#include "stage_variants.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "general_reference.h"
+#include "reference/general_reference.h"
 #include "implementations.h"
 #include "stats/kernel_sums.h"
 #include "stats/long_run_variance.h"
-#include "nlgc_ref.h"
+#include "reference/nlgc_ref.h"
 #include "kernels/pair_kernels.h"
 #include "kernels/thread_team.h"
 #include "stats/transforms.h"
@@ -72,7 +72,7 @@ std::string library_name(const nlgc::kernels::ImplementationInfo& info) {
 
 }  // namespace
 
-std::vector<TransformCore> transform_cores() {
+std::vector<TransformVariant> transform_variants() {
   return {
       {"library",
        [](Column& c) { stats::standardise(c.data(), size_of(c)); },
@@ -100,8 +100,8 @@ std::vector<TransformCore> transform_cores() {
   };
 }
 
-std::vector<SharpeningCore> sharpening_cores() {
-  std::vector<SharpeningCore> cores = {
+std::vector<SharpeningVariant> sharpening_variants() {
+  std::vector<SharpeningVariant> variants = {
       {"lag-1 reference", programs_shape,
        [](const Layout&, const Columns& s, double eps2, double C2) {
          nlgc_ref::eps2 = eps2;
@@ -117,7 +117,7 @@ std::vector<SharpeningCore> sharpening_cores() {
        }},
   };
   for (const auto& info : implementations_here()) {
-    cores.push_back(
+    variants.push_back(
         {library_name(info), [](const Layout&) { return true; },
          [id = info.id](const Layout& layout, const Columns& s, double eps2, double C2) {
            const int n = size_of(s[0]);
@@ -135,11 +135,11 @@ std::vector<SharpeningCore> sharpening_cores() {
            return out;
          }});
   }
-  return cores;
+  return variants;
 }
 
-std::vector<KernelSumsCore> kernel_sums_cores(int threads) {
-  std::vector<KernelSumsCore> cores = {
+std::vector<KernelSumsVariant> kernel_sums_variants(int threads) {
+  std::vector<KernelSumsVariant> variants = {
       {"lag-1 reference", programs_shape,
        [](const Layout&, const Columns& s, double EPS, double eps2) {
          const int n = size_of(s[0]);
@@ -182,7 +182,7 @@ std::vector<KernelSumsCore> kernel_sums_cores(int threads) {
        }},
   };
   for (const auto& info : implementations_here()) {
-    cores.push_back({library_name(info), [](const Layout&) { return true; },
+    variants.push_back({library_name(info), [](const Layout&) { return true; },
                      [id = info.id, threads](const Layout& layout, const Columns& s, double EPS,
                                              double eps2) {
                        std::vector<const double*> columns;
@@ -201,10 +201,10 @@ std::vector<KernelSumsCore> kernel_sums_cores(int threads) {
                        return r;
                      }});
   }
-  return cores;
+  return variants;
 }
 
-std::vector<StatisticsCore> statistics_cores() {
+std::vector<StatisticsVariant> statistics_variants() {
   return {
       {"library", [](int) { return true; },
        [](const StatisticsInput& in) {

@@ -10,8 +10,8 @@
 
 #include "nlgc/error.hpp"
 #include "samples.h"
-#include "stats/surrogates.h"
-#include "surrogates_reference.h"
+#include "stats/surrogate_donors.h"
+#include "reference/surrogates_reference.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "bit_equal.h"
 #include "stats/embedding.h"
-#include "general_reference.h"
+#include "reference/general_reference.h"
 #include "kernels/shape.h"
-#include "stats/test_run.h"
+#include "stats/one_test_pipeline.h"
 
 namespace nlgc_test {
 namespace {
@@ -21,14 +21,14 @@ using nlgc::Transform;
 using Series = std::vector<double>;
 using Columns = std::vector<std::vector<double>>;
 
-// The series and lags of one run, and what each core makes of them.
+// The series and lags of one run, and what each variant makes of them.
 struct Inputs {
   Series cause, effect;
   std::vector<Series> conditioning;
   nlgc::Lags lags;
 };
 
-struct EmbeddingCore {
+struct EmbeddingVariant {
   std::string name;
   // The columns after the transforms, in turn.
   std::function<Columns(const Inputs&, const std::vector<Transform>&)> columns;
@@ -47,7 +47,7 @@ gen::Config config_of(const Inputs& r) {
   return c;
 }
 
-std::vector<EmbeddingCore> cores() {
+std::vector<EmbeddingVariant> variants() {
   return {
       {"library",
        [](const Inputs& r, const std::vector<Transform>& transforms) {
@@ -97,10 +97,10 @@ TEST(Embedding, MixedLagsOrderAndWindows) {
   } expected[] = {{100, 0},  {100, -1}, {200, 0}, {200, 1}, {300, 0},
                   {300, -1}, {300, -2}, {400, 0}, {400, -1}};
   EXPECT_EQ(9, nlgc::coordinates(run.lags, 2));
-  for (const EmbeddingCore& core : cores()) {
+  for (const EmbeddingVariant& variant : variants()) {
     for (const auto& transforms : {std::vector<Transform>{}, std::vector<Transform>{Transform::none}}) {
-      SCOPED_TRACE(core.name + ", " + std::to_string(transforms.size()) + " transforms");
-      const Columns columns = core.columns(run, transforms);
+      SCOPED_TRACE(variant.name + ", " + std::to_string(transforms.size()) + " transforms");
+      const Columns columns = variant.columns(run, transforms);
       ASSERT_EQ(9u, columns.size());
       for (int c = 0; c < 9; c++) {
         Series window;
@@ -130,10 +130,10 @@ TEST(Embedding, KernelGroups) {
          {2, 4, 5, 6, 7, 8}}}},
       {"bivariate, two effect lags", &bivariate, {{{0, 1, 2, 3}, {0, 1, 2}, {1, 2, 3}, {1, 2}}}},
   };
-  for (const EmbeddingCore& core : cores())
+  for (const EmbeddingVariant& variant : variants())
     for (const auto& row : rows) {
-      SCOPED_TRACE(core.name + ", " + row.name);
-      EXPECT_EQ(row.groups, core.groups(*row.run));
+      SCOPED_TRACE(variant.name + ", " + row.name);
+      EXPECT_EQ(row.groups, variant.groups(*row.run));
     }
 }
 
@@ -145,9 +145,9 @@ TEST(Embedding, EachWindowTransformedOnItsOwn) {
   auto score = [](int rank) { return (rank / 4.0) * 3.464101615; };
   const Series xt = {score(0), score(2), score(1), score(3)};
   const Series xt1 = {score(2), score(0), score(3), score(1)};
-  for (const EmbeddingCore& core : cores()) {
-    SCOPED_TRACE(core.name);
-    const Columns columns = core.columns(run, {Transform::ranks});
+  for (const EmbeddingVariant& variant : variants()) {
+    SCOPED_TRACE(variant.name);
+    const Columns columns = variant.columns(run, {Transform::ranks});
     EXPECT_BITS_EACH(xt, columns[0]);
     EXPECT_BITS_EACH(xt1, columns[1]);
   }
@@ -162,12 +162,12 @@ TEST(Embedding, TransformsApplyInTurn) {
     std::vector<int> ranks;
   } rows[] = {{{Transform::ranks}, {4, 3, 0, 1, 2}},
               {{Transform::standardise, Transform::ranks}, {3, 4, 0, 1, 2}}};
-  for (const EmbeddingCore& core : cores())
+  for (const EmbeddingVariant& variant : variants())
     for (const auto& row : rows) {
-      SCOPED_TRACE(core.name + ", " + std::to_string(row.transforms.size()) + " transforms");
+      SCOPED_TRACE(variant.name + ", " + std::to_string(row.transforms.size()) + " transforms");
       Series expected;
       for (const int rank : row.ranks) expected.push_back((rank / 5.0) * 3.464101615);
-      EXPECT_BITS_EACH(expected, core.columns(run, row.transforms)[0]);
+      EXPECT_BITS_EACH(expected, variant.columns(run, row.transforms)[0]);
     }
 }
 

@@ -1,6 +1,6 @@
 // The surrogates of a permutation test. Surrogate b keeps every coordinate of every
 // observation but the cause block (all its lags), which observation i takes from its donor,
-// an observation close to it in the conditioning space (surrogates.h); the surrogate then runs
+// an observation close to it in the conditioning space (surrogate_donors.h); the surrogate then runs
 // the same test as the observed sample: the same transforms of its raw columns, the same
 // bandwidths and K.
 //
@@ -8,14 +8,14 @@
 // columns of the observed run. When the surrogates outnumber the team's threads each runs on
 // one thread, several at a time; otherwise they run one after another on the whole team. A
 // surrogate's numbers are the same either way.
-#include "stats/permutation.h"
+#include "stats/surrogate_runs.h"
 
 #include <exception>
 #include <mutex>
 
 #include "stats/neighbours.h"
 #include "stats/surrogate_summary.h"
-#include "stats/surrogates.h"
+#include "stats/surrogate_donors.h"
 #include "kernels/thread_team.h"
 
 namespace nlgc {

@@ -1,5 +1,5 @@
 // The default bandwidths, variance lags and lag weights against the figures the programs
-// print for known lengths, on every core.
+// print for known lengths, on every variant.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "bit_equal.h"
-#include "general_reference.h"
+#include "reference/general_reference.h"
 #include "stats/long_run_variance.h"
 #include "nlgc/nlgc.hpp"
-#include "run_setup.h"
+#include "reference/run_setup.h"
 
 namespace nlgc_test {
 namespace {
 
 namespace gen = nlgc_ref::general;
 
-struct DefaultsCore {
+struct DefaultsVariant {
   std::string name;
   bool (*accepts)(int d);
   std::function<double(int N, int d)> bandwidth, sharpening_bandwidth;
@@ -30,7 +30,7 @@ struct DefaultsCore {
 // The lag-1 reference knows the programs' two coordinate counts: 4 (nlgc) and 5 (nlgc_4vars).
 int conditioning_series_of(int d) { return d - 3; }
 
-std::vector<DefaultsCore> cores() {
+std::vector<DefaultsVariant> variants() {
   return {
       {"library", [](int) { return true; },
        [](int N, int d) { return nlgc::default_bandwidths(N, d).test; },
@@ -65,14 +65,14 @@ TEST(Defaults, RatesByCoordinateCount) {
                       {5, -0.153846, -0.125},
                       {6, -2.0 / 14.0, -1.0 / 9.0},
                       {16, -2.0 / 24.0, -1.0 / 19.0}};
-  for (const DefaultsCore& core : cores()) {
+  for (const DefaultsVariant& variant : variants()) {
     for (const Row& row : rows) {
-      if (!core.accepts(row.d)) continue;
+      if (!variant.accepts(row.d)) continue;
       for (int N : {40, 500, 15000, 100000}) {
-        SCOPED_TRACE(core.name + ": d=" + std::to_string(row.d) + " N=" + std::to_string(N));
-        EXPECT_BITS(2.4 * std::pow(static_cast<double>(N), row.r), core.bandwidth(N, row.d));
+        SCOPED_TRACE(variant.name + ": d=" + std::to_string(row.d) + " N=" + std::to_string(N));
+        EXPECT_BITS(2.4 * std::pow(static_cast<double>(N), row.r), variant.bandwidth(N, row.d));
         EXPECT_BITS(4.0 * std::pow(static_cast<double>(N), row.s),
-                    core.sharpening_bandwidth(N, row.d));
+                    variant.sharpening_bandwidth(N, row.d));
       }
     }
   }
@@ -85,13 +85,13 @@ TEST(Defaults, BandwidthAsThePrograms) {
   };
   const Row rows[] = {{500, 4, "0.851889"}, {500, 5, "0.922541"},
                       {15000, 4, "0.483277"}, {15000, 5, "0.546684"}};
-  for (const DefaultsCore& core : cores()) {
+  for (const DefaultsVariant& variant : variants()) {
     for (const Row& row : rows) {
-      SCOPED_TRACE(core.name + ": N=" + std::to_string(row.N) + " d=" + std::to_string(row.d));
-      EXPECT_EQ(row.printed, fixed6(core.bandwidth(row.N, row.d)));
+      SCOPED_TRACE(variant.name + ": N=" + std::to_string(row.N) + " d=" + std::to_string(row.d));
+      EXPECT_EQ(row.printed, fixed6(variant.bandwidth(row.N, row.d)));
     }
     // The decimals are not the fractions: the printed figures come from them.
-    EXPECT_NE(bits(2.4 * std::pow(500.0, -2.0 / 12.0)), bits(core.bandwidth(500, 4)));
+    EXPECT_NE(bits(2.4 * std::pow(500.0, -2.0 / 12.0)), bits(variant.bandwidth(500, 4)));
   }
 }
 
@@ -99,13 +99,13 @@ TEST(Defaults, VarianceLagsAndWeights) {
   struct Row {
     int N, K;
   };
-  for (const DefaultsCore& core : cores()) {
-    SCOPED_TRACE(core.name);
+  for (const DefaultsVariant& variant : variants()) {
+    SCOPED_TRACE(variant.name);
     for (Row r : {Row{15, 1}, Row{500, 4}, Row{624, 4}, Row{625, 5}, Row{15000, 11},
                   Row{100000, 17}})
-      EXPECT_EQ(r.K, core.variance_lags(r.N)) << "N=" << r.N;
-    EXPECT_EQ((std::vector<double>{1.0, 1.5, 1.0, 0.5}), core.weights(4));
-    EXPECT_EQ((std::vector<double>{1.0}), core.weights(1));
+      EXPECT_EQ(r.K, variant.variance_lags(r.N)) << "N=" << r.N;
+    EXPECT_EQ((std::vector<double>{1.0, 1.5, 1.0, 0.5}), variant.weights(4));
+    EXPECT_EQ((std::vector<double>{1.0}), variant.weights(1));
   }
 }
 

@@ -1,4 +1,4 @@
-#include "stats/test_run.h"
+#include "stats/one_test_pipeline.h"
 
 #include <cmath>
 

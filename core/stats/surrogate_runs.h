@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "stats/test_run.h"
+#include "stats/one_test_pipeline.h"
 
 namespace nlgc::stats {
 

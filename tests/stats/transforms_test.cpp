@@ -1,5 +1,5 @@
 // Standardisation, uniform scores and the insertion sort behind them, against worked figures,
-// on every core; the conditions of a column that make its standardisation meaningless.
+// on every variant; the conditions of a column that make its standardisation meaningless.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bit_equal.h"
-#include "cores.h"
-#include "nlgc_ref.h"
+#include "stage_variants.h"
+#include "reference/nlgc_ref.h"
 #include "stats/transforms.h"
 
 namespace nlgc_test {
@@ -64,11 +64,11 @@ TEST(Transforms, MatchTheWorkedFigures) {
       {"uniform one value", Which::uniform, {9}, {0}},
       {"uniform empty", Which::uniform, {}, {}},
   };
-  for (const TransformCore& core : transform_cores()) {
+  for (const TransformVariant& variant : transform_variants()) {
     for (const TransformCase& c : cases) {
-      SCOPED_TRACE(core.name + ": " + c.name);
+      SCOPED_TRACE(variant.name + ": " + c.name);
       std::vector<double> data = c.in;
-      (c.transform == Which::standardise ? core.standardise : core.uniform)(data);
+      (c.transform == Which::standardise ? variant.standardise : variant.uniform)(data);
       EXPECT_BITS_EACH(c.out, data);
     }
   }
@@ -93,11 +93,11 @@ TEST(InsertionSort, IsStableAndLeavesNaNStretches) {
       {"NaN first", {kNaN, 2, 1}, {kNaN, 1, 2}, {0, 2, 1}},
       {"one value", {4}, {4}, {0}},
   };
-  for (const TransformCore& core : transform_cores()) {
+  for (const TransformVariant& variant : transform_variants()) {
     for (const SortCase& c : cases) {
-      SCOPED_TRACE(core.name + ": " + c.name);
+      SCOPED_TRACE(variant.name + ": " + c.name);
       std::vector<double> values = c.in;
-      EXPECT_EQ(c.rank, core.insertion_sort(values));
+      EXPECT_EQ(c.rank, variant.insertion_sort(values));
       EXPECT_BITS_EACH(c.sorted, values);
     }
   }

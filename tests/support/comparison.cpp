@@ -12,7 +12,7 @@
 #include "implementations.h"
 #include "stats/kernel_sums.h"
 #include "reference_runs.h"
-#include "stats/test_run.h"
+#include "stats/one_test_pipeline.h"
 #include "kernels/thread_team.h"
 #include "stats/validation.h"
 
@@ -195,10 +195,10 @@ void compare_four_runs(const Case& c, const std::vector<nlgc::kernels::Implement
 
 }  // namespace
 
-Outcome compare_case(const Case& c, const std::string& implementations) {
+Outcome compare_case(const Case& c, const nlgc::kernels::ImplementationInfo& info) {
   Outcome outcome;
   Mismatches m(outcome.mismatches);
-  const auto here = implementations_here(implementations);
+  const std::vector<nlgc::kernels::ImplementationInfo> here = {info};
   try {
     if (c.four_runs)
       compare_four_runs(c, here, m, outcome);

@@ -1,5 +1,5 @@
-// Every core behind one interface per stage, so that one table of worked figures runs against
-// all of them: the library (its internals, once per implementation this process runs), the
+// Every version of each stage behind one interface, so that one table of worked figures runs
+// against all of them: the library (its internals, once per implementation this process runs), the
 // lag-1 reference with its global state, and the general reference.
 //
 // Columns come in the order of the observation's coordinates: the cause lags, the effect lags,
@@ -20,23 +20,23 @@ using Column = std::vector<double>;
 using Columns = std::vector<Column>;
 
 // ---- transforms --------------------------------------------------------------------------
-struct TransformCore {
+struct TransformVariant {
   std::string name;
   std::function<void(Column&)> standardise;
   std::function<void(Column&)> uniform;
   // Sorts in place and returns the rank of every value.
   std::function<std::vector<int>(Column&)> insertion_sort;
 };
-std::vector<TransformCore> transform_cores();
+std::vector<TransformVariant> transform_variants();
 
 // ---- sharpening --------------------------------------------------------------------------
-struct SharpeningCore {
+struct SharpeningVariant {
   std::string name;
   std::function<bool(const Layout&)> accepts;
   // Every coordinate of every point moved along the mean shift of the joint kernel.
   std::function<Columns(const Layout&, const Columns&, double eps2, double C2)> sharpen;
 };
-std::vector<SharpeningCore> sharpening_cores();
+std::vector<SharpeningVariant> sharpening_variants();
 
 // ---- kernel sums -------------------------------------------------------------------------
 struct Sums {
@@ -45,14 +45,14 @@ struct Sums {
   double C[4] = {0, 0, 0, 0};
   double HJ = 0.0, T2 = 0.0;
 };
-struct KernelSumsCore {
+struct KernelSumsVariant {
   std::string name;
   std::function<bool(const Layout&)> accepts;
   // The sharpening multiplier follows from the bandwidths: EPS^2 / (2 eps2^2).
   std::function<Sums(const Layout&, const Columns&, double EPS, double eps2)> run;
 };
-// The library's cores run on `threads` threads.
-std::vector<KernelSumsCore> kernel_sums_cores(int threads = 3);
+// The library's variants run on `threads` threads.
+std::vector<KernelSumsVariant> kernel_sums_variants(int threads = 3);
 
 // ---- standardised statistics -------------------------------------------------------------
 struct StatisticsInput {
@@ -64,12 +64,12 @@ struct StatisticsInput {
 struct Statistics {
   double T2_z, T2_p, HJ_z, HJ_p;
 };
-struct StatisticsCore {
+struct StatisticsVariant {
   std::string name;
   std::function<bool(int start)> accepts;
   std::function<Statistics(const StatisticsInput&)> run;
   std::function<double(double)> tail;
 };
-std::vector<StatisticsCore> statistics_cores();
+std::vector<StatisticsVariant> statistics_variants();
 
 }  // namespace nlgc_test

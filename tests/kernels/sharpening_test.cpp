@@ -1,5 +1,5 @@
 // The sharpening against two-point examples worked out by hand, and the cases where a point
-// keeps its value, on every core and on the fixed lag-1 shapes as well as run-time ones.
+// keeps its value, on every variant and on the fixed lag-1 shapes as well as run-time ones.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bit_equal.h"
-#include "cores.h"
+#include "stage_variants.h"
 
 namespace nlgc_test {
 namespace {
@@ -40,10 +40,10 @@ TEST(Sharpening, TwoPointExamples) {
       {"an effect lag and q differ", {1, 2, 1}, {0, 0, 1, 0, 1}, 0.268941},
       {"three of eight differ", {2, 2, 3}, {1, 0, 0, 0, 0, 1, 0, 1}, 0.182426},
   };
-  for (const SharpeningCore& core : sharpening_cores()) {
+  for (const SharpeningVariant& variant : sharpening_variants()) {
     for (const TwoPointCase& c : cases) {
-      if (!core.accepts(c.layout)) continue;
-      SCOPED_TRACE(core.name + ": " + c.name);
+      if (!variant.accepts(c.layout)) continue;
+      SCOPED_TRACE(variant.name + ": " + c.name);
       ASSERT_EQ(static_cast<std::size_t>(c.layout.coords()), c.p1.size());
       Columns run;
       int differing = 0;
@@ -55,7 +55,7 @@ TEST(Sharpening, TwoPointExamples) {
       const double w = std::exp(-differing / 2.0);
       const double shift = w / (1.0 + w);
       EXPECT_NEAR(c.shift_figure, shift, 5e-7);
-      const Columns sharp = core.sharpen(c.layout, run, 1.0, 1.0);
+      const Columns sharp = variant.sharpen(c.layout, run, 1.0, 1.0);
       for (std::size_t v = 0; v < c.p1.size(); ++v) {
         SCOPED_TRACE("coordinate " + std::to_string(v));
         const bool moves = c.p1[v] != 0.0;
@@ -79,12 +79,12 @@ TEST(Sharpening, LonelyPointKeepsItsValue) {
       {{1, 1, 2}, {{0, 1e3, 2e3}, {1, 2, 3}, {0.5, 0.5, 0.5}, {-1, 0, 1}, {7, 8, 9}}},
       {{2, 1, 0}, {{0, 1e3, 2e3, -1e3, 5e3}, {1, 2, 3, 4, 5}, {0, 0, 0, 0, 0}, {1, 1, 2, 2, 3}}},
   };
-  for (const SharpeningCore& core : sharpening_cores()) {
+  for (const SharpeningVariant& variant : sharpening_variants()) {
     for (const auto& c : cases) {
-      if (!core.accepts(c.layout)) continue;
-      SCOPED_TRACE(core.name + ": " + describe_layout(c.layout) + " n=" +
+      if (!variant.accepts(c.layout)) continue;
+      SCOPED_TRACE(variant.name + ": " + describe_layout(c.layout) + " n=" +
                    std::to_string(c.run[0].size()));
-      const Columns sharp = core.sharpen(c.layout, c.run, 0.9, 0.7);
+      const Columns sharp = variant.sharpen(c.layout, c.run, 0.9, 0.7);
       for (std::size_t v = 0; v < c.run.size(); ++v) EXPECT_BITS_EACH(c.run[v], sharp[v]);
     }
   }
@@ -95,10 +95,10 @@ TEST(Sharpening, NaNAnywhereMakesEverySharpenedValueNaN) {
     Columns run;
     for (int c = 0; c < layout.coords(); ++c) run.push_back({0.1 * c, 1.0, -0.5, 0.25 * c});
     run[3][2] = kNaN;
-    for (const SharpeningCore& core : sharpening_cores()) {
-      if (!core.accepts(layout)) continue;
-      SCOPED_TRACE(core.name + ": " + describe_layout(layout));
-      const Columns sharp = core.sharpen(layout, run, 1.0, 0.5);
+    for (const SharpeningVariant& variant : sharpening_variants()) {
+      if (!variant.accepts(layout)) continue;
+      SCOPED_TRACE(variant.name + ": " + describe_layout(layout));
+      const Columns sharp = variant.sharpen(layout, run, 1.0, 0.5);
       for (std::size_t v = 0; v < run.size(); ++v)
         for (std::size_t j = 0; j < run[v].size(); ++j)
           EXPECT_TRUE(std::isnan(sharp[v][j])) << "coordinate " << v << ", point " << j;

@@ -1,5 +1,5 @@
 // The tail rule and the long-run variances on hand-made densities and projections, against
-// worked figures, on every core.
+// worked figures, on every variant.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bit_equal.h"
-#include "cores.h"
+#include "stage_variants.h"
 #include "stats/long_run_variance.h"
 
 namespace nlgc_test {
@@ -27,13 +27,13 @@ TEST(Tail, UpperNormalTail) {
       {0.0, 0.5, 0.0},    {kInf, 0.0, 0.0},          {-kInf, 1.0, 0.0},
       {kNaN, kNaN, 0.0},  {1.96, 0.0249979, 5e-8},   {-1.96, 0.9750021, 5e-8},
   };
-  for (const StatisticsCore& core : statistics_cores()) {
+  for (const StatisticsVariant& variant : statistics_variants()) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(core.name + ": s=" + std::to_string(c.s));
+      SCOPED_TRACE(variant.name + ": s=" + std::to_string(c.s));
       if (c.tolerance == 0.0)
-        EXPECT_BITS(c.expected, core.tail(c.s));
+        EXPECT_BITS(c.expected, variant.tail(c.s));
       else
-        EXPECT_NEAR(c.expected, core.tail(c.s), c.tolerance);
+        EXPECT_NEAR(c.expected, variant.tail(c.s), c.tolerance);
     }
   }
 }
@@ -42,12 +42,12 @@ TEST(Tail, UpperNormalTail) {
 // taking one branch for both signs, changes last bits.
 TEST(Tail, BranchesFollowTheirFormulas) {
   constexpr double kSqrt2 = 1.4142135623730951;
-  for (const StatisticsCore& core : statistics_cores()) {
+  for (const StatisticsVariant& variant : statistics_variants()) {
     for (double s : {1e-3, 0.1, 0.3, 1.0, 1.96, 2.5, 6.0, 7.0}) {
-      SCOPED_TRACE(core.name + ": s=" + std::to_string(s));
-      EXPECT_BITS(0.5 - 0.5 * std::erf(s / kSqrt2), core.tail(s));
-      EXPECT_BITS(0.5 * std::erf(s / kSqrt2) + 0.5, core.tail(-s));
-      EXPECT_NEAR(1.0, core.tail(s) + core.tail(-s), 1e-15);
+      SCOPED_TRACE(variant.name + ": s=" + std::to_string(s));
+      EXPECT_BITS(0.5 - 0.5 * std::erf(s / kSqrt2), variant.tail(s));
+      EXPECT_BITS(0.5 * std::erf(s / kSqrt2) + 0.5, variant.tail(-s));
+      EXPECT_NEAR(1.0, variant.tail(s) + variant.tail(-s), 1e-15);
     }
   }
 }
@@ -83,16 +83,16 @@ std::vector<double> alternating_sine(int n) {
 // With K = 1 only lag 0 enters, var_T2 = (9/n) * sum of h[t]^2 and V = (4/n) * sum of
 // A[a][t] A[b][t], over t = 1 .. n-1. Observation 0 enters neither, so its NaN does no harm.
 TEST(Standardise, SingleLagOnExactValues) {
-  for (const StatisticsCore& core : statistics_cores()) {
-    SCOPED_TRACE(core.name);
-    const Statistics z = core.run(state({1.0}, {kNaN, 2.0, 0.0, 0.0}, 1.5));
+  for (const StatisticsVariant& variant : statistics_variants()) {
+    SCOPED_TRACE(variant.name);
+    const Statistics z = variant.run(state({1.0}, {kNaN, 2.0, 0.0, 0.0}, 1.5));
     // var_T2 = (9/4) * 4 = 9, T2_z = (sqrt(4) * 1.5) / 3
     EXPECT_BITS(1.0, z.T2_z);
-    EXPECT_BITS(core.tail(1.0), z.T2_p);
+    EXPECT_BITS(variant.tail(1.0), z.T2_p);
     // V[0][0] = (4/4) * 4 = 4 and nothing else, var_HJ = 4 * 2 * 2 = 16,
     // HJ_z = (sqrt(4) * -1.5) / 4
     EXPECT_BITS(-0.75, z.HJ_z);
-    EXPECT_BITS(core.tail(-0.75), z.HJ_p);
+    EXPECT_BITS(variant.tail(-0.75), z.HJ_p);
   }
 }
 
@@ -110,10 +110,10 @@ TEST(Standardise, DegenerateT2Variance) {
       // K = 2 with weights 1 and 1 lets the lag-1 autocovariance outweigh lag 0
       {"negative variance", state({1.0, 1.0}, alternating_sine(20), 0.1), kNaN, kNaN},
   };
-  for (const StatisticsCore& core : statistics_cores()) {
+  for (const StatisticsVariant& variant : statistics_variants()) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(core.name + ": " + c.name);
-      const Statistics z = core.run(c.state);
+      SCOPED_TRACE(variant.name + ": " + c.name);
+      const Statistics z = variant.run(c.state);
       EXPECT_BITS(c.T2_z, z.T2_z);
       EXPECT_BITS(c.T2_p, z.T2_p);
     }
@@ -122,11 +122,11 @@ TEST(Standardise, DegenerateT2Variance) {
 
 // A negative T2 variance makes NaN of T2 alone; the HJ results do not depend on h.
 TEST(Standardise, NegativeT2VarianceLeavesHJAlone) {
-  for (const StatisticsCore& core : statistics_cores()) {
-    SCOPED_TRACE(core.name);
-    const Statistics plain = core.run(state({1.0, 1.0}, std::vector<double>(20, 0.0), 0.1));
+  for (const StatisticsVariant& variant : statistics_variants()) {
+    SCOPED_TRACE(variant.name);
+    const Statistics plain = variant.run(state({1.0, 1.0}, std::vector<double>(20, 0.0), 0.1));
     ASSERT_TRUE(std::isfinite(plain.HJ_z));
-    const Statistics z = core.run(state({1.0, 1.0}, alternating_sine(20), 0.1));
+    const Statistics z = variant.run(state({1.0, 1.0}, alternating_sine(20), 0.1));
     EXPECT_TRUE(std::isnan(z.T2_z));
     EXPECT_TRUE(std::isnan(z.T2_p));
     EXPECT_BITS(plain.HJ_z, z.HJ_z);
@@ -170,14 +170,14 @@ TEST(Standardise, LaggedSumsStartAtTheLargestLag) {
   const double T2_z = std::sqrt(8.0) * 0.01 / std::sqrt(9 * (cov0 + cov1));
   const double HJ_z = std::sqrt(8.0) * in.sums.HJ / std::sqrt(4 * (gamma0 + gamma1));
 
-  for (const StatisticsCore& core : statistics_cores()) {
-    if (!core.accepts(in.start)) continue;
-    SCOPED_TRACE(core.name);
-    const Statistics z = core.run(in);
+  for (const StatisticsVariant& variant : statistics_variants()) {
+    if (!variant.accepts(in.start)) continue;
+    SCOPED_TRACE(variant.name);
+    const Statistics z = variant.run(in);
     EXPECT_NEAR(T2_z, z.T2_z, 1e-12);
     EXPECT_NEAR(HJ_z, z.HJ_z, 1e-12);
-    EXPECT_BITS(core.tail(z.T2_z), z.T2_p);
-    EXPECT_BITS(core.tail(z.HJ_z), z.HJ_p);
+    EXPECT_BITS(variant.tail(z.T2_z), z.T2_p);
+    EXPECT_BITS(variant.tail(z.HJ_z), z.HJ_p);
 
     // Observations before the largest lag enter no sum; the one at it does.
     StatisticsInput changed = in;
@@ -185,12 +185,12 @@ TEST(Standardise, LaggedSumsStartAtTheLargestLag) {
       changed.sums.h[t] = -changed.sums.h[t] * 3;
       for (auto& a : changed.sums.A) a[t] = a[t] * 7;
     }
-    const Statistics same = core.run(changed);
+    const Statistics same = variant.run(changed);
     EXPECT_BITS(z.T2_z, same.T2_z);
     EXPECT_BITS(z.HJ_z, same.HJ_z);
     changed.sums.h[3] = 0.125;
     changed.sums.A[0][3] = 0.125;
-    const Statistics other = core.run(changed);
+    const Statistics other = variant.run(changed);
     EXPECT_NE(bits(z.T2_z), bits(other.T2_z));
     EXPECT_NE(bits(z.HJ_z), bits(other.HJ_z));
   }

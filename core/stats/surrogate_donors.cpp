@@ -1,4 +1,4 @@
-#include "stats/surrogates.h"
+#include "stats/surrogate_donors.h"
 
 #include <cstddef>
 #include <numeric>

@@ -1,5 +1,4 @@
-// Runs one case through the library on every implementation this process runs and on 1, 2,
-// 3 and 8 threads, and lists every value whose 64-bit pattern differs from the reference's
+// Runs one case through the library on one implementation and on 1, 2, 3 and 8 threads, and lists every value whose 64-bit pattern differs from the reference's
 // (NaNs count as equal whatever their sign and payload): every field of each result, and,
 // through the internal kernel sums, the transformed columns, h, A and C entry by entry. It
 // also checks that the forced implementation and the thread count are the ones that ran.
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "cases.h"
+#include "kernels/implementation.h"
 
 namespace nlgc_test {
 
@@ -23,8 +23,8 @@ struct Outcome {
   bool finite = false;  // the reference's standardised statistics are numbers (T2_z or HJ_z)
 };
 
-// `implementations`: the knob's comma-separated names, or empty for every one that runs here.
-Outcome compare_case(const Case& c, const std::string& implementations);
+// The implementation must run here (see skip_reason).
+Outcome compare_case(const Case& c, const nlgc::kernels::ImplementationInfo& implementation);
 
 // The case, the first few mismatches, and how to replay the case on its own.
 std::string report(const Case& c, const std::vector<Mismatch>& mismatches,
