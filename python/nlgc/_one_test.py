@@ -143,9 +143,10 @@ def summarise_surrogates(result: TestResult, T2_z: Any, HJ_z: Any,
     dataclasses.replace(result, permutation=summary) makes the full result.
     """
     T2_z, HJ_z = as_series(T2_z, "T2_z"), as_series(HJ_z, "HJ_z")
-    settings = permutation_of("permutation" if permutation is None else permutation,
-                              surrogates, neighbours, seed)
-    assert settings is not None
+    if not (permutation is None or isinstance(permutation, Permutation)):
+        raise TypeError(
+            f"permutation must be an nlgc.Permutation or None, not {type(permutation).__name__}")
+    settings = permutation_of(permutation or "permutation", surrogates, neighbours, seed)
     if not len(T2_z) == len(HJ_z) == settings.surrogates:
         raise ValueError(
             f"T2_z and HJ_z must hold one value per surrogate ({settings.surrogates}), not "

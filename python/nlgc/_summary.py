@@ -24,22 +24,19 @@ def _pairs(left: list[tuple[str, str]], right: list[tuple[str, str]]) -> list[st
         cells = []
         for column in (left, right):
             label, value = column[i] if i < len(column) else ("", "")
-            cells.append(f"{label + (':' if label else ''):<20}{value:>{half - 22}}  ")
+            cells.append(f"{label + (':' if label else ''):<22}{value:>{half - 24}}  ")
         lines.append("".join(cells).rstrip())
     return lines
 
 
 def summary_text(result: "TestResult") -> str:
     given = f" given {', '.join(result.conditioning)}" if result.conditioning else ""
-    lag_names = ", ".join(("x", "y", *result.conditioning))
-    lag_values = ", ".join(str(v) for v in (result.lags.x, result.lags.y,
-                                            *result.lags.conditioning))
-    left = [("Transform", result.transform),
-            (f"Lags ({lag_names})" if len(lag_names) < 14 else "Lags", lag_values),
-            ("Bandwidth", _number(result.bandwidth)),
+    labels = (result.cause, result.effect, *result.conditioning)
+    lags = (result.lags.x, result.lags.y, *result.lags.conditioning)
+    left = [("Transform", result.transform), ("Bandwidth", _number(result.bandwidth)),
             ("Sharpening bandwidth", _number(result.sharpening_bandwidth))]
     right = [("Observations (n)", str(result.n)), ("Coordinates (d)", str(result.d)),
-             ("Variance lags (K)", str(result.variance_lags)), ("", "")]
+             ("Variance lags (K)", str(result.variance_lags))]
     permutation = result.permutation
     header = f"{'':<6}{'statistic':>14}{'standardised':>16}{'p-value':>14}"
     if permutation is not None:
@@ -54,7 +51,8 @@ def summary_text(result: "TestResult") -> str:
         rows.append(row)
     lines = ["Nonparametric test of conditional Granger causality".center(_WIDTH).rstrip(),
              "=" * _WIDTH,
-             f"{'Null hypothesis:':<20}{result.cause} does not Granger-cause {result.effect}{given}"]
+             f"{'Null hypothesis:':<22}{result.cause} does not Granger-cause {result.effect}{given}",
+             f"{'Lags:':<22}" + ", ".join(f"{label} {lag}" for label, lag in zip(labels, lags))]
     lines += _pairs(left, right)
     lines += ["=" * _WIDTH, header, "-" * _WIDTH, *rows, "=" * _WIDTH]
     notes = []

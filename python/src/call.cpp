@@ -34,10 +34,11 @@ std::string indexed(std::string name, int index) {
 // library's words name the cause by its role.
 std::string python_message(const nlgc::Error& error, const SeriesSet* series) {
   const std::string name = indexed(python_argument(error.argument()), error.index());
-  if (error.code() == nlgc::ErrorCode::length_mismatch && series != nullptr) {
+  const auto index = static_cast<std::size_t>(error.index());
+  if (error.code() == nlgc::ErrorCode::length_mismatch && series != nullptr &&
+      (error.index() < 0 || index < series->conditioning().size())) {
     const nlgc::Series refused =
-        error.index() < 0 ? series->effect()
-                          : series->conditioning()[static_cast<std::size_t>(error.index())];
+        error.index() < 0 ? series->effect() : series->conditioning()[index];
     return name + ": " + std::to_string(refused.size()) + " values, but x has " +
            std::to_string(series->cause().size());
   }
