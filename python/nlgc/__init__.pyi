@@ -23,7 +23,7 @@ class Permutation:
     neighbours: int = 5
     seed: int = 0
 
-PValue = Union[str, Permutation]
+PValueArgument = Union[str, Permutation]
 
 @dataclass(frozen=True)
 class PermutationResult:
@@ -91,7 +91,7 @@ def test(
     sharpening_bandwidth: Optional[float] = None,
     variance_lags: Optional[int] = None,
     threads: Optional[int] = None,
-    pvalue: PValue = "asymptotic",
+    pvalue: PValueArgument = "asymptotic",
     surrogates: Optional[int] = None,
     neighbours: Optional[int] = None,
     seed: Optional[int] = None,
@@ -119,7 +119,7 @@ def surrogate_statistics(
     sharpening_bandwidth: Optional[float] = None,
     variance_lags: Optional[int] = None,
     threads: Optional[int] = None,
-    pvalue: PValue = "asymptotic",
+    pvalue: PValueArgument = "asymptotic",
     surrogates: Optional[int] = None,
     neighbours: Optional[int] = None,
     seed: Optional[int] = None,
