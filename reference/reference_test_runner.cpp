@@ -2,14 +2,14 @@
 // them: every series kept twice (working arrays that the runs transform in place, and
 // untouched copies), the lead built from the effect, the ranked run on what the standardised
 // run left, and the working arrays restored from the copies between the directions.
-#include "reference_test_runner.h"
+#include "reference/reference_test_runner.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "nlgc_ref.h"
+#include "reference/nlgc_ref.h"
 
 namespace nlgc_ref {
 namespace {

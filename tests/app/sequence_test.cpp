@@ -15,7 +15,7 @@
 #include "program_runner.h"
 #include "programs.h"
 #include "recording_runner.h"
-#include "reference_run_setup.h"
+#include "reference/run_setup.h"
 
 namespace app_test {
 namespace {
