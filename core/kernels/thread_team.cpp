@@ -42,9 +42,16 @@ ThreadTeam::~ThreadTeam() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-// Takes blocks until none is left or the job is cancelled. Only the calling thread polls.
+// Takes blocks until none is left or the job is cancelled. Only the calling thread polls, and
+// it polls before each block it takes: the workers may take every block of a short job, and a
+// poll after the caller's own blocks would then never happen.
 void ThreadTeam::run_blocks(bool poll) {
   for (;;) {
+    if (poll && *cancel_ && (*cancel_)()) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      cancelled_ = true;
+      break;
+    }
     int block;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -52,10 +59,6 @@ void ThreadTeam::run_blocks(bool poll) {
       block = next_++;
     }
     (*body_)(block);
-    if (poll && *cancel_ && (*cancel_)()) {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      cancelled_ = true;
-    }
   }
 }
 
