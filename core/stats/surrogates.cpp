@@ -1,15 +1,15 @@
-#include "surrogates.h"
+#include "stats/surrogates.h"
 
 #include <cstddef>
 #include <numeric>
 #include <string>
 #include <utility>
 
-#include "neighbours.h"
+#include "stats/neighbours.h"
 #include "nlgc/error.hpp"
-#include "random_stream.h"
+#include "stats/random_stream.h"
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 std::vector<int> surrogate_donors(std::span<const int> neighbours, int n, int k,
                                   std::uint64_t seed, int b) {
@@ -18,10 +18,11 @@ std::vector<int> surrogate_donors(std::span<const int> neighbours, int n, int k,
   if (neighbours.size() != entries)
     throw Error(ErrorCode::bad_permutation,
                 "neighbour table of " + std::to_string(neighbours.size()) +
-                    " entries, expected n*k = " + std::to_string(entries));
+                    " entries, expected n*k = " + std::to_string(entries),
+                "permutation.neighbours");
   if (b < 0)
     throw Error(ErrorCode::bad_permutation,
-                "surrogate index b = " + std::to_string(b) + " is negative");
+                "surrogate index b = " + std::to_string(b) + " is negative", "first");
   RandomStream stream(seed, static_cast<std::uint64_t>(b));
 
   std::vector<int> order(static_cast<std::size_t>(n));
@@ -48,4 +49,4 @@ std::vector<int> surrogate_donors(std::span<const int> neighbours, int n, int k,
   return donors;
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats
