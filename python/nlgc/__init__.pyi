@@ -82,6 +82,7 @@ def test(
     surrogates: int = 199,
     neighbours: int = 5,
     seed: int = 0,
+    sharpening: bool = True,
 ) -> TestResult: ...
 def both_directions(
     x: SeriesLike,
@@ -92,6 +93,7 @@ def both_directions(
     sharpening_bandwidth: Optional[float] = None,
     variance_lags: Optional[int] = None,
     threads: Optional[int] = None,
+    sharpening: bool = True,
 ) -> BothDirections: ...
 def surrogate_statistics(
     x: SeriesLike,
@@ -110,6 +112,7 @@ def surrogate_statistics(
     surrogates: int = 199,
     neighbours: int = 5,
     seed: int = 0,
+    sharpening: bool = True,
 ) -> tuple[np.ndarray, np.ndarray]: ...
 def summarise_surrogates(
     result: TestResult,

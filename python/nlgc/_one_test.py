@@ -36,6 +36,10 @@ _ARGUMENTS = """
         and d = 5 r is the programs' own decimal, -0.16666667 and -0.153846.
     sharpening_bandwidth: the bandwidth of the data sharpening. None: 4.0 * N**s with
         s = -1 / (d + 3) (the programs' -0.14285714 for d = 4 and -0.125 for d = 5).
+    sharpening: True (the default, as the programs run): each observation is measured
+        against the sharpened values of the others, which lowers the bias of the densities;
+        False: the plain kernel test, without that step (sharpening_bandwidth is then unused
+        and the result reports 0 for it).
     variance_lags: K, the number of lags of the long-run variances (Bartlett weights), at
         least 1 and below n. None: floor(N ** (1/4)).
     threads: the number of threads of this call. None or 0: OMP_NUM_THREADS if set, else
@@ -64,7 +68,7 @@ def test(x: Any, y: Any, conditioning: Sequence[Any] = (), *, lags: Any = 1,
          transform: str = "standardise", bandwidth: float | None = None,
          sharpening_bandwidth: float | None = None, variance_lags: int | None = None,
          threads: int | None = None, pvalue: str = "asymptotic", surrogates: int = 199,
-         neighbours: int = 5, seed: int = 0) -> TestResult:
+         neighbours: int = 5, seed: int = 0, sharpening: bool = True) -> TestResult:
     """Tests the null hypothesis that x does not Granger-cause y given the conditioning series:
     that x's present (and, with lags, past) values add nothing to the prediction of y's next
     value once those of y and of the conditioning series are known.
@@ -72,7 +76,8 @@ def test(x: Any, y: Any, conditioning: Sequence[Any] = (), *, lags: Any = 1,
     inputs = collect(x, y, conditioning)
     options, lag_values = test_options(
         len(inputs.conditioning), lags=lags, transform=transform, bandwidth=bandwidth,
-        sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags, threads=threads)
+        sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags, threads=threads,
+        sharpening=sharpening)
     if pvalue_of(pvalue):
         options.update(permutation_options(surrogates=surrogates, neighbours=neighbours,
                                            seed=seed))
@@ -105,7 +110,8 @@ def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, fi
                          sharpening_bandwidth: float | None = None,
                          variance_lags: int | None = None, threads: int | None = None,
                          pvalue: str = "asymptotic", surrogates: int = 199,
-                         neighbours: int = 5, seed: int = 0) -> tuple[np.ndarray, np.ndarray]:
+                         neighbours: int = 5, seed: int = 0,
+                         sharpening: bool = True) -> tuple[np.ndarray, np.ndarray]:
     """The standardised T2 and HJ of the permutation surrogates first, ..., first + count - 1 of
     test(x, y, conditioning, ...) with the same arguments, as two float64 arrays: for spreading
     the surrogates of one test over processes or machines. Surrogate b depends only on the seed
@@ -117,7 +123,8 @@ def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, fi
     pvalue_of(pvalue)
     options, _ = test_options(
         len(inputs.conditioning), lags=lags, transform=transform, bandwidth=bandwidth,
-        sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags, threads=threads)
+        sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags, threads=threads,
+        sharpening=sharpening)
     options.update(permutation_options(surrogates=surrogates, neighbours=neighbours, seed=seed,
                                        with_surrogates=False))
     return library_call(_native.surrogate_statistics, inputs.cause, inputs.effect,

@@ -11,6 +11,8 @@ from __future__ import annotations
 import numbers
 from typing import Any, Mapping
 
+import numpy as np
+
 from ._results import Lags
 
 TRANSFORMS = ("standardise", "ranks", "none")
@@ -80,9 +82,13 @@ def lags_of(lags: Any, conditioning_series: int) -> Lags:
 
 
 def common_options(*, bandwidth: Any, sharpening_bandwidth: Any, variance_lags: Any,
-                   threads: Any) -> dict[str, Any]:
+                   threads: Any, sharpening: Any = True) -> dict[str, Any]:
     """The options that every entry point takes, for the extension."""
     options: dict[str, Any] = {}
+    if not isinstance(sharpening, (bool, np.bool_)):
+        raise TypeError(f"sharpening must be True or False, not {type(sharpening).__name__}")
+    if not sharpening:
+        options["sharpening"] = False
     if bandwidth is not None:
         options["bandwidth"] = _bandwidth(bandwidth, "bandwidth")
     if sharpening_bandwidth is not None:
@@ -97,15 +103,16 @@ def common_options(*, bandwidth: Any, sharpening_bandwidth: Any, variance_lags: 
 
 
 def test_options(conditioning_series: int, *, lags: Any, transform: Any, bandwidth: Any,
-                 sharpening_bandwidth: Any, variance_lags: Any, threads: Any
-                 ) -> tuple[dict[str, Any], Lags]:
+                 sharpening_bandwidth: Any, variance_lags: Any, threads: Any,
+                 sharpening: Any = True) -> tuple[dict[str, Any], Lags]:
     """The options of one test, for the extension, and its lags."""
     if transform not in TRANSFORMS:
         raise ValueError(
             f"transform must be 'standardise', 'ranks' or 'none', not {transform!r}")
     lag_values = lags_of(lags, conditioning_series)
     options = common_options(bandwidth=bandwidth, sharpening_bandwidth=sharpening_bandwidth,
-                             variance_lags=variance_lags, threads=threads)
+                             variance_lags=variance_lags, threads=threads,
+                             sharpening=sharpening)
     options.update(transform=transform, lag_cause=lag_values.x, lag_effect=lag_values.y,
                    lag_conditioning=list(lag_values.conditioning))
     return options, lag_values

@@ -53,6 +53,8 @@ nlgc::Options options_from(const py::dict& keywords) {
       options.bandwidth = py::cast<double>(value);
     else if (key == "sharpening_bandwidth")
       options.sharpening_bandwidth = py::cast<double>(value);
+    else if (key == "sharpening")
+      options.sharpening = py::cast<bool>(value);
     else if (key == "variance_lags")
       options.variance_lags = py::cast<int>(value);
     else if (key == "threads")
