@@ -63,7 +63,6 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
   const int d = layout.coords();
   const double EPS = bandwidth.test;
   const double eps2 = bandwidth.sharpening;
-  const double C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
   const kernels::PairKernels& kernels = kernels::kernels_for(implementation, layout);
   const Blocks blocks = blocks_for(n, team.size(), kernels.width);
   const std::size_t padded = static_cast<std::size_t>(kernels::padded_count(n));
@@ -87,13 +86,17 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
   const auto unsharp_p = pointers(std::as_const(unsharp));
 
   // Sharpening, by point j.
-  std::vector<Column> sharp(static_cast<std::size_t>(d), Column(padded, 0.0));
-  run([&](int begin, int end) {
-    std::vector<double*> out(static_cast<std::size_t>(d));
-    for (int c = 0; c < d; ++c) out[c] = sharp[c].data() + begin;
-    kernels.sharpen(layout, unsharp_p.data(), n, eps2, C2, begin, end, out.data());
-  });
-  const auto sharp_p = pointers(std::as_const(sharp));
+  std::vector<Column> sharp;
+  if (eps2 != 0.0) {
+    const double C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
+    sharp.assign(static_cast<std::size_t>(d), Column(padded, 0.0));
+    run([&](int begin, int end) {
+      std::vector<double*> out(static_cast<std::size_t>(d));
+      for (int c = 0; c < d; ++c) out[c] = sharp[c].data() + begin;
+      kernels.sharpen(layout, unsharp_p.data(), n, eps2, C2, begin, end, out.data());
+    });
+  }
+  const auto sharp_p = eps2 != 0.0 ? pointers(std::as_const(sharp)) : unsharp_p;
 
   // First pass, by row i: the kernel sums behind f_g(i).
   std::array<Column, kernels::kGroups> f;

@@ -26,7 +26,7 @@ struct KernelSums {
 
 struct Bandwidth {
   double test;        // EPS
-  double sharpening;  // eps2
+  double sharpening;  // eps2; 0: no sharpening, the kernels see the columns as they are
 };
 
 // columns: layout.coords() columns of n values each. Throws Error(cancelled) when `cancel`

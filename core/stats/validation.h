@@ -13,7 +13,7 @@ struct Settings {
   int N = 0;  // values of every series
   int d = 0;  // coordinates of an observation
   int n = 0;  // observations
-  double bandwidth = 0.0, sharpening_bandwidth = 0.0;
+  double bandwidth = 0.0, sharpening_bandwidth = 0.0;  // 0: no sharpening
   int variance_lags = 0;
   int threads = 1;
 };

@@ -95,6 +95,7 @@ def test(
     surrogates: Optional[int] = None,
     neighbours: Optional[int] = None,
     seed: Optional[int] = None,
+    sharpening: bool = True,
 ) -> TestResult: ...
 def both_directions(
     x: SeriesLike,
@@ -105,6 +106,7 @@ def both_directions(
     sharpening_bandwidth: Optional[float] = None,
     variance_lags: Optional[int] = None,
     threads: Optional[int] = None,
+    sharpening: bool = True,
 ) -> BothDirections: ...
 def surrogate_statistics(
     x: SeriesLike,
@@ -123,6 +125,7 @@ def surrogate_statistics(
     surrogates: Optional[int] = None,
     neighbours: Optional[int] = None,
     seed: Optional[int] = None,
+    sharpening: bool = True,
 ) -> tuple[np.ndarray, np.ndarray]: ...
 def summarise_surrogates(
     result: TestResult,

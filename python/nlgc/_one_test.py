@@ -36,6 +36,10 @@ _ARGUMENTS = """
         and d = 5 r is the programs' own decimal, -0.16666667 and -0.153846.
     sharpening_bandwidth: the bandwidth of the data sharpening. None: 4.0 * N**s with
         s = -1 / (d + 3) (the programs' -0.14285714 for d = 4 and -0.125 for d = 5).
+    sharpening: True (the default, as the programs run): each observation is measured
+        against the sharpened values of the others, which lowers the bias of the densities;
+        False: the plain kernel test, without that step (sharpening_bandwidth is then unused
+        and the result reports 0 for it).
     variance_lags: K, the number of lags of the long-run variances (Bartlett weights), at
         least 1 and below n. None: floor(N ** (1/4)).
     threads: the number of threads of this call. None or 0: OMP_NUM_THREADS if set, else
@@ -61,7 +65,7 @@ def test(x: Any, y: Any, conditioning: Sequence[Any] = (), *, lags: Any = 1,
          sharpening_bandwidth: Optional[float] = None, variance_lags: Optional[int] = None,
          threads: Optional[int] = None, pvalue: PValue = "asymptotic",
          surrogates: Optional[int] = None, neighbours: Optional[int] = None,
-         seed: Optional[int] = None) -> TestResult:
+         seed: Optional[int] = None, sharpening: bool = True) -> TestResult:
     """Tests the null hypothesis that x does not Granger-cause y given the conditioning series:
     that x's present (and, with lags, past) values add nothing to the prediction of y's next
     value once those of y and of the conditioning series are known.
@@ -72,7 +76,7 @@ def test(x: Any, y: Any, conditioning: Sequence[Any] = (), *, lags: Any = 1,
     options = _options.options(
         transform=transform, lags=lag_values, bandwidth=bandwidth,
         sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags, threads=threads,
-        permutation=permutation_of(pvalue, surrogates, neighbours, seed))
+        sharpening=sharpening, permutation=permutation_of(pvalue, surrogates, neighbours, seed))
     native = _native.run_test(inputs.cause, inputs.effect, inputs.conditioning, options)
     result = test_result(native, inputs.labels, transform, lag_values)
     _flags.warn([result.flags], stacklevel=2)
@@ -101,8 +105,8 @@ def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, fi
                          sharpening_bandwidth: Optional[float] = None,
                          variance_lags: Optional[int] = None, threads: Optional[int] = None,
                          pvalue: PValue = "asymptotic", surrogates: Optional[int] = None,
-                         neighbours: Optional[int] = None,
-                         seed: Optional[int] = None) -> tuple[np.ndarray, np.ndarray]:
+                         neighbours: Optional[int] = None, seed: Optional[int] = None,
+                         sharpening: bool = True) -> tuple[np.ndarray, np.ndarray]:
     """The standardised T2 and HJ of the permutation surrogates first, ..., first + count - 1 of
     test(x, y, conditioning, ...) with the same arguments, as two float64 arrays: for spreading
     the surrogates of one test over processes or machines. Surrogate b depends only on the seed
@@ -119,7 +123,8 @@ def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, fi
     options = _options.options(
         transform=transform, lags=_options.lags_of(lags, len(inputs.conditioning)),
         bandwidth=bandwidth, sharpening_bandwidth=sharpening_bandwidth,
-        variance_lags=variance_lags, threads=threads, permutation=settings)
+        variance_lags=variance_lags, threads=threads, sharpening=sharpening,
+        permutation=settings)
     return _native.surrogate_statistics(inputs.cause, inputs.effect, inputs.conditioning,
                                         options, integer(first, "first"), integer(count, "count"))
 

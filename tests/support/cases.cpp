@@ -32,6 +32,7 @@ nlgc::Options Case::options(int threads) const {
   o.lags = lags;
   o.bandwidth = bandwidth;
   o.sharpening_bandwidth = sharpening_bandwidth;
+  o.sharpening = sharpening;
   o.variance_lags = variance_lags;
   o.threads = threads;
   return o;
@@ -108,6 +109,8 @@ Case random_case(std::uint64_t seed, int k, bool four_runs, int max_n) {
     story << ", conditioning " << s << " " << name(shapes[2 + s]);
   }
   c.story = story.str();
+  // Drawn last, so that the cases drawn before this choice existed keep their series.
+  c.sharpening = !rng.chance(0.2);
   return c;
 }
 
@@ -124,6 +127,7 @@ std::string describe(const Case& c) {
   if (c.bandwidth == 0.0) out << "default"; else out << c.bandwidth;
   out << ", sharpening ";
   if (c.sharpening_bandwidth == 0.0) out << "default"; else out << c.sharpening_bandwidth;
+  if (!c.sharpening) out << " (off)";
   out << ", K ";
   if (c.variance_lags == 0) out << "default"; else out << c.variance_lags;
   out << " (" << c.story << ")";

@@ -24,6 +24,7 @@ gen::Config config_of(const Case& c, bool backward, std::vector<nlgc::Transform>
   config.transforms = std::move(transforms);
   config.bandwidth = c.bandwidth;
   config.sharpening_bandwidth = c.sharpening_bandwidth;
+  config.sharpening = c.sharpening;
   config.variance_lags = c.variance_lags;
   return config;
 }
@@ -88,7 +89,8 @@ ReferenceRun reference_test(const Case& c) {
 }
 
 std::array<ReferenceRun, 4> reference_four_runs(const Case& c) {
-  if (c.programs_configuration()) return lag_one_four_runs(c);
+  // The lag-1 reference always sharpens.
+  if (c.programs_configuration() && c.sharpening) return lag_one_four_runs(c);
   using nlgc::Transform;
   std::array<ReferenceRun, 4> runs;
   int run = 0;
