@@ -8,19 +8,19 @@
 // columns of the observed run. When the surrogates outnumber the team's threads each runs on
 // one thread, several at a time; otherwise they run one after another on the whole team. A
 // surrogate's numbers are the same either way.
-#include "permutation.h"
+#include "stats/permutation.h"
 
 #include <exception>
 #include <mutex>
 
-#include "neighbours.h"
-#include "surrogate_summary.h"
-#include "surrogates.h"
-#include "thread_team.h"
+#include "stats/neighbours.h"
+#include "stats/surrogate_summary.h"
+#include "stats/surrogates.h"
+#include "kernels/thread_team.h"
 
 namespace nlgc {
 
-namespace detail {
+namespace stats {
 namespace {
 
 // The raw columns of surrogate b: the cause columns of each observation from its donor.
@@ -36,19 +36,19 @@ Columns surrogate_columns(const Embedding& embedding, std::span<const int> donor
 SurrogateStatistics run_surrogates(const Embedding& embedding, const Columns& transformed,
                                    std::span<const Transform> transforms,
                                    const Settings& settings, const Permutation& permutation,
-                                   int first, int count, Implementation implementation,
-                                   ThreadTeam& team, const std::function<bool()>& cancel) {
+                                   int first, int count, kernels::Implementation implementation,
+                                   kernels::ThreadTeam& team, const std::function<bool()>& cancel) {
   const int n = embedding.n;
   const int k = permutation.neighbours;
   std::vector<const double*> space;
   for (int c = 0; c < embedding.layout.coords(); ++c)
-    if (in_group(embedding.layout, kConditioning, c)) space.push_back(transformed[c].data());
+    if (kernels::in_group(embedding.layout, kernels::kConditioning, c)) space.push_back(transformed[c].data());
   const std::vector<int> neighbours = nearest_neighbours(space, n, k, team.size());
 
   SurrogateStatistics out;
   out.T2_z.assign(static_cast<std::size_t>(count), 0.0);
   out.HJ_z.assign(static_cast<std::size_t>(count), 0.0);
-  auto one = [&](int s, ThreadTeam& inner, const std::function<bool()>& stop) {
+  auto one = [&](int s, kernels::ThreadTeam& inner, const std::function<bool()>& stop) {
     const std::vector<int> donors = surrogate_donors(neighbours, n, k, permutation.seed, first + s);
     const Columns raw = surrogate_columns(embedding, donors);
     const Columns columns = transformed_columns(raw, n, transforms);
@@ -68,7 +68,7 @@ SurrogateStatistics run_surrogates(const Embedding& embedding, const Columns& tr
       count,
       [&](int s) {
         try {
-          ThreadTeam alone(1);
+          kernels::ThreadTeam alone(1);
           one(s, alone, {});
         } catch (...) {
           const std::lock_guard<std::mutex> lock(failure_mutex);
@@ -81,12 +81,12 @@ SurrogateStatistics run_surrogates(const Embedding& embedding, const Columns& tr
   return out;
 }
 
-}  // namespace detail
+}  // namespace stats
 
 PermutationResult summarise_surrogates(const Result& observed, const SurrogateStatistics& all,
                                        const Permutation& permutation) {
-  const detail::SurrogateSummary T2 = detail::summarise(observed.T2_z, all.T2_z);
-  const detail::SurrogateSummary HJ = detail::summarise(observed.HJ_z, all.HJ_z);
+  const stats::SurrogateSummary T2 = stats::summarise(observed.T2_z, all.T2_z);
+  const stats::SurrogateSummary HJ = stats::summarise(observed.HJ_z, all.HJ_z);
   PermutationResult p;
   p.surrogates = static_cast<int>(all.T2_z.size());
   p.neighbours = permutation.neighbours;

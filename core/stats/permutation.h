@@ -3,16 +3,16 @@
 
 #include <span>
 
-#include "test_run.h"
+#include "stats/test_run.h"
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 // The standardised T2 and HJ of surrogates first .. first + count - 1 of a test whose
 // observed run is `embedding` with its `transformed` columns.
 SurrogateStatistics run_surrogates(const Embedding& embedding, const Columns& transformed,
                                    std::span<const Transform> transforms,
                                    const Settings& settings, const Permutation& permutation,
-                                   int first, int count, Implementation implementation,
-                                   ThreadTeam& team, const std::function<bool()>& cancel);
+                                   int first, int count, kernels::Implementation implementation,
+                                   kernels::ThreadTeam& team, const std::function<bool()>& cancel);
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "nlgc/nlgc.hpp"
-#include "permutation.h"
-#include "test_run.h"
-#include "thread_team.h"
+#include "stats/permutation.h"
+#include "stats/test_run.h"
+#include "kernels/thread_team.h"
 
 namespace nlgc {
 namespace {
 
-using detail::Columns;
-using detail::Embedding;
-using detail::Settings;
+using stats::Columns;
+using stats::Embedding;
+using stats::Settings;
 
 constexpr Transform kStandardised[] = {Transform::standardise};
 constexpr Transform kRanksOfStandardised[] = {Transform::standardise, Transform::ranks};
@@ -26,8 +26,8 @@ struct Prepared {
 Prepared prepare(Series cause, Series effect, std::span<const Series> conditioning,
                  const Options& options) {
   Prepared p;
-  p.settings = detail::check_arguments(cause, effect, conditioning, options);
-  p.embedding = detail::embed(cause, effect, conditioning, options.lags);
+  p.settings = stats::check_arguments(cause, effect, conditioning, options);
+  p.embedding = stats::embed(cause, effect, conditioning, options.lags);
   return p;
 }
 
@@ -39,15 +39,15 @@ std::span<const Transform> transforms_of(const Transform& transform) {
 // before it, and the surrogates when asked for.
 Result one_run(const Prepared& p, std::span<const Transform> transforms,
                const Diagnostics& inputs, const Options& options,
-               testing::Implementation implementation, detail::ThreadTeam& team) {
+               kernels::Implementation implementation, kernels::ThreadTeam& team) {
   const Columns transformed =
-      detail::transformed_columns(p.embedding.columns, p.embedding.n, transforms);
-  Result r = detail::run_on_columns(p.embedding, transformed, p.settings, implementation, team,
+      stats::transformed_columns(p.embedding.columns, p.embedding.n, transforms);
+  Result r = stats::run_on_columns(p.embedding, transformed, p.settings, implementation, team,
                                     options.cancel);
   r.diagnostics.series = inputs.series;
   r.diagnostics.identical = inputs.identical;
   if (options.permutation.surrogates != 0) {
-    const SurrogateStatistics all = detail::run_surrogates(
+    const SurrogateStatistics all = stats::run_surrogates(
         p.embedding, transformed, transforms, p.settings, options.permutation, 0,
         options.permutation.surrogates, implementation, team, options.cancel);
     r.permutation = summarise_surrogates(r, all, options.permutation);
@@ -59,42 +59,42 @@ Result one_run(const Prepared& p, std::span<const Transform> transforms,
 
 Result run_test(Series cause, Series effect, std::span<const Series> conditioning,
                 const Options& options) {
-  return detail::reporting_memory([&] {
+  return stats::reporting_memory([&] {
     const Prepared p = prepare(cause, effect, conditioning, options);
     if (options.permutation.surrogates != 0)
-      detail::check_permutation(options.permutation, p.embedding.n);
-    detail::ThreadTeam team(p.settings.threads);
-    const Diagnostics inputs = detail::input_diagnostics(p.embedding, cause, effect, conditioning);
+      stats::check_permutation(options.permutation, p.embedding.n);
+    kernels::ThreadTeam team(p.settings.threads);
+    const Diagnostics inputs = stats::input_diagnostics(p.embedding, cause, effect, conditioning);
     return one_run(p, transforms_of(options.transform), inputs, options,
-                   testing::implementation_in_force(), team);
+                   kernels::implementation_in_force(), team);
   });
 }
 
 Diagnostics check_inputs(Series cause, Series effect, std::span<const Series> conditioning,
                          const Options& options) {
-  return detail::reporting_memory([&] {
+  return stats::reporting_memory([&] {
     const Prepared p = prepare(cause, effect, conditioning, options);
-    return detail::input_diagnostics(p.embedding, cause, effect, conditioning);
+    return stats::input_diagnostics(p.embedding, cause, effect, conditioning);
   });
 }
 
 std::array<Result, 4> run_both_directions(Series x, Series y, std::span<const Series> conditioning,
                                           const Options& options, const RunObserver& observer) {
-  return detail::reporting_memory([&] {
+  return stats::reporting_memory([&] {
     // Both directions are checked before the first run, so that no run starts in vain.
     const Prepared forward = prepare(x, y, conditioning, options);
     const Prepared backward = prepare(y, x, conditioning, options);
     if (options.permutation.surrogates != 0)
-      detail::check_permutation(options.permutation, forward.embedding.n);
-    const auto implementation = testing::implementation_in_force();
-    detail::ThreadTeam team(forward.settings.threads);
+      stats::check_permutation(options.permutation, forward.embedding.n);
+    const auto implementation = kernels::implementation_in_force();
+    kernels::ThreadTeam team(forward.settings.threads);
     std::array<Result, 4> results;
     int run = 0;
     for (const Prepared* direction : {&forward, &backward}) {
       const Series cause = direction == &forward ? x : y;
       const Series effect = direction == &forward ? y : x;
       const Diagnostics inputs =
-          detail::input_diagnostics(direction->embedding, cause, effect, conditioning);
+          stats::input_diagnostics(direction->embedding, cause, effect, conditioning);
       // The ranked run ranks what the standardised run left, as the programs do.
       for (const std::span<const Transform> transforms :
            {std::span<const Transform>(kStandardised),
@@ -112,21 +112,21 @@ std::array<Result, 4> run_both_directions(Series x, Series y, std::span<const Se
 SurrogateStatistics surrogate_statistics(Series cause, Series effect,
                                          std::span<const Series> conditioning,
                                          const Options& options, int first, int count) {
-  return detail::reporting_memory([&] {
+  return stats::reporting_memory([&] {
     const Prepared p = prepare(cause, effect, conditioning, options);
     Permutation permutation = options.permutation;
     permutation.surrogates = std::max(count, 1);
-    detail::check_permutation(permutation, p.embedding.n);
+    stats::check_permutation(permutation, p.embedding.n);
     if (first < 0 || count < 0)
       throw Error(ErrorCode::bad_permutation, "surrogates: first " + std::to_string(first) +
                                                   " and count " + std::to_string(count) +
                                                   " must not be negative");
-    const auto implementation = testing::implementation_in_force();
-    detail::ThreadTeam team(p.settings.threads);
+    const auto implementation = kernels::implementation_in_force();
+    kernels::ThreadTeam team(p.settings.threads);
     const auto transforms = transforms_of(options.transform);
     const Columns transformed =
-        detail::transformed_columns(p.embedding.columns, p.embedding.n, transforms);
-    return detail::run_surrogates(p.embedding, transformed, transforms, p.settings, permutation,
+        stats::transformed_columns(p.embedding.columns, p.embedding.n, transforms);
+    return stats::run_surrogates(p.embedding, transformed, transforms, p.settings, permutation,
                                   first, count, implementation, team, options.cancel);
   });
 }

@@ -1,15 +1,15 @@
-#include "surrogates.h"
+#include "stats/surrogates.h"
 
 #include <cstddef>
 #include <numeric>
 #include <string>
 #include <utility>
 
-#include "neighbours.h"
+#include "stats/neighbours.h"
 #include "nlgc/error.hpp"
-#include "random_stream.h"
+#include "stats/random_stream.h"
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 std::vector<int> surrogate_donors(std::span<const int> neighbours, int n, int k,
                                   std::uint64_t seed, int b) {
@@ -48,4 +48,4 @@ std::vector<int> surrogate_donors(std::span<const int> neighbours, int n, int k,
   return donors;
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

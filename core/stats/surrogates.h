@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 // neighbours: the n*k table of nearest_neighbours. Returns the donor of every observation in
 // surrogate b (observation i takes the cause block of donors[i]), from RandomStream(seed, b):
@@ -20,4 +20,4 @@ namespace nlgc::detail {
 std::vector<int> surrogate_donors(std::span<const int> neighbours, int n, int k,
                                   std::uint64_t seed, int b);
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

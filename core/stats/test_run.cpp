@@ -1,11 +1,11 @@
-#include "test_run.h"
+#include "stats/test_run.h"
 
 #include <cmath>
 
-#include "kernel_sums.h"
-#include "long_run_variance.h"
-#include "thread_team.h"
-#include "transforms.h"
+#include "stats/kernel_sums.h"
+#include "stats/long_run_variance.h"
+#include "kernels/thread_team.h"
+#include "stats/transforms.h"
 
 namespace nlgc {
 
@@ -15,7 +15,7 @@ bool Diagnostics::any() const {
   return !identical.empty() || T2_variance_unreliable || HJ_variance_unreliable;
 }
 
-namespace detail {
+namespace stats {
 
 Columns transformed_columns(const Columns& raw, int n, std::span<const Transform> transforms) {
   Columns out = raw;
@@ -28,7 +28,7 @@ Columns transformed_columns(const Columns& raw, int n, std::span<const Transform
 }
 
 Result run_on_columns(const Embedding& embedding, const Columns& transformed,
-                      const Settings& settings, Implementation implementation, ThreadTeam& team,
+                      const Settings& settings, kernels::Implementation implementation, kernels::ThreadTeam& team,
                       const std::function<bool()>& cancel) {
   const int n = embedding.n;
   std::vector<const double*> columns;
@@ -89,5 +89,5 @@ Diagnostics input_diagnostics(const Embedding& embedding, Series cause, Series e
   return d;
 }
 
-}  // namespace detail
+}  // namespace stats
 }  // namespace nlgc

@@ -6,14 +6,16 @@
 #include <span>
 #include <vector>
 
-#include "embedding.h"
-#include "implementation.h"
+#include "stats/embedding.h"
+#include "kernels/implementation.h"
 #include "nlgc/nlgc.hpp"
-#include "validation.h"
+#include "stats/validation.h"
 
-namespace nlgc::detail {
-
+namespace nlgc::kernels {
 class ThreadTeam;
+}  // namespace nlgc::kernels
+
+namespace nlgc::stats {
 
 using Columns = std::vector<std::vector<double>>;
 
@@ -24,7 +26,7 @@ Columns transformed_columns(const Columns& raw, int n, std::span<const Transform
 // The kernel sums and statistics of one run on transformed columns; fills every field of the
 // result but the permutation and the input flags of its diagnostics.
 Result run_on_columns(const Embedding& embedding, const Columns& transformed,
-                      const Settings& settings, Implementation implementation, ThreadTeam& team,
+                      const Settings& settings, kernels::Implementation implementation, kernels::ThreadTeam& team,
                       const std::function<bool()>& cancel);
 
 // The flags of the input series that a run uses (every window of each), and the pairs of
@@ -42,4 +44,4 @@ auto reporting_memory(F&& f) -> decltype(f()) {
   }
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

@@ -20,8 +20,8 @@
 // (link nlgc_flags), or the compiler may fuse the unfused pattern's mul and add.
 //
 //   int special = 0;
-//   __m256d e = nlgc::exp4<Fused>(arg, special);
-//   if (special != 0) [[unlikely]] e = nlgc::exp4_fix_special(arg, e, special);
+//   __m256d e = nlgc::vexp::exp4<Fused>(arg, special);
+//   if (special != 0) [[unlikely]] e = nlgc::vexp::exp4_fix_special(arg, e, special);
 //
 // All functions here are pure and thread-safe.
 #pragma once
@@ -36,13 +36,13 @@
 // sixth of their time, and GCC stops inlining it on its own once many loops use it.
 #define NLGC_VEXP_ALWAYS_INLINE __attribute__((always_inline))
 
-namespace nlgc {
+namespace nlgc::vexp {
 
 // Evaluates the platform's exp on the lanes of in[0..3] whose bit is set in lanes, into the
 // same lanes of out; other lanes of out are left alone. Plain x86-64 code (vector_exp.cpp).
 void exp_lanes_scalar(const double* in, double* out, int lanes);
 
-namespace exp_detail {
+namespace detail {
 
 // The 128 table rows {bits of T[k], bits of H[k] - k * 2^45}; see exp_table_gen.py.
 alignas(64) inline constexpr std::uint64_t kTable[256] = {
@@ -151,14 +151,14 @@ NLGC_TARGET_AVX2_FMA NLGC_VEXP_ALWAYS_INLINE inline __m256d exp4_pattern(__m256d
   return _mm256_blendv_pd(main, _mm256_add_pd(_mm256_set1_pd(1.0), x), tiny);
 }
 
-}  // namespace exp_detail
+}  // namespace detail
 
 // exp of the four lanes of x, bit-identical to the platform's exp in every lane whose bit is
 // clear in special_lanes (bit i for lane i); the other lanes hold unspecified values.
 // Fused selects the platform's FMA build, !Fused its plain build.
 template <bool Fused>
 NLGC_TARGET_AVX2_FMA NLGC_VEXP_ALWAYS_INLINE inline __m256d exp4(__m256d x, int& special_lanes) {
-  return exp_detail::exp4_pattern<Fused ? exp_detail::kFuseAll : exp_detail::kFuseNone>(
+  return detail::exp4_pattern<Fused ? detail::kFuseAll : detail::kFuseNone>(
       x, special_lanes);
 }
 
@@ -190,17 +190,17 @@ NLGC_TARGET_AVX2_FMA NLGC_VEXP_ALWAYS_INLINE inline __m256d exp4_exact(__m256d x
 // kernel pass at n = 2000. Otherwise every vector goes through exp4_exact.
 template <bool Fused, int Count>
 NLGC_TARGET_AVX2_FMA NLGC_VEXP_ALWAYS_INLINE inline void exp4_ordered(const __m256d* x, __m256d* k) {
-  constexpr unsigned kPattern = Fused ? exp_detail::kFuseAll : exp_detail::kFuseNone;
-  for (int v = 0; v < Count; ++v) k[v] = exp_detail::exp4_main_pattern<kPattern>(x[v]);
+  constexpr unsigned kPattern = Fused ? detail::kFuseAll : detail::kFuseNone;
+  for (int v = 0; v < Count; ++v) k[v] = detail::exp4_main_pattern<kPattern>(x[v]);
   // The main path needs 2^-54 <= |x| < 512, and ordered comparisons fail on NaN. Positive
   // arguments, which kernel exponents never are, take the slow way.
-  const __m256d above_low = _mm256_cmp_pd(x[0], _mm256_set1_pd(-exp_detail::kMainBound),
+  const __m256d above_low = _mm256_cmp_pd(x[0], _mm256_set1_pd(-detail::kMainBound),
                                           _CMP_GT_OQ);
   const __m256d below_high = _mm256_cmp_pd(
-      x[Count - 1], _mm256_set1_pd(-exp_detail::kTinyBound), _CMP_LE_OQ);
+      x[Count - 1], _mm256_set1_pd(-detail::kTinyBound), _CMP_LE_OQ);
   if (_mm256_movemask_pd(_mm256_and_pd(above_low, below_high)) != 0xf) [[unlikely]] {
     for (int v = 0; v < Count; ++v) k[v] = exp4_exact<Fused>(x[v]);
   }
 }
 
-}  // namespace nlgc
+}  // namespace nlgc::vexp

@@ -8,19 +8,19 @@
 #include <utility>
 
 #include "bit_equal.h"
-#include "embedding.h"
+#include "stats/embedding.h"
 #include "implementations.h"
-#include "kernel_sums.h"
+#include "stats/kernel_sums.h"
 #include "reference_runs.h"
-#include "test_run.h"
-#include "thread_team.h"
-#include "validation.h"
+#include "stats/test_run.h"
+#include "kernels/thread_team.h"
+#include "stats/validation.h"
 
 namespace nlgc_test {
 namespace {
 
 using nlgc::Transform;
-using nlgc::testing::Implementation;
+using nlgc::kernels::Implementation;
 
 // From this n on every loop has more blocks than the largest team, so a test must really
 // run on as many threads as it asked for; below it a team may have idle members.
@@ -79,7 +79,7 @@ void compare_result(const std::string& at, const ReferenceRun& e, const nlgc::Re
   }
 }
 
-std::string config_name(const nlgc::testing::ImplementationInfo& info, int threads) {
+std::string config_name(const nlgc::kernels::ImplementationInfo& info, int threads) {
   return std::string(info.name) + ", " + std::to_string(threads) +
          (threads == 1 ? " thread" : " threads");
 }
@@ -87,10 +87,10 @@ std::string config_name(const nlgc::testing::ImplementationInfo& info, int threa
 // What the latest test ran must be what was asked for.
 void check_trace(const std::string& at, Implementation implementation, int threads, int n,
                  Mismatches& m) {
-  const nlgc::testing::RunTrace trace = nlgc::testing::last_run();
+  const nlgc::kernels::RunTrace trace = nlgc::kernels::last_run();
   if (trace.implementation != implementation)
-    m.note(at + "implementation that ran", nlgc::testing::implementation_name(implementation),
-           nlgc::testing::implementation_name(trace.implementation));
+    m.note(at + "implementation that ran", nlgc::kernels::implementation_name(implementation),
+           nlgc::kernels::implementation_name(trace.implementation));
   const bool fits = n >= kEveryThreadBusy ? trace.threads == threads
                                           : trace.threads >= 1 && trace.threads <= threads;
   if (!fits)
@@ -105,11 +105,12 @@ void compare_sums(const std::string& at, const ReferenceRun& e, nlgc::Series cau
                   nlgc::Series effect, std::span<const nlgc::Series> conditioning,
                   const nlgc::Options& options, std::span<const Transform> transforms,
                   Implementation implementation, int threads, Mismatches& m) {
-  namespace detail = nlgc::detail;
-  const detail::Settings settings = detail::check_arguments(cause, effect, conditioning, options);
-  const detail::Embedding embedding = detail::embed(cause, effect, conditioning, options.lags);
-  const detail::Columns columns =
-      detail::transformed_columns(embedding.columns, embedding.n, transforms);
+  namespace kernels = nlgc::kernels;
+  namespace stats = nlgc::stats;
+  const stats::Settings settings = stats::check_arguments(cause, effect, conditioning, options);
+  const stats::Embedding embedding = stats::embed(cause, effect, conditioning, options.lags);
+  const stats::Columns columns =
+      stats::transformed_columns(embedding.columns, embedding.n, transforms);
   if (!e.columns.empty()) {
     m.check_int(at + "columns", static_cast<long long>(e.columns.size()),
                 static_cast<long long>(columns.size()));
@@ -118,10 +119,10 @@ void compare_sums(const std::string& at, const ReferenceRun& e, nlgc::Series cau
   }
   std::vector<const double*> pointers;
   for (const auto& column : columns) pointers.push_back(column.data());
-  detail::ThreadTeam team(threads);
+  kernels::ThreadTeam team(threads);
   if (team.size() != threads)
     m.note(at + "team size", std::to_string(threads), std::to_string(team.size()));
-  const detail::KernelSums sums = detail::kernel_sums(
+  const stats::KernelSums sums = stats::kernel_sums(
       embedding.layout, pointers, embedding.n,
       {settings.bandwidth, settings.sharpening_bandwidth}, implementation, team, {});
   m.check(at + "h", e.h, sums.h);
@@ -141,7 +142,7 @@ bool is_finite(const ReferenceRun& r) {
   return std::isfinite(r.result.T2_z) || std::isfinite(r.result.HJ_z);
 }
 
-void compare_test(const Case& c, const std::vector<nlgc::testing::ImplementationInfo>& here,
+void compare_test(const Case& c, const std::vector<nlgc::kernels::ImplementationInfo>& here,
                   Mismatches& m, Outcome& outcome) {
   const ReferenceRun expected = reference_test(c);
   outcome.finite = is_finite(expected);
@@ -163,7 +164,7 @@ void compare_test(const Case& c, const std::vector<nlgc::testing::Implementation
   }
 }
 
-void compare_four_runs(const Case& c, const std::vector<nlgc::testing::ImplementationInfo>& here,
+void compare_four_runs(const Case& c, const std::vector<nlgc::kernels::ImplementationInfo>& here,
                        Mismatches& m, Outcome& outcome) {
   const std::array<ReferenceRun, 4> expected = reference_four_runs(c);
   outcome.finite = std::any_of(expected.begin(), expected.end(), is_finite);

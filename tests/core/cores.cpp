@@ -5,18 +5,19 @@
 
 #include "general_reference.h"
 #include "implementations.h"
-#include "kernel_sums.h"
-#include "long_run_variance.h"
+#include "stats/kernel_sums.h"
+#include "stats/long_run_variance.h"
 #include "nlgc_ref.h"
-#include "pair_kernels.h"
-#include "thread_team.h"
-#include "transforms.h"
+#include "kernels/pair_kernels.h"
+#include "kernels/thread_team.h"
+#include "stats/transforms.h"
 
 namespace nlgc_test {
 namespace {
 
 namespace gen = nlgc_ref::general;
-namespace detail = nlgc::detail;
+namespace kernels = nlgc::kernels;
+namespace stats = nlgc::stats;
 
 int size_of(const Column& c) { return static_cast<int>(c.size()); }
 
@@ -59,13 +60,13 @@ Columns padded(const Columns& columns) {
   const int n = size_of(columns[0]);
   Columns out;
   for (const Column& c : columns) {
-    out.emplace_back(static_cast<std::size_t>(detail::padded_count(n)), 0.0);
+    out.emplace_back(static_cast<std::size_t>(kernels::padded_count(n)), 0.0);
     std::copy(c.begin(), c.end(), out.back().begin());
   }
   return out;
 }
 
-std::string library_name(const nlgc::testing::ImplementationInfo& info) {
+std::string library_name(const nlgc::kernels::ImplementationInfo& info) {
   return std::string("library/") + info.name;
 }
 
@@ -74,11 +75,11 @@ std::string library_name(const nlgc::testing::ImplementationInfo& info) {
 std::vector<TransformCore> transform_cores() {
   return {
       {"library",
-       [](Column& c) { detail::standardise(c.data(), size_of(c)); },
-       [](Column& c) { detail::to_uniform_scores(c.data(), size_of(c)); },
+       [](Column& c) { stats::standardise(c.data(), size_of(c)); },
+       [](Column& c) { stats::to_uniform_scores(c.data(), size_of(c)); },
        [](Column& c) {
          std::vector<int> rank(c.size(), -1);
-         detail::insertion_sort(c.data(), rank.data(), size_of(c));
+         stats::insertion_sort(c.data(), rank.data(), size_of(c));
          return rank;
        }},
       {"lag-1 reference",
@@ -121,15 +122,15 @@ std::vector<SharpeningCore> sharpening_cores() {
          [id = info.id](const Layout& layout, const Columns& s, double eps2, double C2) {
            const int n = size_of(s[0]);
            const Columns in = padded(s);
-           Columns out(s.size(), Column(static_cast<std::size_t>(detail::padded_count(n))));
+           Columns out(s.size(), Column(static_cast<std::size_t>(kernels::padded_count(n))));
            std::vector<const double*> obs;
            std::vector<double*> sharp;
            for (std::size_t c = 0; c < s.size(); ++c) {
              obs.push_back(in[c].data());
              sharp.push_back(out[c].data());
            }
-           detail::kernels_for(id, layout)
-               .sharpen(layout, obs.data(), n, eps2, C2, 0, detail::padded_count(n), sharp.data());
+           kernels::kernels_for(id, layout)
+               .sharpen(layout, obs.data(), n, eps2, C2, 0, kernels::padded_count(n), sharp.data());
            for (Column& c : out) c.resize(static_cast<std::size_t>(n));
            return out;
          }});
@@ -186,8 +187,8 @@ std::vector<KernelSumsCore> kernel_sums_cores(int threads) {
                                              double eps2) {
                        std::vector<const double*> columns;
                        for (const Column& c : s) columns.push_back(c.data());
-                       detail::ThreadTeam team(threads);
-                       const detail::KernelSums k = detail::kernel_sums(
+                       kernels::ThreadTeam team(threads);
+                       const stats::KernelSums k = stats::kernel_sums(
                            layout, columns, size_of(s[0]), {EPS, eps2}, id, team, {});
                        Sums r;
                        r.h = k.h;
@@ -207,7 +208,7 @@ std::vector<StatisticsCore> statistics_cores() {
   return {
       {"library", [](int) { return true; },
        [](const StatisticsInput& in) {
-         detail::KernelSums k;
+         stats::KernelSums k;
          k.h = in.sums.h;
          for (int g = 0; g < 4; ++g) {
            k.A[g] = in.sums.A[g];
@@ -215,10 +216,10 @@ std::vector<StatisticsCore> statistics_cores() {
          }
          k.HJ = in.sums.HJ;
          k.T2 = in.sums.T2;
-         const detail::Standardised s = detail::standardise_statistics(k, in.n, in.start, in.weights);
+         const stats::Standardised s = stats::standardise_statistics(k, in.n, in.start, in.weights);
          return Statistics{s.T2_z, s.T2_p, s.HJ_z, s.HJ_p};
        },
-       [](double s) { return detail::tail(s); }},
+       [](double s) { return stats::tail(s); }},
       // Mmax = 1: its lagged sums start at index 1.
       {"lag-1 reference", [](int start) { return start == nlgc_ref::Mmax; },
        [](const StatisticsInput& in) {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "shape.h"
+#include "kernels/shape.h"
 
 namespace nlgc_test {
 
-using nlgc::detail::Layout;
+using nlgc::kernels::Layout;
 using Column = std::vector<double>;
 using Columns = std::vector<Column>;
 

@@ -10,7 +10,7 @@
 
 #include "bit_equal.h"
 #include "general_reference.h"
-#include "long_run_variance.h"
+#include "stats/long_run_variance.h"
 #include "nlgc/nlgc.hpp"
 #include "run_setup.h"
 
@@ -36,7 +36,7 @@ std::vector<DefaultsCore> cores() {
        [](int N, int d) { return nlgc::default_bandwidths(N, d).test; },
        [](int N, int d) { return nlgc::default_bandwidths(N, d).sharpening; },
        [](int N) { return nlgc::default_variance_lags(N); },
-       [](int K) { return nlgc::detail::bartlett_weights(K); }},
+       [](int K) { return nlgc::stats::bartlett_weights(K); }},
       {"lag-1 reference", [](int d) { return d == 4 || d == 5; },
        [](int N, int d) { return nlgc_ref::run_setup(N, conditioning_series_of(d)).EPS; },
        [](int N, int d) { return nlgc_ref::run_setup(N, conditioning_series_of(d)).eps2; },

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bit_equal.h"
-#include "embedding.h"
+#include "stats/embedding.h"
 #include "general_reference.h"
-#include "shape.h"
-#include "test_run.h"
+#include "kernels/shape.h"
+#include "stats/test_run.h"
 
 namespace nlgc_test {
 namespace {
@@ -52,18 +52,18 @@ std::vector<EmbeddingCore> cores() {
       {"library",
        [](const Inputs& r, const std::vector<Transform>& transforms) {
          const std::vector<nlgc::Series> conditioning(r.conditioning.begin(), r.conditioning.end());
-         const nlgc::detail::Embedding e =
-             nlgc::detail::embed(r.cause, r.effect, conditioning, r.lags);
-         return nlgc::detail::transformed_columns(e.columns, e.n, transforms);
+         const nlgc::stats::Embedding e =
+             nlgc::stats::embed(r.cause, r.effect, conditioning, r.lags);
+         return nlgc::stats::transformed_columns(e.columns, e.n, transforms);
        },
        [](const Inputs& r) {
          const std::vector<nlgc::Series> conditioning(r.conditioning.begin(), r.conditioning.end());
-         const nlgc::detail::Layout layout =
-             nlgc::detail::embed(r.cause, r.effect, conditioning, r.lags).layout;
+         const nlgc::kernels::Layout layout =
+             nlgc::stats::embed(r.cause, r.effect, conditioning, r.lags).layout;
          std::array<std::vector<int>, 4> groups;
          for (int g = 0; g < 4; ++g)
            for (int c = 0; c < layout.coords(); ++c)
-             if (nlgc::detail::in_group(layout, g, c)) groups[g].push_back(c);
+             if (nlgc::kernels::in_group(layout, g, c)) groups[g].push_back(c);
          return groups;
        }},
       {"general reference",

@@ -10,7 +10,7 @@
 
 #include "bit_equal.h"
 #include "cores.h"
-#include "long_run_variance.h"
+#include "stats/long_run_variance.h"
 
 namespace nlgc_test {
 namespace {
@@ -200,11 +200,11 @@ TEST(Standardise, LaggedSumsStartAtTheLargestLag) {
 // products and must agree to the bit.
 TEST(Standardise, HJCovarianceIsSymmetric) {
   const int n = 30;
-  nlgc::detail::KernelSums sums;
+  nlgc::stats::KernelSums sums;
   for (int g = 0; g < 4; ++g)
     for (int t = 0; t < n; ++t) sums.A[g].push_back(std::sin(0.7 * t + 1.3 * g) / (1.0 + g + t % 7));
   double V[4][4];
-  nlgc::detail::hj_covariance(sums, n, 2, nlgc::detail::bartlett_weights(3), V);
+  nlgc::stats::hj_covariance(sums, n, 2, nlgc::stats::bartlett_weights(3), V);
   for (int a = 0; a < 4; ++a)
     for (int b = 0; b < 4; ++b) EXPECT_BITS(V[a][b], V[b][a]) << a << "," << b;
 }

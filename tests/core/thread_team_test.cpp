@@ -19,12 +19,12 @@
 #include "bit_equal.h"
 #include "implementations.h"
 #include "nlgc/nlgc.hpp"
-#include "thread_team.h"
+#include "kernels/thread_team.h"
 
 namespace nlgc_test {
 namespace {
 
-using nlgc::testing::Implementation;
+using nlgc::kernels::Implementation;
 
 struct Data {
   std::vector<double> x, y, q, u;
@@ -54,46 +54,46 @@ void expect_same(const nlgc::Result& expected, const nlgc::Result& actual) {
 }
 
 TEST(Implementations, ListedSlowestFirstWithTheirNames) {
-  const auto list = nlgc::testing::implementations();
+  const auto list = nlgc::kernels::implementations();
   ASSERT_EQ(4u, list.size());
   const char* names[] = {"scalar", "avx2", "avx2_vexp_unfused", "avx2_vexp_fused"};
   for (std::size_t i = 0; i < list.size(); ++i) {
     EXPECT_STREQ(names[i], list[i].name);
-    EXPECT_STREQ(names[i], nlgc::testing::implementation_name(list[i].id));
+    EXPECT_STREQ(names[i], nlgc::kernels::implementation_name(list[i].id));
   }
-  EXPECT_TRUE(nlgc::testing::runs_here(Implementation::scalar));
+  EXPECT_TRUE(nlgc::kernels::runs_here(Implementation::scalar));
   // The two vector-exp patterns exclude each other: the platform's exp has one build.
-  EXPECT_FALSE(nlgc::testing::runs_here(Implementation::avx2_vexp_fused) &&
-               nlgc::testing::runs_here(Implementation::avx2_vexp_unfused));
+  EXPECT_FALSE(nlgc::kernels::runs_here(Implementation::avx2_vexp_fused) &&
+               nlgc::kernels::runs_here(Implementation::avx2_vexp_unfused));
 }
 
 // Without a choice the library takes the fastest implementation that runs here.
 TEST(Implementations, DefaultIsTheFastestThatRunsHere) {
   Implementation fastest = Implementation::scalar;
-  for (const auto& info : nlgc::testing::implementations())
-    if (nlgc::testing::runs_here(info.id)) fastest = info.id;
-  EXPECT_EQ(fastest, nlgc::testing::default_implementation());
+  for (const auto& info : nlgc::kernels::implementations())
+    if (nlgc::kernels::runs_here(info.id)) fastest = info.id;
+  EXPECT_EQ(fastest, nlgc::kernels::default_implementation());
 }
 
 // NLGC_IMPLEMENTATION forces an implementation from the first test on; a name that is
 // unknown or does not run here is ignored. (CTest runs this once more with the variable set.)
 TEST(Implementations, EnvironmentChoiceIsInForce) {
-  Implementation expected = nlgc::testing::default_implementation();
+  Implementation expected = nlgc::kernels::default_implementation();
   if (const char* name = std::getenv("NLGC_IMPLEMENTATION"))
-    for (const auto& info : nlgc::testing::implementations())
-      if (std::strcmp(name, info.name) == 0 && nlgc::testing::runs_here(info.id)) expected = info.id;
-  EXPECT_EQ(expected, nlgc::testing::implementation_in_force());
+    for (const auto& info : nlgc::kernels::implementations())
+      if (std::strcmp(name, info.name) == 0 && nlgc::kernels::runs_here(info.id)) expected = info.id;
+  EXPECT_EQ(expected, nlgc::kernels::implementation_in_force());
   const Data d = some_data(40);
   nlgc::run_test(d.x, d.y, {d.q});
-  EXPECT_EQ(expected, nlgc::testing::last_run().implementation);
+  EXPECT_EQ(expected, nlgc::kernels::last_run().implementation);
 }
 
 TEST(Implementations, ForcingOneThatDoesNotRunChangesNothing) {
-  const Implementation before = nlgc::testing::implementation_in_force();
-  for (const auto& info : nlgc::testing::implementations()) {
-    if (nlgc::testing::runs_here(info.id)) continue;
-    EXPECT_FALSE(nlgc::testing::force_implementation(info.id)) << info.name;
-    EXPECT_EQ(before, nlgc::testing::implementation_in_force()) << info.name;
+  const Implementation before = nlgc::kernels::implementation_in_force();
+  for (const auto& info : nlgc::kernels::implementations()) {
+    if (nlgc::kernels::runs_here(info.id)) continue;
+    EXPECT_FALSE(nlgc::kernels::force_implementation(info.id)) << info.name;
+    EXPECT_EQ(before, nlgc::kernels::implementation_in_force()) << info.name;
   }
 }
 
@@ -103,7 +103,7 @@ TEST(Implementations, ForcedOneAndThreadCountAreTheOnesThatRun) {
   const Data d = some_data(302);
   for (const auto& info : implementations_here()) {
     const ForcedImplementation forced(info.id);
-    EXPECT_EQ(info.id, nlgc::testing::implementation_in_force());
+    EXPECT_EQ(info.id, nlgc::kernels::implementation_in_force());
     for (const int threads : kThreadCounts) {
       for (const int lag : {1, 2}) {
         SCOPED_TRACE(std::string(info.name) + ", " + std::to_string(threads) + " threads, lag " +
@@ -112,11 +112,11 @@ TEST(Implementations, ForcedOneAndThreadCountAreTheOnesThatRun) {
         options.threads = threads;
         options.lags.cause = lag;
         nlgc::run_test(d.x, d.y, {d.q, d.u}, options);
-        EXPECT_EQ(info.id, nlgc::testing::last_run().implementation);
-        EXPECT_EQ(threads, nlgc::testing::last_run().threads);
+        EXPECT_EQ(info.id, nlgc::kernels::last_run().implementation);
+        EXPECT_EQ(threads, nlgc::kernels::last_run().threads);
         nlgc::run_both_directions(d.x, d.y, std::vector<nlgc::Series>{d.q}, options);
-        EXPECT_EQ(info.id, nlgc::testing::last_run().implementation);
-        EXPECT_EQ(threads, nlgc::testing::last_run().threads);
+        EXPECT_EQ(info.id, nlgc::kernels::last_run().implementation);
+        EXPECT_EQ(threads, nlgc::kernels::last_run().threads);
       }
     }
   }
@@ -179,7 +179,7 @@ TEST(ThreadTeam, SurvivesRefusedThreadsWithTheSerialBits) {
     const int status = in_child(
         [&] {
           if (!limit_processes(processes)) return kCannotLimit;
-          nlgc::detail::ThreadTeam team(8);
+          nlgc::kernels::ThreadTeam team(8);
           if (team.size() < 1 || team.size() > static_cast<int>(processes)) {
             std::fprintf(stderr, "a team of %d threads\n", team.size());
             return 1;
@@ -187,7 +187,7 @@ TEST(ThreadTeam, SurvivesRefusedThreadsWithTheSerialBits) {
           nlgc::Options eight = options;
           eight.threads = 8;
           const nlgc::Result r = nlgc::run_test(d.x, d.y, {d.q}, eight);
-          const int ran = nlgc::testing::last_run().threads;
+          const int ran = nlgc::kernels::last_run().threads;
           if (ran < 1 || ran > static_cast<int>(processes)) {
             std::fprintf(stderr, "the test ran on %d threads\n", ran);
             return 1;
@@ -211,7 +211,7 @@ TEST(ThreadTeam, SurvivesRefusedThreadsWithTheSerialBits) {
 
 TEST(ThreadTeam, RunsEveryBlockOnce) {
   for (const int size : {1, 3, 8}) {
-    nlgc::detail::ThreadTeam team(size);
+    nlgc::kernels::ThreadTeam team(size);
     EXPECT_EQ(size, team.size());
     for (const int blocks : {0, 1, 5, 1000}) {
       std::vector<std::atomic<int>> runs(static_cast<std::size_t>(blocks));

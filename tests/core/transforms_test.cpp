@@ -10,7 +10,7 @@
 #include "bit_equal.h"
 #include "cores.h"
 #include "nlgc_ref.h"
-#include "transforms.h"
+#include "stats/transforms.h"
 
 namespace nlgc_test {
 namespace {
@@ -117,7 +117,7 @@ TEST(Transforms, UniformScoresMatchTheReferenceInsertionSort) {
       for (double& v : series) v = levels[engine() % spread];
       std::vector<double> expected = series;
       nlgc_ref::uniform(expected.data(), n);
-      nlgc::detail::to_uniform_scores(series.data(), n);
+      nlgc::stats::to_uniform_scores(series.data(), n);
       EXPECT_BITS_EACH(expected, series);
     }
   }
@@ -142,7 +142,7 @@ TEST(SeriesFlags, NameWhatMakesTheStandardisationMeaningless) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const nlgc::SeriesFlags f =
-        nlgc::detail::flags_of(row.values.data(), static_cast<int>(row.values.size()));
+        nlgc::stats::flags_of(row.values.data(), static_cast<int>(row.values.size()));
     EXPECT_EQ(row.not_finite, f.not_finite);
     EXPECT_EQ(row.no_variance, f.no_variance);
     EXPECT_EQ(row.too_large, f.too_large);

@@ -10,12 +10,12 @@
 
 #include "nlgc/error.hpp"
 #include "samples.h"
-#include "surrogates.h"
+#include "stats/surrogates.h"
 #include "surrogates_reference.h"
 
 namespace {
 
-using nlgc::detail::surrogate_donors;
+using nlgc::stats::surrogate_donors;
 using nlgc_test::Values;
 
 const std::uint64_t kSeeds[] = {0, 1, 20240611, 0xffffffffull + 2, 0xffffffffffffffffull};

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "nlgc/testing.hpp"
+#include "kernels/implementation.h"
 
 namespace nlgc_test {
 
@@ -14,12 +14,12 @@ inline constexpr int kThreadCounts[] = {1, 2, 3, 8};
 
 // Every implementation this process runs, slowest first, restricted to the names in `only`
 // (comma-separated) when it is not empty; an unknown name fails the test.
-std::vector<nlgc::testing::ImplementationInfo> implementations_here(const std::string& only = "");
+std::vector<nlgc::kernels::ImplementationInfo> implementations_here(const std::string& only = "");
 
 // Forces an implementation for its lifetime and restores the default choice after.
 class ForcedImplementation {
  public:
-  explicit ForcedImplementation(nlgc::testing::Implementation implementation);
+  explicit ForcedImplementation(nlgc::kernels::Implementation implementation);
   ~ForcedImplementation();
   ForcedImplementation(const ForcedImplementation&) = delete;
   ForcedImplementation& operator=(const ForcedImplementation&) = delete;
