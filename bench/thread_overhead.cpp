@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
 
   std::printf("one test (1 conditioning series, lag 1) with the default threads against one "
               "thread: %s; load average %s\n",
-              nlgc::testing::implementation_name(nlgc::testing::implementation_in_force()),
+              nlgc::testing::implementation_in_force().c_str(),
               nlgc_bench::load_average().c_str());
   std::printf("best of %d alternating batches; ratio = default / one thread\n\n", repeat);
   std::printf("  %6s  %12s  %12s  %7s  %7s\n", "N", "1 thread ms", "default ms", "threads",

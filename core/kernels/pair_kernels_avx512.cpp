@@ -6,10 +6,10 @@
 #include <cmath>
 #include <utility>
 
-#include "pair_kernels.h"
-#include "vector_exp8.h"
+#include "kernels/pair_kernels.h"
+#include "vexp/vector_exp8.h"
 
-namespace nlgc::detail {
+namespace nlgc::kernels {
 namespace avx512_path {
 
 #define NLGC_KERNEL_TARGET NLGC_TARGET_AVX512
@@ -33,10 +33,10 @@ struct EightLanes {
   NLGC_KERNEL_TARGET static V keep_where(M m, V old, V updated) {
     return _mm512_mask_blend_pd(m, updated, old);
   }
-  NLGC_KERNEL_TARGET NLGC_VEXP_ALWAYS_INLINE static V exp(V v) { return exp8_exact<Fused>(v); }
+  NLGC_KERNEL_TARGET NLGC_VEXP_ALWAYS_INLINE static V exp(V v) { return vexp::exp8_exact<Fused>(v); }
   template <int Count>
   NLGC_KERNEL_TARGET NLGC_VEXP_ALWAYS_INLINE static void exp_ordered(const V* e, V* k) {
-    exp8_ordered<Fused, Count>(e, k);
+    vexp::exp8_ordered<Fused, Count>(e, k);
   }
 };
 
@@ -53,4 +53,4 @@ const PairKernels& avx512_kernels(Implementation implementation, const Layout& l
   return kernels_for_layout<EightLanes<true>>(layout);
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::kernels

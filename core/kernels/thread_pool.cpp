@@ -1,4 +1,4 @@
-#include "thread_pool.h"
+#include "kernels/thread_pool.h"
 
 #include <pthread.h>
 
@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "thread_team.h"
+#include "kernels/thread_team.h"
 
-namespace nlgc::detail {
+namespace nlgc::kernels {
 namespace {
 
 // One call's blocks. Lives on the caller's stack; workers leave it under the pool's mutex
@@ -190,4 +190,4 @@ int pool_run(int blocks, int helpers, const std::function<void(int)>& body,
   return pool().run(blocks, helpers, body, cancel, finished);
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::kernels

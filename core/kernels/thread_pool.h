@@ -16,7 +16,7 @@
 
 #include <functional>
 
-namespace nlgc::detail {
+namespace nlgc::kernels {
 
 // Starts workers until the pool holds at least `workers` or the system refuses one; returns
 // how many the pool holds.
@@ -29,4 +29,4 @@ int pool_workers(int workers);
 int pool_run(int blocks, int helpers, const std::function<void(int)>& body,
              const std::function<bool()>& cancel, bool& finished);
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::kernels

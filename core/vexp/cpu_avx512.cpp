@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "exp8_select.h"
+#include "vexp/exp8_select.h"
 
-namespace nlgc {
+namespace nlgc::vexp {
 namespace {
 
 // XCR0, the register state the operating system saves; read only where OSXSAVE says XGETBV
@@ -40,4 +40,4 @@ bool cpu_runs_avx512() {
   return runs;
 }
 
-}  // namespace nlgc
+}  // namespace nlgc::vexp

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 
-#include "exp_select.h"
+#include "vexp/exp_select.h"
 
-namespace nlgc {
+namespace nlgc::vexp {
 
 // AVX-512 F, DQ, BW and VL on the CPU (CPUID), and the operating system saving the opmask and
 // all 512 bits of the 32 vector registers (XGETBV).
@@ -22,4 +22,4 @@ void exp_batch8_fused(const double* in, double* out, std::size_t count);
 // Scalar (also where the CPU lacks AVX-512). Runs the check on the first call only.
 ExpPath self_checked_exp8_path();
 
-}  // namespace nlgc
+}  // namespace nlgc::vexp

@@ -2,10 +2,10 @@
 // to 8 lanes.
 #include <cstring>
 
-#include "exp8_select.h"
-#include "vector_exp8.h"
+#include "vexp/exp8_select.h"
+#include "vexp/vector_exp8.h"
 
-namespace nlgc {
+namespace nlgc::vexp {
 namespace {
 
 template <bool Fused>
@@ -42,4 +42,4 @@ ExpPath self_checked_exp8_path() {
   return chosen;
 }
 
-}  // namespace nlgc
+}  // namespace nlgc::vexp

@@ -11,8 +11,8 @@
 // header must be compiled with -ffp-contract=off (link nlgc_flags).
 //
 //   __mmask8 special = 0;
-//   __m512d e = nlgc::exp8<Fused>(arg, special);
-//   if (special != 0) [[unlikely]] e = nlgc::exp8_fix_special(arg, e, special);
+//   __m512d e = nlgc::vexp::exp8<Fused>(arg, special);
+//   if (special != 0) [[unlikely]] e = nlgc::vexp::exp8_fix_special(arg, e, special);
 //
 // All functions here are pure and thread-safe.
 #pragma once
@@ -22,13 +22,13 @@
 #include <bit>
 #include <cstdint>
 
-#include "vector_exp.h"
+#include "vexp/vector_exp.h"
 
 // The x86-64-v4 set: what cpu_runs_avx512() checks for.
 #define NLGC_TARGET_AVX512 __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl,avx2,fma")))
 
-namespace nlgc {
-namespace exp_detail {
+namespace nlgc::vexp {
+namespace detail {
 
 // Every lane. The unmasked forms of some intrinsics trip GCC 12's maybe-uninitialized
 // warning inside its own header; with all lanes set the masked forms compile to the same
@@ -101,14 +101,14 @@ NLGC_TARGET_AVX512 NLGC_VEXP_ALWAYS_INLINE inline __m512d exp8_pattern(__m512d x
   return _mm512_mask_blend_pd(tiny, main, _mm512_add_pd(_mm512_set1_pd(1.0), x));
 }
 
-}  // namespace exp_detail
+}  // namespace detail
 
 // exp of the eight lanes of x, bit-identical to the platform's exp in every lane whose bit is
 // clear in special_lanes; the other lanes hold unspecified values.
 template <bool Fused>
 NLGC_TARGET_AVX512 NLGC_VEXP_ALWAYS_INLINE inline __m512d exp8(__m512d x,
                                                                __mmask8& special_lanes) {
-  return exp_detail::exp8_pattern<Fused ? exp_detail::kFuseAll : exp_detail::kFuseNone>(
+  return detail::exp8_pattern<Fused ? detail::kFuseAll : detail::kFuseNone>(
       x, special_lanes);
 }
 
@@ -138,15 +138,15 @@ NLGC_TARGET_AVX512 NLGC_VEXP_ALWAYS_INLINE inline __m512d exp8_exact(__m512d x) 
 template <bool Fused, int Count>
 NLGC_TARGET_AVX512 NLGC_VEXP_ALWAYS_INLINE inline void exp8_ordered(const __m512d* x,
                                                                     __m512d* k) {
-  constexpr unsigned kPattern = Fused ? exp_detail::kFuseAll : exp_detail::kFuseNone;
-  for (int v = 0; v < Count; ++v) k[v] = exp_detail::exp8_main_pattern<kPattern>(x[v]);
+  constexpr unsigned kPattern = Fused ? detail::kFuseAll : detail::kFuseNone;
+  for (int v = 0; v < Count; ++v) k[v] = detail::exp8_main_pattern<kPattern>(x[v]);
   const __mmask8 above_low =
-      _mm512_cmp_pd_mask(x[0], _mm512_set1_pd(-exp_detail::kMainBound), _CMP_GT_OQ);
+      _mm512_cmp_pd_mask(x[0], _mm512_set1_pd(-detail::kMainBound), _CMP_GT_OQ);
   const __mmask8 below_high =
-      _mm512_cmp_pd_mask(x[Count - 1], _mm512_set1_pd(-exp_detail::kTinyBound), _CMP_LE_OQ);
+      _mm512_cmp_pd_mask(x[Count - 1], _mm512_set1_pd(-detail::kTinyBound), _CMP_LE_OQ);
   if (static_cast<__mmask8>(above_low & below_high) != 0xff) [[unlikely]] {
     for (int v = 0; v < Count; ++v) k[v] = exp8_exact<Fused>(x[v]);
   }
 }
 
-}  // namespace nlgc
+}  // namespace nlgc::vexp

@@ -55,8 +55,10 @@ void expect_same(const nlgc::Result& expected, const nlgc::Result& actual) {
 
 TEST(Implementations, ListedSlowestFirstWithTheirNames) {
   const auto list = nlgc::kernels::implementations();
-  ASSERT_EQ(4u, list.size());
-  const char* names[] = {"scalar", "avx2", "avx2_vexp_unfused", "avx2_vexp_fused"};
+  ASSERT_EQ(6u, list.size());
+  const char* names[] = {"scalar",          "avx2",
+                         "avx2_vexp_unfused", "avx2_vexp_fused",
+                         "avx512_vexp_unfused", "avx512_vexp_fused"};
   for (std::size_t i = 0; i < list.size(); ++i) {
     EXPECT_STREQ(names[i], list[i].name);
     EXPECT_STREQ(names[i], nlgc::kernels::implementation_name(list[i].id));
@@ -65,6 +67,8 @@ TEST(Implementations, ListedSlowestFirstWithTheirNames) {
   // The two vector-exp patterns exclude each other: the platform's exp has one build.
   EXPECT_FALSE(nlgc::kernels::runs_here(Implementation::avx2_vexp_fused) &&
                nlgc::kernels::runs_here(Implementation::avx2_vexp_unfused));
+  EXPECT_FALSE(nlgc::kernels::runs_here(Implementation::avx512_vexp_fused) &&
+               nlgc::kernels::runs_here(Implementation::avx512_vexp_unfused));
 }
 
 // Without a choice the library takes the fastest implementation that runs here.
@@ -97,10 +101,10 @@ TEST(Implementations, ForcingOneThatDoesNotRunChangesNothing) {
   }
 }
 
-// n = 300: every loop has more blocks than 8 threads, the last one short, and padding in
-// the last vector. The fixed lag-1 shapes and a run-time one.
+// n = 518: every loop has more blocks than 8 threads and work worth waking each of them, the
+// last block short, and padding in the last vector. The fixed lag-1 shapes and a run-time one.
 TEST(Implementations, ForcedOneAndThreadCountAreTheOnesThatRun) {
-  const Data d = some_data(302);
+  const Data d = some_data(520);
   for (const auto& info : implementations_here()) {
     const ForcedImplementation forced(info.id);
     EXPECT_EQ(info.id, nlgc::kernels::implementation_in_force());
