@@ -30,7 +30,8 @@ struct Job {
 
 struct Worker {
   std::condition_variable wake;
-  Job* job = nullptr;  // set by the caller that borrows the worker, under the pool's mutex
+  Job* job = nullptr;    // set by the caller that borrows the worker, under the pool's mutex
+  bool started = false;  // the worker has woken up to its job, under the pool's mutex
 };
 
 class Pool {
@@ -63,6 +64,7 @@ class Pool {
     Job job;
     job.body = &body;
     job.blocks = blocks;
+    std::vector<Worker*> borrowed;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       ++running_;
@@ -70,15 +72,27 @@ class Pool {
       helpers = std::max(0, std::min({helpers, blocks - 1, static_cast<int>(idle_.size()), room}));
       job.helpers = helpers;
       running_ += helpers;
+      borrowed.reserve(static_cast<std::size_t>(helpers));
       for (int h = 0; h < helpers; ++h) {
         Worker* worker = idle_.back();
         idle_.pop_back();
         worker->job = &job;
+        worker->started = false;
         worker->wake.notify_one();
+        borrowed.push_back(worker);
       }
     }
     take_blocks(job, &cancel, true);
     std::unique_lock<std::mutex> lock(mutex_);
+    // A worker that has not woken up yet (its core busy with other work) is handed back rather
+    // than waited for: there is nothing left for it to do.
+    for (Worker* worker : borrowed) {
+      if (worker->job != &job || worker->started) continue;
+      worker->job = nullptr;
+      --job.helpers;
+      --running_;
+      if (!stopping_) idle_.push_back(worker);
+    }
     job.done.wait(lock, [&] { return job.helpers == 0; });
     --running_;
     finished = !job.cancelled.load(std::memory_order_relaxed);
@@ -115,6 +129,7 @@ class Pool {
     for (;;) {
       self->wake.wait(lock, [&] { return self->job != nullptr || stopping_; });
       if (Job* job = self->job) {
+        self->started = true;
         lock.unlock();
         take_blocks(*job, nullptr, false);
         lock.lock();
