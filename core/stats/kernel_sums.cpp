@@ -21,9 +21,9 @@ using Column = std::vector<double>;
 
 // Blocks of rows (or columns) handed to the threads. About 32 blocks per thread, so that a
 // thread that starts late or shares its core with other work is evened out and the others
-// wait at the end of a loop for one short block at most; at least 4096 pairs per block, where
-// handing out a block costs about a microsecond; and a multiple of kernels::kMaxLanes, so every block
-// starts on a vector.
+// wait at the end of a loop for one short block at most; at least 4096 pairs per block, so
+// that handing out a block is small beside its work; and a multiple of kernels::kMaxLanes, so
+// every block starts on a vector.
 struct Blocks {
   int size;
   int count;

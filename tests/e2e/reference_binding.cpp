@@ -2,7 +2,7 @@
 // nlgc_4vars_reference_program: the literal reference core of the test tree. Their output is
 // the expected output of the shipped programs.
 #include "core_ops.h"
-#include "reference_core.h"
+#include "reference/reference_core.h"
 
 namespace nlgc {
 

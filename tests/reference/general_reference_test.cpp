@@ -1,8 +1,8 @@
 // The general reference: bit-for-bit agreement with the lag-1 reference in the programs'
 // configurations, and the rules it adds at the level of a whole run (defaults from the series
 // length, the bivariate test, refused configurations). The worked figures of its stages
-// (embedding, defaults by d, lagged sums from the largest lag) run on every core in tests/core.
-#include "general_reference.h"
+// (embedding, defaults by d, lagged sums from the largest lag) run on every variant in tests/stats.
+#include "reference/general_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "bit_equal.h"
-#include "nlgc_ref.h"
-#include "run_setup.h"
+#include "reference/nlgc_ref.h"
+#include "reference/run_setup.h"
 
 namespace {
 

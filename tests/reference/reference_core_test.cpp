@@ -2,7 +2,7 @@
 // them: the lead built from the untouched effect, the ranked run on what the standardised
 // run left, the series restored between the directions; each run announced before it starts
 // and reported after it ends.
-#include "reference_core.h"
+#include "reference/reference_core.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bit_equal.h"
-#include "nlgc_ref.h"
+#include "reference/nlgc_ref.h"
 
 namespace {
 
