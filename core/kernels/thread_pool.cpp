@@ -111,16 +111,19 @@ class Pool {
   }
 
  private:
-  // Only the caller polls `cancel`; a worker also leaves when the pool stops (the caller, still
-  // running, takes the blocks it leaves).
+  // Only the caller polls `cancel`, before each block it takes: the workers may take every
+  // block of a short job, and a poll after the caller's own blocks would then never happen. A
+  // worker also leaves when the pool stops (the caller, still running, takes what it leaves).
   void take_blocks(Job& job, const std::function<bool()>* cancel, bool caller) {
     while (!job.cancelled.load(std::memory_order_relaxed) &&
            (caller || !stop_blocks_.load(std::memory_order_relaxed))) {
+      if (caller && *cancel && (*cancel)()) {
+        job.cancelled.store(true, std::memory_order_relaxed);
+        break;
+      }
       const int block = job.next.fetch_add(1, std::memory_order_relaxed);
       if (block >= job.blocks) break;
       (*job.body)(block);
-      if (caller && *cancel && (*cancel)())
-        job.cancelled.store(true, std::memory_order_relaxed);
     }
   }
 
@@ -193,12 +196,13 @@ int pool_run(int blocks, int helpers, const std::function<void(int)>& body,
   if (helpers <= 0 || blocks <= 1) {
     // No worker needed: the blocks run here, without touching the pool.
     finished = true;
-    for (int b = 0; b < blocks; ++b) {
-      body(b);
+    for (int b = 0;; ++b) {
       if (cancel && cancel()) {
         finished = false;
         break;
       }
+      if (b >= blocks) break;
+      body(b);
     }
     return 0;
   }

@@ -1,4 +1,4 @@
-// What the recording stand-in core writes and hands back, shared with the tests that check it.
+// What the recording stand-in runner writes and hands back, shared with the tests that check it.
 #pragma once
 
 namespace nlgc {

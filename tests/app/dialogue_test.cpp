@@ -10,7 +10,7 @@
 #include "program_runner.h"
 #include "programs.h"
 
-namespace e2e {
+namespace app_test {
 namespace {
 
 const std::string kCannotOpen = "Error: unable to open file. Exiting...\n";
@@ -265,4 +265,4 @@ TEST(Dialogue, ThreeValuesAreEnough) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace app_test

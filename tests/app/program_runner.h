@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace app_test {
 
 struct Outcome {
   int status = -1;  // exit status; -1 if the program did not exit normally
@@ -113,4 +113,4 @@ std::string without_nan_sign(std::string text);
 // of NaNs, and both must complete.
 void expect_same_report(const Report& actual, const Report& expected);
 
-}  // namespace e2e
+}  // namespace app_test

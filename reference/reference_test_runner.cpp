@@ -2,7 +2,7 @@
 // them: every series kept twice (working arrays that the runs transform in place, and
 // untouched copies), the lead built from the effect, the ranked run on what the standardised
 // run left, and the working arrays restored from the copies between the directions.
-#include "reference/reference_core.h"
+#include "reference/reference_test_runner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,14 +93,14 @@ double hj_variance() {
   return var;
 }
 
-void four_runs(const nlgc::FourRuns& input, const std::function<void(int)>& before,
-               const std::function<void(int, const nlgc::RunResults&)>& after) {
+void run_four_tests(const nlgc::FourTests& input, const std::function<void(int)>& before,
+                    const std::function<void(int, const nlgc::Result&)>& after) {
   const int N = static_cast<int>(input.x.size());
   const int conditioning = static_cast<int>(input.conditioning.size());
-  EPS = input.EPS;
-  eps2 = input.eps2;
+  EPS = input.options.bandwidth;
+  eps2 = input.options.sharpening_bandwidth;
   C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
-  K = input.K;
+  K = input.options.variance_lags;
   ohm.assign(static_cast<std::size_t>(K), 0.0);
   ohm[0] = 1.0;
   for (int j = 1; j < K; ++j) ohm[j] = 2.0 * (1.0 - static_cast<double>(j) / static_cast<double>(K));
@@ -128,8 +128,21 @@ void four_runs(const nlgc::FourRuns& input, const std::function<void(int)>& befo
       else
         testcaus(z.data(), cause, effect, working[2].data(), working[3].data(), count, EPS, mode);
       const Noise noise = noise_floor();
-      after(run, {p_T2, T2_TVAL, p_HJ, HJ_TVAL, !(t2_variance() > noise.T2),
-                  !(hj_variance() > noise.HJ)});
+      nlgc::Result r;
+      r.n = n;
+      r.d = 3 + conditioning;
+      r.bandwidth = EPS;
+      r.sharpening_bandwidth = eps2;
+      r.variance_lags = K;
+      r.T2 = T2;
+      r.T2_z = T2_TVAL;
+      r.T2_p = p_T2;
+      r.HJ = Q;
+      r.HJ_z = HJ_TVAL;
+      r.HJ_p = p_HJ;
+      r.diagnostics.T2_variance_unreliable = !(t2_variance() > noise.T2);
+      r.diagnostics.HJ_variance_unreliable = !(hj_variance() > noise.HJ);
+      after(run, r);
       ++run;
     }
   }
@@ -137,6 +150,6 @@ void four_runs(const nlgc::FourRuns& input, const std::function<void(int)>& befo
 
 }  // namespace
 
-nlgc::CoreOps reference_core() { return {&four_runs}; }
+nlgc::TestRunner reference_test_runner() { return {&run_four_tests}; }
 
 }  // namespace nlgc_ref

@@ -1,5 +1,5 @@
 // The run setup and the report, through the shipped entry files linked against the recording
-// stand-in core (recording_core.cpp): what the driver hands to the four runs, the layout of
+// stand-in runner (recording_runner.cpp): what the driver hands to the four runs, the layout of
 // the report with the warnings of unreliable variances, and the bandwidths and K for any N.
 // How the four runs transform the series is the library's; the comparison with the literal
 // reference covers it.
@@ -14,9 +14,10 @@
 
 #include "program_runner.h"
 #include "programs.h"
-#include "recording_core.h"
+#include "recording_runner.h"
+#include "reference/run_setup.h"
 
-namespace e2e {
+namespace app_test {
 namespace {
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -45,12 +46,15 @@ std::string values_line(const char* label, const std::vector<double>& v) {
   return line;
 }
 
-// The result lines of the four runs, for the recording core's fixed results.
+// The result lines of the four runs, for the recording runner's fixed standardised values;
+// the p-values are the upper normal tails of those values (1 - Phi(2.25) = 0.0122245,
+// 1 - Phi(-1.5) = 0.9331928, 1 - Phi(3) = 0.0013499), not the runner's (it hands back 0). A
+// NaN statistic gives "-nan": the tail of z <= 0 is taken at -z, which flips the NaN's sign.
 const char* const kResultLines[4] = {
-    "lX=lY=lQ=1, p_T2=0.012346 T_T2=2.250000, p_HJ=0.500000 T_HJ=-0.000000",
-    "lX=lY=lQ=1, p_T2=nan T_T2=nan, p_HJ=1.000000 T_HJ=-inf",
-    "lX=lY=lQ=1, p_T2=0.000000 T_T2=inf, p_HJ=1.000000 T_HJ=-1.500000",
-    "lX=lY=lQ=1, p_T2=0.000000 T_T2=123456.500000, p_HJ=0.250000 T_HJ=3.000000",
+    "lX=lY=lQ=1, p_T2=0.012224 T_T2=2.250000, p_HJ=0.500000 T_HJ=-0.000000",
+    "lX=lY=lQ=1, p_T2=-nan T_T2=nan, p_HJ=1.000000 T_HJ=-inf",
+    "lX=lY=lQ=1, p_T2=0.000000 T_T2=inf, p_HJ=0.933193 T_HJ=-1.500000",
+    "lX=lY=lQ=1, p_T2=0.000000 T_T2=123456.500000, p_HJ=0.001350 T_HJ=3.000000",
 };
 
 std::string variance_warning(const std::string& statistic) {
@@ -76,9 +80,9 @@ TEST(Sequence, TheRunsReceiveEverySeriesAsRead) {
     dir.write("u.txt", series_text(U));
     const Outcome r = dir.run(program.path, typed_names(4));
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<std::string> log = lines_of(dir.read("core_calls.log").value_or(""));
+    const std::vector<std::string> log = lines_of(dir.read("runner_calls.log").value_or(""));
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log[0].substr(0, 14), "four_runs N=6 ");
+    EXPECT_EQ(log[0].substr(0, 19), "run_four_tests N=6 ");
     EXPECT_EQ(field(log[0], "conditioning"), with_u ? "2" : "1");
     std::vector<std::string> expected = {log[0], values_line("x", X), values_line("y", Y),
                                          values_line("q", Q)};
@@ -138,8 +142,8 @@ TEST(Sequence, ReportHasTheWorkedLayout) {
 }
 
 // The bandwidths and K from N. The epsilon lines are the figures 2.4 N^rate to six decimals;
-// EPS and eps2 must be exactly the values of the formulas, since the core's last bits depend
-// on them.
+// the bandwidths must be exactly the literal reference's, since the last bits of the
+// statistics depend on them.
 TEST(Sequence, BandwidthsAndLagsFollowFromN) {
   struct Case {
     int N;
@@ -165,15 +169,12 @@ TEST(Sequence, BandwidthsAndLagsFollowFromN) {
       ASSERT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(lines_of(r.err).at(0), four ? c.nlgc_4vars_epsilon : c.nlgc_epsilon);
 
-      const std::string call = lines_of(dir.read("core_calls.log").value_or("")).at(0);
-      const double rate_EPS = four ? -0.153846 : -0.16666667;
-      const double rate_eps2 = four ? -0.125 : -0.14285714;
-      const double EPS = 2.4 * std::pow(static_cast<double>(c.N), rate_EPS);
-      const double eps2 = 4.0 * std::pow(static_cast<double>(c.N), rate_eps2);
-      EXPECT_EQ(std::strtod(field(call, "EPS").c_str(), nullptr), EPS);
-      EXPECT_EQ(std::strtod(field(call, "eps2").c_str(), nullptr), eps2);
+      const std::string call = lines_of(dir.read("runner_calls.log").value_or("")).at(0);
+      const nlgc_ref::RunSetup setup = nlgc_ref::run_setup(c.N, four ? 2 : 1);
+      EXPECT_EQ(std::strtod(field(call, "bandwidth").c_str(), nullptr), setup.EPS);
+      EXPECT_EQ(std::strtod(field(call, "sharpening_bandwidth").c_str(), nullptr), setup.eps2);
       EXPECT_EQ(field(call, "N"), std::to_string(c.N));
-      EXPECT_EQ(field(call, "K"), std::to_string(c.K));
+      EXPECT_EQ(field(call, "variance_lags"), std::to_string(c.K));
     }
   }
 }
@@ -202,7 +203,7 @@ TEST(Sequence, SeriesFilesAreReadAsValuesSeparatedByAnyWhiteSpace) {
     const Outcome r = dir.run(kNlgcRecording.path, typed_names(3));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dialogue({6, 6, 6}));
-    const auto log = lines_of(dir.read("core_calls.log").value_or(""));
+    const auto log = lines_of(dir.read("runner_calls.log").value_or(""));
     ASSERT_GT(log.size(), 1u);
     EXPECT_EQ(log[1], c.values);
   }
@@ -238,4 +239,4 @@ TEST(Sequence, AFailedAllocationEndsWithItsMessageAndNoResultFile) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace app_test

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace e2e {
+namespace app_test {
 
 namespace fs = std::filesystem;
 
@@ -33,7 +33,7 @@ std::string slurp(std::FILE* f) {
 }  // namespace
 
 Workdir::Workdir() {
-  std::string pattern = (fs::path(::testing::TempDir()) / "nlgc_e2e_XXXXXX").string();
+  std::string pattern = (fs::path(::testing::TempDir()) / "nlgc_app_XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
@@ -67,7 +67,7 @@ bool Workdir::exists(const std::string& name) const {
 std::vector<std::string> Workdir::listing() const {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(path_))
-    names.push_back(fs::relative(entry.path(), path_).string());
+    names.push_back(entry.path().lexically_relative(path_).string());  // links not followed
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -264,4 +264,4 @@ void expect_same_report(const Report& actual, const Report& expected) {
   EXPECT_EQ(without_nan_sign(actual.file), without_nan_sign(expected.file));
 }
 
-}  // namespace e2e
+}  // namespace app_test

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace app_test {
 
 struct ProgramUnderTest {
   const char* name;
@@ -46,4 +46,4 @@ inline std::string typed_names(int series) {
   return text;
 }
 
-}  // namespace e2e
+}  // namespace app_test

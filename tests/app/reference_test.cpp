@@ -14,7 +14,7 @@
 #include "program_runner.h"
 #include "programs.h"
 
-namespace e2e {
+namespace app_test {
 namespace {
 
 // splitmix64, seeded: the data sets are the same on every machine and every run.
@@ -155,4 +155,4 @@ INSTANTIATE_TEST_SUITE_P(Programs, ReferenceComparison, ::testing::ValuesIn(comp
                          });
 
 }  // namespace
-}  // namespace e2e
+}  // namespace app_test
