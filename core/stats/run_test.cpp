@@ -120,7 +120,8 @@ SurrogateStatistics surrogate_statistics(Series cause, Series effect,
     if (first < 0 || count < 0)
       throw Error(ErrorCode::bad_permutation, "surrogates: first " + std::to_string(first) +
                                                   " and count " + std::to_string(count) +
-                                                  " must not be negative");
+                                                  " must not be negative",
+                  first < 0 ? "first" : "count");
     const auto implementation = testing::implementation_in_force();
     detail::ThreadTeam team(p.settings.threads);
     const auto transforms = transforms_of(options.transform);

@@ -9,7 +9,7 @@ namespace nlgc::detail {
 
 SurrogateSummary summarise(double observed, std::span<const double> surrogate_values) {
   const int B = static_cast<int>(surrogate_values.size());
-  if (B < 1) throw Error(ErrorCode::bad_permutation, "surrogates B = 0 is below 1");
+  if (B < 1) throw Error(ErrorCode::bad_permutation, "surrogates B = 0 is below 1", "all");
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
   int reached = 0;

@@ -18,10 +18,11 @@ std::vector<int> surrogate_donors(std::span<const int> neighbours, int n, int k,
   if (neighbours.size() != entries)
     throw Error(ErrorCode::bad_permutation,
                 "neighbour table of " + std::to_string(neighbours.size()) +
-                    " entries, expected n*k = " + std::to_string(entries));
+                    " entries, expected n*k = " + std::to_string(entries),
+                "permutation.neighbours");
   if (b < 0)
     throw Error(ErrorCode::bad_permutation,
-                "surrogate index b = " + std::to_string(b) + " is negative");
+                "surrogate index b = " + std::to_string(b) + " is negative", "first");
   RandomStream stream(seed, static_cast<std::uint64_t>(b));
 
   std::vector<int> order(static_cast<std::size_t>(n));
