@@ -34,7 +34,8 @@ test_result <- function(native, labels, transform, lags, pvalue) {
 print.nlgc_test <- function(x, digits = getOption("digits"), ...) {
   NextMethod()
   show <- function(value) format(value, digits = max(1L, digits - 3L))
-  cat(sprintf("T2 = %s, T2_z = %s, p_T2 = %s\n", show(x$T2), show(x$T2_z), show(x$p_T2)))
+  cat(sprintf("T2 = %s, T2_z = %s, p_T2 = %s (asymptotic)\n", show(x$T2), show(x$T2_z),
+              show(x$p_T2)))
   cat(sprintf("HJ = %s, HJ_z = %s, p_HJ = %s (asymptotic)\n", show(x$HJ), show(x$HJ_z),
               show(x$p_HJ)))
   if (!is.null(x$permutation)) {
