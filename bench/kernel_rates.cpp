@@ -58,10 +58,10 @@ int main(int argc, char** argv) {
       threads = std::atoi(value);
     } else if (arg == "--implementation") {
       bool known = false;
-      for (const auto& info : nlgc::testing::implementations()) {
-        if (std::strcmp(info.name, value) != 0) continue;
+      for (const std::string& name : nlgc::testing::implementation_names()) {
+        if (name != value) continue;
         known = true;
-        if (!nlgc::testing::force_implementation(info.id)) {
+        if (!nlgc::testing::force_implementation(name)) {
           std::fprintf(stderr, "%s: implementation %s does not run on this machine\n", argv[0],
                        value);
           return 2;
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   const nlgc_bench::Sample sample = nlgc_bench::make_sample(N, 3);
   std::printf("kernel rates of one test through the library: %s, N = %d, best of %d; "
               "load average %s\n",
-              nlgc::testing::implementation_name(nlgc::testing::implementation_in_force()), N,
+              nlgc::testing::implementation_in_force().c_str(), N,
               repeat, nlgc_bench::load_average().c_str());
   std::printf("rate: 1e9 kernel values (exps) per second and core, n^2 + 8 n (n - 1) per test\n\n");
 

@@ -18,10 +18,10 @@
 // All kernels are thread-safe: they read their inputs and write only their own block.
 #pragma once
 
-#include "implementation.h"
-#include "shape.h"
+#include "kernels/implementation.h"
+#include "kernels/shape.h"
 
-namespace nlgc::detail {
+namespace nlgc::kernels {
 
 // Lanes of the widest implementation; every padded column is a multiple of it long.
 inline constexpr int kMaxLanes = 4;
@@ -58,4 +58,4 @@ const PairKernels& kernels_for(Implementation implementation, const Layout& layo
 const PairKernels& scalar_kernels(const Layout& layout);
 const PairKernels& avx2_kernels(Implementation implementation, const Layout& layout);
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::kernels

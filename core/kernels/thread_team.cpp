@@ -1,11 +1,11 @@
-#include "thread_team.h"
+#include "kernels/thread_team.h"
 
 #include <sched.h>
 
 #include <cstdlib>
 #include <system_error>
 
-namespace nlgc::detail {
+namespace nlgc::kernels {
 
 int default_thread_count() {
   if (const char* env = std::getenv("OMP_NUM_THREADS")) {
@@ -97,4 +97,4 @@ bool ThreadTeam::for_each_block(int blocks, const std::function<void(int)>& body
   return !cancelled_;
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::kernels

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace nlgc::detail {
+namespace nlgc::kernels {
 
 // Threads a test may use by default: OMP_NUM_THREADS when it holds a positive count (its
 // first entry), else the CPUs of the process's affinity mask.
@@ -59,4 +59,4 @@ class ThreadTeam {
   bool cancelled_ = false;
 };
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::kernels

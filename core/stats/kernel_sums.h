@@ -7,17 +7,19 @@
 #include <functional>
 #include <vector>
 
-#include "implementation.h"
-#include "shape.h"
+#include "kernels/implementation.h"
+#include "kernels/shape.h"
 
-namespace nlgc::detail {
-
+namespace nlgc::kernels {
 class ThreadTeam;
+}  // namespace nlgc::kernels
+
+namespace nlgc::stats {
 
 struct KernelSums {
-  std::array<std::vector<double>, kGroups> A;  // per group: density estimate minus C[g]
+  std::array<std::vector<double>, kernels::kGroups> A;  // per group: density estimate minus C[g]
   std::vector<double> h;                       // centred projection of every observation
-  double C[kGroups] = {0.0, 0.0, 0.0, 0.0};     // per group: sum of densities / (n - 1)
+  double C[kernels::kGroups] = {0.0, 0.0, 0.0, 0.0};     // per group: sum of densities / (n - 1)
   double HJ = 0.0;                             // S_joint / S_past - S_without_cause / S_cond
   double T2 = 0.0;
 };
@@ -29,8 +31,8 @@ struct Bandwidth {
 
 // columns: layout.coords() columns of n values each. Throws Error(cancelled) when `cancel`
 // asks to stop between blocks, std::bad_alloc when a work array cannot be had.
-KernelSums kernel_sums(const Layout& layout, const std::vector<const double*>& columns, int n,
-                       const Bandwidth& bandwidth, Implementation implementation,
-                       ThreadTeam& team, const std::function<bool()>& cancel);
+KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const double*>& columns, int n,
+                       const Bandwidth& bandwidth, kernels::Implementation implementation,
+                       kernels::ThreadTeam& team, const std::function<bool()>& cancel);
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

@@ -1,4 +1,4 @@
-#include "neighbours.h"
+#include "stats/neighbours.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +13,7 @@
 
 #include "nlgc/error.hpp"
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 namespace {
 
@@ -313,4 +313,4 @@ std::vector<int> nearest_neighbours(std::span<const double* const> columns, int 
   return rows;
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

@@ -1,11 +1,11 @@
-#include "surrogate_summary.h"
+#include "stats/surrogate_summary.h"
 
 #include <cmath>
 #include <limits>
 
 #include "nlgc/error.hpp"
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 SurrogateSummary summarise(double observed, std::span<const double> surrogate_values) {
   const int B = static_cast<int>(surrogate_values.size());
@@ -35,4 +35,4 @@ SurrogateSummary summarise(double observed, std::span<const double> surrogate_va
   return {p, mean, sd};
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

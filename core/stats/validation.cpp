@@ -1,14 +1,14 @@
-#include "validation.h"
+#include "stats/validation.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "embedding.h"
-#include "shape.h"
-#include "thread_team.h"
+#include "stats/embedding.h"
+#include "kernels/shape.h"
+#include "kernels/thread_team.h"
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 namespace {
 
 // More threads than this would only wait for blocks.
@@ -84,9 +84,9 @@ Settings check_arguments(Series cause, Series effect, std::span<const Series> co
     coords += l;
     largest = std::max(largest, l);
   }
-  if (coords > kMaxCoords)
+  if (coords > kernels::kMaxCoords)
     refuse(ErrorCode::bad_lag, "lags", "lags: " + std::to_string(coords) +
-                                   " coordinates in all; at most " + std::to_string(kMaxCoords) +
+                                   " coordinates in all; at most " + std::to_string(kernels::kMaxCoords) +
                                    " are supported");
   const long long n = static_cast<long long>(N) - largest;
   if (n < 2)
@@ -118,7 +118,7 @@ Settings check_arguments(Series cause, Series effect, std::span<const Series> co
     refuse(ErrorCode::bad_threads, "threads", "threads: " + std::to_string(options.threads) +
                                        "; it must be 0 (every thread the process may use) or "
                                        "from 1 to " + std::to_string(kMaxThreads));
-  s.threads = options.threads > 0 ? options.threads : default_thread_count();
+  s.threads = options.threads > 0 ? options.threads : kernels::default_thread_count();
   return s;
 }
 
@@ -135,4 +135,4 @@ void check_permutation(const Permutation& permutation, int n) {
                std::to_string(n));
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

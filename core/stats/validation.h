@@ -6,7 +6,7 @@
 
 #include "nlgc/nlgc.hpp"
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 // The settings of a test once its defaults are resolved.
 struct Settings {
@@ -25,4 +25,4 @@ Settings check_arguments(Series cause, Series effect, std::span<const Series> co
 // Checks the permutation settings against n (surrogates >= 1, 1 <= neighbours <= n).
 void check_permutation(const Permutation& permutation, int n);
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

@@ -5,12 +5,9 @@ from __future__ import annotations
 from dataclasses import dataclass
 from typing import TYPE_CHECKING, Any, Iterator, Sequence, overload
 
-from . import _flags, _native
-from ._convert import test_result
-from ._errors import library_call
-from ._options import common_options
+from . import _flags, _native, _options
 from ._report import report_lines
-from ._results import Lags, TestResult
+from ._results import Lags, TestResult, test_result
 from ._series import collect
 
 if TYPE_CHECKING:
@@ -86,10 +83,10 @@ def both_directions(x: Any, y: Any, conditioning: Sequence[Any] = (), *,
     programs' report lines, rep.to_frame() a pandas DataFrame.
     """
     inputs = collect(x, y, conditioning)
-    options = common_options(bandwidth=bandwidth, sharpening_bandwidth=sharpening_bandwidth,
-                             variance_lags=variance_lags, threads=threads)
-    natives = library_call(_native.run_both_directions, inputs.cause, inputs.effect,
-                           inputs.conditioning, options)
+    options = _options.options(bandwidth=bandwidth, sharpening_bandwidth=sharpening_bandwidth,
+                               variance_lags=variance_lags, threads=threads)
+    natives = _native.run_both_directions(inputs.cause, inputs.effect, inputs.conditioning,
+                                          options)
     lags = Lags(1, 1, (1,) * len(inputs.conditioning))
     forward = (inputs.cause_label, inputs.effect_label, *inputs.conditioning_labels)
     backward = (inputs.effect_label, inputs.cause_label, *inputs.conditioning_labels)

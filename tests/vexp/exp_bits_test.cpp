@@ -20,7 +20,7 @@
 
 #include "exp_test_support.h"
 
-namespace nlgc::test {
+namespace nlgc::vexp::test {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
@@ -189,4 +189,4 @@ INSTANTIATE_TEST_SUITE_P(VectorExp, ExpBits,
                          ::testing::Values(ExpPath::Fused, ExpPath::Unfused));
 
 }  // namespace
-}  // namespace nlgc::test
+}  // namespace nlgc::vexp::test

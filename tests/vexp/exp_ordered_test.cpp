@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "exp_test_support.h"
-#include "vector_exp.h"
+#include "vexp/vector_exp.h"
 
-namespace nlgc::test {
+namespace nlgc::vexp::test {
 namespace {
 
 constexpr int kLanes = 4;
@@ -92,4 +92,4 @@ INSTANTIATE_TEST_SUITE_P(VectorExp, ExpOrdered,
                          ::testing::Values(ExpPath::Fused, ExpPath::Unfused));
 
 }  // namespace
-}  // namespace nlgc::test
+}  // namespace nlgc::vexp::test

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "exp_test_support.h"
-#include "vector_exp.h"
+#include "vexp/vector_exp.h"
 
-namespace nlgc::test {
+namespace nlgc::vexp::test {
 namespace {
 
-using namespace exp_detail;
+using namespace detail;
 
 // A candidate with any fusing pattern, special lanes sent to the scalar exp unless the
 // candidate is meant to forget them.
@@ -131,4 +131,4 @@ TEST(ForcedExpPath, IsTheOneThatRuns) {
 }
 
 }  // namespace
-}  // namespace nlgc::test
+}  // namespace nlgc::vexp::test

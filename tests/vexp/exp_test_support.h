@@ -12,21 +12,21 @@
 
 #include <gtest/gtest.h>
 
-#include "exp_batch.h"
-#include "exp_select.h"
+#include "vexp/exp_batch.h"
+#include "vexp/exp_select.h"
 
 #if __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #endif
 
-namespace nlgc {
+namespace nlgc::vexp {
 
 // Test names show the path ("/fused"); ctest's test discovery takes them from this.
 inline void PrintTo(ExpPath path, std::ostream* out) { *out << exp_path_name(path); }
 
-}  // namespace nlgc
+}  // namespace nlgc::vexp
 
-namespace nlgc::test {
+namespace nlgc::vexp::test {
 
 inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
@@ -99,4 +99,4 @@ class ExpPathTest : public ::testing::TestWithParam<ExpPath> {
   }
 };
 
-}  // namespace nlgc::test
+}  // namespace nlgc::vexp::test
