@@ -1,4 +1,4 @@
-"""The README's Python session prints what it shows."""
+"""The Python sessions of the README and of the Python page print what they show."""
 
 import doctest
 import os
@@ -12,19 +12,19 @@ from conftest import REPOSITORY
 pytestmark = pytest.mark.filterwarnings("error")
 
 
-def test_the_readme_session_runs_as_shown():
-    text = (REPOSITORY / "README.md").read_text()
-    section = text[text.index("\n## Python\n"):]
-    session = re.search(r"```python\n(.*?)```", section, re.S).group(1)
-    # The report's empty lines are part of the output shown.
-    session = re.sub(r"(?m)^$", "<BLANKLINE>", session.rstrip("\n")) + "\n"
-    parser = doctest.DocTestParser()
-    test = parser.get_doctest(session, {}, "README.md (Python)", "README.md", 0)
+@pytest.mark.parametrize("page", ["README.md", "docs/python.md"])
+def test_the_python_sessions_run_as_shown(page):
+    sessions = re.findall(r"```python\n(>>> .*?)```", (REPOSITORY / page).read_text(), re.S)
+    assert sessions
     runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE)
     cwd = os.getcwd()
-    os.chdir(REPOSITORY)  # the session loads examples/*.txt
+    os.chdir(REPOSITORY)  # the sessions load examples/*.txt
     try:
-        runner.run(test)
+        for number, session in enumerate(sessions):
+            # The report's empty lines are part of the output shown.
+            session = re.sub(r"(?m)^$", "<BLANKLINE>", session.rstrip("\n")) + "\n"
+            test = doctest.DocTestParser().get_doctest(session, {}, f"{page} ({number})", page, 0)
+            runner.run(test)
     finally:
         os.chdir(cwd)
     assert runner.summarize(verbose=False).failed == 0

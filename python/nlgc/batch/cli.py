@@ -26,8 +26,8 @@ The data are one CSV table (a header row, one column per series) or several one-
 (numbers separated by white space, as the nlgc programs read them; each series is named by
 its file's name without the extension). The plan is every ordered pair among the chosen
 columns (or the pairs given), each with the same conditioning series, at every combination
-of the lag, bandwidth and transform grids. Rows come in plan order (pairs, then lags,
-bandwidths, sharpening bandwidths and, innermost, transforms) with p-values adjusted over the
+of the lag, bandwidth, sharpening and transform grids. Rows come in plan order (pairs, then
+lags, bandwidths, sharpening bandwidths, sharpening on/off and, innermost, transforms) with p-values adjusted over the
 whole batch (Benjamini-Hochberg and Holm, for each statistic).
 
 Every finished test is appended to a journal beside the output; after an interruption the
@@ -87,6 +87,15 @@ def _bandwidths(text: str) -> list:
     return values
 
 
+def _switches(text: str) -> list[bool]:
+    values = []
+    for item in _list(text):
+        if item not in ("on", "off"):
+            raise argparse.ArgumentTypeError(f"sharpening {item!r} is not on or off")
+        values.append(item == "on")
+    return values
+
+
 def _transforms(text: str) -> list[str]:
     items = [TRANSFORM_SPELLINGS.get(item, item) for item in _list(text)]
     for item in items:
@@ -137,6 +146,9 @@ def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser
                       metavar="B,...",
                       help="grid of data-sharpening bandwidths; 'default' is the rule "
                            "4.0 N^(-1/(d+3)) (default: default)")
+    data.add_argument("--sharpening", type=_switches, default=[True], metavar="on,off",
+                      help="data sharpening on (as the programs run), off (the plain kernel "
+                           "test, reported with sharpening bandwidth 0) or both (default: on)")
     data.add_argument("--variance-lags", type=whole_number(1), metavar="K",
                       help="lags K of the long-run variances (default: floor(N^(1/4)))")
     data.add_argument("--surrogates", type=whole_number(0), default=0, metavar="B",
@@ -200,7 +212,7 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
         table = read_input.read_inputs(args.inputs, args.input_format)
         plan = Plan(columns=args.columns, pairs=args.pairs, conditioning=args.condition,
                     lags=args.lags, transforms=args.transform, bandwidths=args.bandwidth,
-                    sharpening_bandwidths=args.sharpening_bandwidth,
+                    sharpening_bandwidths=args.sharpening_bandwidth, sharpening=args.sharpening,
                     variance_lags=args.variance_lags, surrogates=args.surrogates,
                     neighbours=args.neighbours, seed=args.seed)
         tests = plan.tests(table.names)
@@ -256,12 +268,13 @@ def _dry_run(tests, table, args, journal, parser) -> int:
         warnings.filterwarnings("ignore", category=RuntimeWarning, module="nlgc")
         seconds = estimate_seconds(todo, table, cores)
     pairs = len({(s.cause, s.effect) for s in tests})
+    switches = f"{len(args.sharpening)} sharpening settings x " if len(args.sharpening) > 1 else ""
     grid = pairs * len(args.lags) * len(args.bandwidth) * len(args.sharpening_bandwidth) * len(
-        args.transform)
+        args.sharpening) * len(args.transform)
     repeated = f" ({grid - len(tests)} repeated ones run once)" if grid > len(tests) else ""
     print(f"{len(tests)} tests: {pairs} pairs x {len(args.lags)} lags x "
           f"{len(args.bandwidth)} bandwidths x {len(args.sharpening_bandwidth)} sharpening "
-          f"bandwidths x {len(args.transform)} transforms{repeated}")
+          f"bandwidths x {switches}{len(args.transform)} transforms{repeated}")
     if len(todo) != len(unique):
         print(f"{len(unique) - len(todo)} in the journal, {len(todo)} to run")
     cluster = ("; a Dask cluster's time depends on its workers"

@@ -18,7 +18,8 @@ import time
 FORMAT = 1
 _SYNC_INTERVAL = 1.0  # seconds between fsyncs: every line is flushed, the disk is synced less
 _SETTINGS = ("cause", "effect", "conditioning", "lags", "transform", "bandwidth",
-             "sharpening_bandwidth", "variance_lags", "surrogates", "neighbours", "seed")
+             "sharpening_bandwidth", "sharpening", "variance_lags", "surrogates", "neighbours",
+             "seed")
 
 
 def plan_outline(tests) -> dict[str, list]:
@@ -29,6 +30,7 @@ def plan_outline(tests) -> dict[str, list]:
                       lags=[test.lag_cause, test.lag_effect, list(test.lag_conditioning)],
                       transform=test.transform, bandwidth=test.bandwidth,
                       sharpening_bandwidth=test.sharpening_bandwidth,
+                      sharpening=test.sharpening,
                       variance_lags=test.variance_lags, surrogates=test.surrogates,
                       neighbours=test.neighbours, seed=test.seed)
         for name, value in fields.items():

@@ -1,5 +1,5 @@
-"""The README's batch of every ordered pair among the example series is what the command
-writes: its first lines verbatim, its table to the digits shown."""
+"""The batch page's run of every ordered pair among the example series is what the command
+writes: its first lines verbatim, its table to the digits shown; the README runs the same."""
 
 import csv
 import io
@@ -12,17 +12,22 @@ from batch_support import PYTHON_DIR, USE_FAKE, run_cli
 REPOSITORY = os.path.dirname(PYTHON_DIR)
 
 
-def readme_section() -> str:
-    with open(os.path.join(REPOSITORY, "README.md"), encoding="utf-8") as f:
+COMMAND = "cd examples && python3 -m nlgc batch x.txt y.txt q.txt u.txt --out pairs.csv"
+
+
+def page_section(page: str, heading: str) -> str:
+    with open(os.path.join(REPOSITORY, page), encoding="utf-8") as f:
         text = f.read()
-    start = text.index("## Batch runs")
-    return text[start:text.index("\n## ", start + 1)]
+    start = text.index(heading)
+    end = text.find("\n## ", start + len(heading))
+    return text[start:end if end >= 0 else len(text)]
 
 
-@pytest.mark.skipif(USE_FAKE, reason="the README shows the compiled library's numbers")
-def test_the_readme_batch_of_the_examples(tmp_path):
-    section = readme_section()
-    assert "cd examples && python3 -m nlgc batch x.txt y.txt q.txt u.txt --out pairs.csv" in section
+@pytest.mark.skipif(USE_FAKE, reason="the page shows the compiled library's numbers")
+def test_the_documented_batch_of_the_examples(tmp_path):
+    section = page_section("docs/batch.md", "# Batch runs\n")
+    assert COMMAND in section
+    assert COMMAND in page_section("README.md", "## Batch runs\n")
     out = tmp_path / "pairs.csv"
     done = run_cli("x.txt", "y.txt", "q.txt", "u.txt", "--out", out,
                    cwd=os.path.join(REPOSITORY, "examples"))
