@@ -110,7 +110,7 @@ def surrogate_statistics(
     surrogates: int = 199,
     neighbours: int = 5,
     seed: int = 0,
-) -> tuple[np.ndarray, np.ndarray]: ...
+) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...
 def summarise_surrogates(
     result: TestResult,
     T2_z: npt.ArrayLike,
