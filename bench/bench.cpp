@@ -247,11 +247,10 @@ int main(int argc, char** argv) {
   std::printf("nlgc benchmark: %d threads available; %s, flags%s -ffp-contract=off "
               "-fno-fast-math (AVX2 chosen at run time)\n",
               threads, NLGC_CXX_COMPILER, NLGC_CXX_FLAGS);
-  using nlgc::testing::Implementation;
   std::printf("as shipped: %s; platform exp: NLGC_IMPLEMENTATION=%s%s; load average %s\n",
-              nlgc::testing::implementation_name(nlgc::testing::default_implementation()),
+              nlgc::testing::implementation_in_force().c_str(),
               kPlatformExp,
-              nlgc::testing::runs_here(Implementation::avx2) ? "" : " (no AVX2 here: ignored)",
+              nlgc::testing::runs_here("avx2") ? "" : " (no AVX2 here: ignored)",
               nlgc_bench::load_average().c_str());
   const char* wait_policy = std::getenv("OMP_WAIT_POLICY");
   std::printf("reference timed once per N; production runs best of %d; OMP_WAIT_POLICY=%s\n\n",

@@ -1,7 +1,7 @@
-# The installed library: the static parts nlgc (libnlgc.a), nlgc_kernels and nlgc_vexp, the
-# public headers, a CMake package (find_package(nlgc) gives nlgc::nlgc) and a pkg-config file.
+# The installed library: one static archive (libnlgc.a, every layer of the core), the public
+# headers, a CMake package (find_package(nlgc) gives nlgc::nlgc) and a pkg-config file.
 #
-# nlgc_flags reaches the parts only as $<BUILD_INTERFACE:...>, so the export carries neither
+# nlgc_flags reaches the library only as $<BUILD_INTERFACE:...>, so the export carries neither
 # the warnings nor -ffp-contract=off. Consumers do not need the latter: all the arithmetic is
 # compiled into the library, whose build carries the flag; the headers hold declarations and
 # forwarding calls only.
@@ -10,16 +10,14 @@ include(CMakePackageConfigHelpers)
 
 set(NLGC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/nlgc)
 
-# The parts the library links, by the names consumers see: nlgc::nlgc, nlgc::kernels, nlgc::vexp.
-set_target_properties(nlgc_kernels PROPERTIES EXPORT_NAME kernels)
-set_target_properties(nlgc_vexp PROPERTIES EXPORT_NAME vexp)
-
-install(TARGETS nlgc_library nlgc_kernels nlgc_vexp
+install(TARGETS nlgc_library
   EXPORT nlgcTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/nlgc
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.hpp")
+install(FILES ${NLGC_GENERATED_INCLUDE_DIR}/nlgc/version.hpp
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/nlgc)
 install(EXPORT nlgcTargets
   NAMESPACE nlgc::
   FILE nlgcTargets.cmake

@@ -1,17 +1,17 @@
 // The list of implementations, the one CPU probe, the one switch that forces an
 // implementation (read here and nowhere else), and the record of the latest run.
-#include "implementation.h"
+#include "kernels/implementation.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
-#include "exp_select.h"
-#include "pair_kernels.h"
+#include "vexp/exp8_select.h"
+#include "vexp/exp_select.h"
+#include "kernels/pair_kernels.h"
 
-namespace nlgc {
-namespace testing {
+namespace nlgc::kernels {
 namespace {
 
 constexpr ImplementationInfo kList[] = {
@@ -19,6 +19,8 @@ constexpr ImplementationInfo kList[] = {
     {Implementation::avx2, "avx2", "avx2,fma"},
     {Implementation::avx2_vexp_unfused, "avx2_vexp_unfused", "avx2,fma"},
     {Implementation::avx2_vexp_fused, "avx2_vexp_fused", "avx2,fma"},
+    {Implementation::avx512_vexp_unfused, "avx512_vexp_unfused", "avx512f,avx512dq,avx512bw,avx512vl"},
+    {Implementation::avx512_vexp_fused, "avx512_vexp_fused", "avx512f,avx512dq,avx512bw,avx512vl"},
 };
 
 bool cpu_has_avx2() {
@@ -49,6 +51,16 @@ RunTrace latest;
 
 std::span<const ImplementationInfo> implementations() { return kList; }
 
+bool implementation_named(std::string_view name, Implementation& implementation) {
+  for (const ImplementationInfo& info : kList) {
+    if (name == info.name) {
+      implementation = info.id;
+      return true;
+    }
+  }
+  return false;
+}
+
 const char* implementation_name(Implementation implementation) {
   for (const ImplementationInfo& info : kList)
     if (info.id == implementation) return info.name;
@@ -60,19 +72,28 @@ bool runs_here(Implementation implementation) {
     case Implementation::scalar: return true;
     case Implementation::avx2: return cpu_has_avx2();
     case Implementation::avx2_vexp_unfused:
-      return cpu_has_avx2() && current_exp_path() == ExpPath::Unfused;
+      return cpu_has_avx2() && vexp::current_exp_path() == vexp::ExpPath::Unfused;
     case Implementation::avx2_vexp_fused:
-      return cpu_has_avx2() && current_exp_path() == ExpPath::Fused;
+      return cpu_has_avx2() && vexp::current_exp_path() == vexp::ExpPath::Fused;
+    case Implementation::avx512_vexp_unfused:
+      return vexp::self_checked_exp8_path() == vexp::ExpPath::Unfused;
+    case Implementation::avx512_vexp_fused:
+      return vexp::self_checked_exp8_path() == vexp::ExpPath::Fused;
   }
   return false;
 }
 
 Implementation default_implementation() {
   if (!cpu_has_avx2()) return Implementation::scalar;
-  switch (current_exp_path()) {
-    case ExpPath::Fused: return Implementation::avx2_vexp_fused;
-    case ExpPath::Unfused: return Implementation::avx2_vexp_unfused;
-    case ExpPath::Scalar: break;
+  switch (vexp::self_checked_exp8_path()) {
+    case vexp::ExpPath::Fused: return Implementation::avx512_vexp_fused;
+    case vexp::ExpPath::Unfused: return Implementation::avx512_vexp_unfused;
+    case vexp::ExpPath::Scalar: break;
+  }
+  switch (vexp::current_exp_path()) {
+    case vexp::ExpPath::Fused: return Implementation::avx2_vexp_fused;
+    case vexp::ExpPath::Unfused: return Implementation::avx2_vexp_unfused;
+    case vexp::ExpPath::Scalar: break;
   }
   return Implementation::avx2;
 }
@@ -95,19 +116,18 @@ RunTrace last_run() {
   return latest;
 }
 
-}  // namespace testing
-
-namespace detail {
-
 void record_run(Implementation implementation, int threads) {
-  const std::lock_guard<std::mutex> lock(testing::latest_mutex);
-  testing::latest = {implementation, threads};
+  const std::lock_guard<std::mutex> lock(latest_mutex);
+  latest = {implementation, threads};
 }
 
 const PairKernels& kernels_for(Implementation implementation, const Layout& layout) {
-  if (implementation == Implementation::scalar) return scalar_kernels(layout);
-  return avx2_kernels(implementation, layout);
+  switch (implementation) {
+    case Implementation::scalar: return scalar_kernels(layout);
+    case Implementation::avx512_vexp_unfused:
+    case Implementation::avx512_vexp_fused: return avx512_kernels(implementation, layout);
+    default: return avx2_kernels(implementation, layout);
+  }
 }
 
-}  // namespace detail
-}  // namespace nlgc
+}  // namespace nlgc::kernels

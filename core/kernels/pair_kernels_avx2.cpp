@@ -6,10 +6,10 @@
 #include <cmath>
 #include <utility>
 
-#include "pair_kernels.h"
-#include "vector_exp.h"
+#include "kernels/pair_kernels.h"
+#include "vexp/vector_exp.h"
 
-namespace nlgc::detail {
+namespace nlgc::kernels {
 namespace avx2_path {
 
 #define NLGC_KERNEL_TARGET __attribute__((target("avx2,fma")))
@@ -53,10 +53,10 @@ template <bool Fused>
 struct FourLanesVectorExp : FourLanes {
   static constexpr Implementation kImplementation =
       Fused ? Implementation::avx2_vexp_fused : Implementation::avx2_vexp_unfused;
-  NLGC_KERNEL_TARGET NLGC_VEXP_ALWAYS_INLINE static V exp(V v) { return exp4_exact<Fused>(v); }
+  NLGC_KERNEL_TARGET NLGC_VEXP_ALWAYS_INLINE static V exp(V v) { return vexp::exp4_exact<Fused>(v); }
   template <int Count>
   NLGC_KERNEL_TARGET NLGC_VEXP_ALWAYS_INLINE static void exp_ordered(const V* e, V* k) {
-    exp4_ordered<Fused, Count>(e, k);
+    vexp::exp4_ordered<Fused, Count>(e, k);
   }
 };
 
@@ -78,4 +78,4 @@ const PairKernels& avx2_kernels(Implementation implementation, const Layout& lay
   }
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::kernels

@@ -2,9 +2,9 @@
 #include <cmath>
 #include <utility>
 
-#include "pair_kernels.h"
+#include "kernels/pair_kernels.h"
 
-namespace nlgc::detail {
+namespace nlgc::kernels {
 namespace scalar_path {
 
 #define NLGC_KERNEL_TARGET
@@ -37,4 +37,4 @@ const PairKernels& scalar_kernels(const Layout& layout) {
   return scalar_path::kernels_for_layout<scalar_path::OneLane>(layout);
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::kernels

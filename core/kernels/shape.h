@@ -15,7 +15,7 @@
 #include <array>
 #include <utility>
 
-namespace nlgc::detail {
+namespace nlgc::kernels {
 
 enum Group : int { kJoint = 0, kPast = 1, kWithoutCause = 2, kConditioning = 3 };
 inline constexpr int kGroups = 4;
@@ -91,4 +91,4 @@ constexpr bool groups_nest(const Layout& s) {
   return true;
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::kernels

@@ -1,14 +1,14 @@
 // The default bandwidth rule and the default number of variance lags.
 #include <cmath>
 
-#include "embedding.h"
+#include "stats/embedding.h"
 #include "nlgc/nlgc.hpp"
 
 namespace nlgc {
 
 int coordinates(const Lags& lags, int conditioning_series) {
   int d = lags.cause + lags.effect + 1;
-  for (const int l : detail::conditioning_lags(lags, conditioning_series)) d += l;
+  for (const int l : stats::conditioning_lags(lags, conditioning_series)) d += l;
   return d;
 }
 

@@ -1,8 +1,8 @@
-#include "embedding.h"
+#include "stats/embedding.h"
 
 #include <algorithm>
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 std::vector<int> conditioning_lags(const Lags& lags, int series) {
   if (lags.conditioning.empty()) return std::vector<int>(static_cast<std::size_t>(series), 1);
@@ -39,4 +39,4 @@ Embedding embed(Series cause, Series effect, std::span<const Series> conditionin
   return e;
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "nlgc/nlgc.hpp"
-#include "shape.h"
+#include "kernels/shape.h"
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 // An observation at time t holds x_t .. x_{t-lX+1}, y_t .. y_{t-lY+1}, the lead y_{t+1}, then
 // each conditioning series' lags in turn; observation i is time t = L - 1 + i, L the largest
 // lag, so n = N - L. Each column holds n values.
 struct Embedding {
-  Layout layout;
+  kernels::Layout layout;
   int n = 0;
   int largest_lag = 1;  // L: the lagged sums of the long-run variances start at this index
   std::vector<std::vector<double>> columns;  // layout.coords() columns of n values
@@ -29,4 +29,4 @@ std::vector<int> conditioning_lags(const Lags& lags, int series);
 Embedding embed(Series cause, Series effect, std::span<const Series> conditioning,
                 const Lags& lags);
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

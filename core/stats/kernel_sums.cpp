@@ -4,44 +4,57 @@
 // order, so neither the implementation nor the thread count can change a bit. The O(n) sums
 // (S_g, T2) stay serial. Memory stays linear in n: the second pass computes its kernel values
 // afresh instead of keeping those of the first.
-#include "kernel_sums.h"
+#include "stats/kernel_sums.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 
 #include "nlgc/error.hpp"
-#include "pair_kernels.h"
-#include "thread_team.h"
+#include "kernels/pair_kernels.h"
+#include "kernels/thread_team.h"
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 namespace {
 
 using Column = std::vector<double>;
 
 // Blocks of rows (or columns) handed to the threads. About 32 blocks per thread, so that a
 // thread that starts late or shares its core with other work is evened out and the others
-// wait at the end of a loop for one short block at most; at least 4096 pairs per block, where
-// handing out a block costs about a microsecond; and a multiple of kMaxLanes, so every block
-// starts on a vector.
+// wait at the end of a loop for one short block at most; at least 4096 pairs per block, so
+// that handing out a block is small beside its work; and a multiple of kernels::kMaxLanes, so
+// every block starts on a vector.
 struct Blocks {
   int size;
   int count;
   int end;  // the last block ends here: n rounded up to the kernels' width
 };
 
+// Pairs of a loop that a thread must get to be worth waking: on fewer, waking a worker and
+// waiting for it at the end cost more than the work it takes over.
+constexpr long long kPairsPerThread = 16384;
+
+}  // namespace
+
+int threads_worth(int n, int team) {
+  const long long pairs = static_cast<long long>(n) * n;
+  return static_cast<int>(std::clamp<long long>(pairs / kPairsPerThread, 1, std::max(team, 1)));
+}
+
+namespace {
+
 Blocks blocks_for(int n, int threads, int width) {
   const int by_balance = n / (32 * threads);
   const int by_overhead = 4096 / std::max(n, 1);
   int size = std::max({by_balance, by_overhead, 1});
-  size = (size + kMaxLanes - 1) / kMaxLanes * kMaxLanes;
+  size = (size + kernels::kMaxLanes - 1) / kernels::kMaxLanes * kernels::kMaxLanes;
   const int end = (n + width - 1) / width * width;
   return {size, (end + size - 1) / size, end};
 }
 
-// A copy of the first n values, followed by zeros up to padded_count(n).
+// A copy of the first n values, followed by zeros up to kernels::padded_count(n).
 Column padded_copy(const double* values, int n) {
-  Column column(static_cast<std::size_t>(padded_count(n)), 0.0);
+  Column column(static_cast<std::size_t>(kernels::padded_count(n)), 0.0);
   std::copy(values, values + n, column.begin());
   return column;
 }
@@ -57,16 +70,16 @@ auto pointers(Columns& columns) {
 
 }  // namespace
 
-KernelSums kernel_sums(const Layout& layout, const std::vector<const double*>& columns, int n,
-                       const Bandwidth& bandwidth, Implementation implementation,
-                       ThreadTeam& team, const std::function<bool()>& cancel) {
+KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const double*>& columns, int n,
+                       const Bandwidth& bandwidth, kernels::Implementation implementation,
+                       kernels::ThreadTeam& team, const std::function<bool()>& cancel) {
   const int d = layout.coords();
   const double EPS = bandwidth.test;
   const double eps2 = bandwidth.sharpening;
-  const double C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
-  const PairKernels& kernels = kernels_for(implementation, layout);
-  const Blocks blocks = blocks_for(n, team.size(), kernels.width);
-  const std::size_t padded = static_cast<std::size_t>(padded_count(n));
+  const kernels::PairKernels& kernels = kernels::kernels_for(implementation, layout);
+  const int useful = threads_worth(n, team.size());
+  const Blocks blocks = blocks_for(n, useful, kernels.width);
+  const std::size_t padded = static_cast<std::size_t>(kernels::padded_count(n));
   int threads = 1;
   auto run = [&](const std::function<void(int begin, int end)>& body) {
     int size = 1;
@@ -76,7 +89,7 @@ KernelSums kernel_sums(const Layout& layout, const std::vector<const double*>& c
           const int begin = b * blocks.size;
           body(begin, std::min(begin + blocks.size, blocks.end));
         },
-        cancel, &size);
+        cancel, &size, useful);
     if (!finished) throw Error(ErrorCode::cancelled, "the test was cancelled");
     threads = std::max(threads, size);
   };
@@ -87,16 +100,20 @@ KernelSums kernel_sums(const Layout& layout, const std::vector<const double*>& c
   const auto unsharp_p = pointers(std::as_const(unsharp));
 
   // Sharpening, by point j.
-  std::vector<Column> sharp(static_cast<std::size_t>(d), Column(padded, 0.0));
-  run([&](int begin, int end) {
-    std::vector<double*> out(static_cast<std::size_t>(d));
-    for (int c = 0; c < d; ++c) out[c] = sharp[c].data() + begin;
-    kernels.sharpen(layout, unsharp_p.data(), n, eps2, C2, begin, end, out.data());
-  });
-  const auto sharp_p = pointers(std::as_const(sharp));
+  std::vector<Column> sharp;
+  if (eps2 != 0.0) {
+    const double C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
+    sharp.assign(static_cast<std::size_t>(d), Column(padded, 0.0));
+    run([&](int begin, int end) {
+      std::vector<double*> out(static_cast<std::size_t>(d));
+      for (int c = 0; c < d; ++c) out[c] = sharp[c].data() + begin;
+      kernels.sharpen(layout, unsharp_p.data(), n, eps2, C2, begin, end, out.data());
+    });
+  }
+  const auto sharp_p = eps2 != 0.0 ? pointers(std::as_const(sharp)) : unsharp_p;
 
   // First pass, by row i: the kernel sums behind f_g(i).
-  std::array<Column, kGroups> f;
+  std::array<Column, kernels::kGroups> f;
   for (Column& fg : f) fg.assign(padded, 0.0);
   {
     const auto sums = pointers(f);
@@ -109,9 +126,9 @@ KernelSums kernel_sums(const Layout& layout, const std::vector<const double*>& c
   Column projection(padded, 0.0);
   const double pairs_per_row = static_cast<double>(n - 1);
   for (int i = 0; i < n; ++i) {
-    for (int g = 0; g < kGroups; ++g) f[g][i] = f[g][i] / pairs_per_row;
-    projection[i] = 0.0 + ((f[kConditioning][i] * f[kJoint][i] -
-                            f[kWithoutCause][i] * f[kPast][i]) * 2.0) / 6.0;
+    for (int g = 0; g < kernels::kGroups; ++g) f[g][i] = f[g][i] / pairs_per_row;
+    projection[i] = 0.0 + ((f[kernels::kConditioning][i] * f[kernels::kJoint][i] -
+                            f[kernels::kWithoutCause][i] * f[kernels::kPast][i]) * 2.0) / 6.0;
   }
 
   // Second pass, by receiving column j: every h[j] takes the cross terms of i = 0, 1, ... in
@@ -128,26 +145,26 @@ KernelSums kernel_sums(const Layout& layout, const std::vector<const double*>& c
 
   // The serial sums over i, in ascending order.
   KernelSums out;
-  double S[kGroups] = {0.0, 0.0, 0.0, 0.0};
+  double S[kernels::kGroups] = {0.0, 0.0, 0.0, 0.0};
   const double count = static_cast<double>(n);
   for (int i = 0; i < n; ++i) {
-    for (int g = 0; g < kGroups; ++g) S[g] = S[g] + count * f[g][i];
-    out.T2 = out.T2 + (f[kConditioning][i] * f[kJoint][i] - f[kPast][i] * f[kWithoutCause][i]);
+    for (int g = 0; g < kernels::kGroups; ++g) S[g] = S[g] + count * f[g][i];
+    out.T2 = out.T2 + (f[kernels::kConditioning][i] * f[kernels::kJoint][i] - f[kernels::kPast][i] * f[kernels::kWithoutCause][i]);
   }
   out.T2 = out.T2 / count;
   out.h.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) out.h[i] = projection[i] - out.T2;
 
-  out.HJ = S[kJoint] / S[kPast] - S[kWithoutCause] / S[kConditioning];
+  out.HJ = S[kernels::kJoint] / S[kernels::kPast] - S[kernels::kWithoutCause] / S[kernels::kConditioning];
   const double pairs = static_cast<double>(static_cast<std::int64_t>(n) * (n - 1));
-  for (int g = 0; g < kGroups; ++g) out.C[g] = S[g] / pairs;
-  for (int g = 0; g < kGroups; ++g) {
+  for (int g = 0; g < kernels::kGroups; ++g) out.C[g] = S[g] / pairs;
+  for (int g = 0; g < kernels::kGroups; ++g) {
     out.A[g].resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) out.A[g][i] = f[g][i] - out.C[g];
   }
 
-  record_run(kernels.implementation, threads);
+  kernels::record_run(kernels.implementation, threads);
   return out;
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

@@ -7,30 +7,36 @@
 #include <functional>
 #include <vector>
 
-#include "implementation.h"
-#include "shape.h"
+#include "kernels/implementation.h"
+#include "kernels/shape.h"
 
-namespace nlgc::detail {
-
+namespace nlgc::kernels {
 class ThreadTeam;
+}  // namespace nlgc::kernels
+
+namespace nlgc::stats {
 
 struct KernelSums {
-  std::array<std::vector<double>, kGroups> A;  // per group: density estimate minus C[g]
+  std::array<std::vector<double>, kernels::kGroups> A;  // per group: density estimate minus C[g]
   std::vector<double> h;                       // centred projection of every observation
-  double C[kGroups] = {0.0, 0.0, 0.0, 0.0};     // per group: sum of densities / (n - 1)
+  double C[kernels::kGroups] = {0.0, 0.0, 0.0, 0.0};     // per group: sum of densities / (n - 1)
   double HJ = 0.0;                             // S_joint / S_past - S_without_cause / S_cond
   double T2 = 0.0;
 };
 
 struct Bandwidth {
   double test;        // EPS
-  double sharpening;  // eps2
+  double sharpening;  // eps2; 0: no sharpening, the kernels see the columns as they are
 };
+
+// The threads that a loop over n observations keeps busy enough to be worth waking, at most
+// `team`: 1 for short series, `team` for long ones.
+int threads_worth(int n, int team);
 
 // columns: layout.coords() columns of n values each. Throws Error(cancelled) when `cancel`
 // asks to stop between blocks, std::bad_alloc when a work array cannot be had.
-KernelSums kernel_sums(const Layout& layout, const std::vector<const double*>& columns, int n,
-                       const Bandwidth& bandwidth, Implementation implementation,
-                       ThreadTeam& team, const std::function<bool()>& cancel);
+KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const double*>& columns, int n,
+                       const Bandwidth& bandwidth, kernels::Implementation implementation,
+                       kernels::ThreadTeam& team, const std::function<bool()>& cancel);
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

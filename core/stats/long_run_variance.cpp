@@ -1,18 +1,18 @@
-#include "long_run_variance.h"
+#include "stats/long_run_variance.h"
 
 #include <cmath>
 #include <cstdint>
 #include <algorithm>
 #include <limits>
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
-// The constant is the double nearest to sqrt(2); the argument is divided by it, not
-// multiplied by its reciprocal, which would differ in the last bit.
+// erfc keeps its relative accuracy far into the upper tail, where 1 - erf rounds to 0. The
+// constant is the double nearest to sqrt(2); the argument is divided by it, not multiplied by
+// its reciprocal, which would differ in the last bit.
 double tail(double s) {
   constexpr double kSqrt2 = 1.4142135623730951;
-  if (s > 0) return 0.5 - 0.5 * std::erf(s / kSqrt2);
-  return 0.5 * std::erf(-s / kSqrt2) + 0.5;  // s <= 0, and NaN
+  return 0.5 * std::erfc(s / kSqrt2);
 }
 
 std::vector<double> bartlett_weights(int K) {
@@ -36,11 +36,11 @@ double largest_magnitude(const std::vector<double>& v) {
 }  // namespace
 
 void hj_covariance(const KernelSums& sums, int n, int start, const std::vector<double>& weights,
-                   double V[kGroups][kGroups]) {
+                   double V[kernels::kGroups][kernels::kGroups]) {
   const auto& A = sums.A;
   const int K = static_cast<int>(weights.size());
-  for (int a = 0; a < kGroups; ++a) {
-    for (int b = 0; b < kGroups; ++b) {
+  for (int a = 0; a < kernels::kGroups; ++a) {
+    for (int b = 0; b < kernels::kGroups; ++b) {
       double sum = 0.0;
       for (int k = 0; k < K; ++k) {
         const double weight = 4.0 * weights[k];
@@ -60,13 +60,13 @@ Standardised standardise_statistics(const KernelSums& sums, int n, int start,
   Standardised s{};
 
   // HJ: the gradient of HJ = C[0]/C[1] - C[2]/C[3] through the covariance matrix.
-  double V[kGroups][kGroups];
+  double V[kernels::kGroups][kernels::kGroups];
   hj_covariance(sums, n, start, weights, V);
-  const double g[kGroups] = {1.0 / C[1], -C[0] / (C[1] * C[1]), -1.0 / C[3],
+  const double g[kernels::kGroups] = {1.0 / C[1], -C[0] / (C[1] * C[1]), -1.0 / C[3],
                              C[2] / (C[3] * C[3])};
   double var_HJ = 0.0;
-  for (int a = 0; a < kGroups; ++a)
-    for (int b = 0; b < kGroups; ++b) var_HJ = var_HJ + (V[a][b] * g[a]) * g[b];
+  for (int a = 0; a < kernels::kGroups; ++a)
+    for (int b = 0; b < kernels::kGroups; ++b) var_HJ = var_HJ + (V[a][b] * g[a]) * g[b];
 
   // T2: the autocovariances of h and their weighted sum.
   double var_T2 = 0.0;
@@ -97,11 +97,11 @@ Standardised standardise_statistics(const KernelSums& sums, int n, int start,
 // m u times the sum of their magnitudes. A variance at or below the total is what rounding
 // alone can make.
 VarianceNoise variance_noise(const KernelSums& sums, int n, int start,
-                             const std::vector<double>& weights, const double g[kGroups]) {
+                             const std::vector<double>& weights, const double g[kernels::kGroups]) {
   const int K = static_cast<int>(weights.size());
   const auto& A = sums.A;
   double f = 0.0, largest_A = 0.0;
-  for (int a = 0; a < kGroups; ++a) {
+  for (int a = 0; a < kernels::kGroups; ++a) {
     f = std::max(f, largest_magnitude(A[a]) + std::fabs(sums.C[a]));
     largest_A = std::max(largest_A, largest_magnitude(A[a]));
   }
@@ -121,9 +121,9 @@ VarianceNoise variance_noise(const KernelSums& sums, int n, int start,
   }
   // The magnitudes of the terms of every entry of V, through the gradient.
   double gradient = 0.0, HJ_magnitude = 0.0;
-  for (int a = 0; a < kGroups; ++a) {
+  for (int a = 0; a < kernels::kGroups; ++a) {
     gradient = gradient + std::fabs(g[a]);
-    for (int b = 0; b < kGroups; ++b) {
+    for (int b = 0; b < kernels::kGroups; ++b) {
       double magnitude = 0.0;
       for (int k = 0; k < K; ++k)
         for (int t = start + k; t < n; ++t)
@@ -142,4 +142,4 @@ VarianceNoise variance_noise(const KernelSums& sums, int n, int start,
   return noise;
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "kernel_sums.h"
+#include "stats/kernel_sums.h"
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 // Upper tail of the standard normal distribution, 1 - Phi(s).
 double tail(double s);
@@ -34,10 +34,10 @@ struct VarianceNoise {
   double HJ = 0.0;
 };
 VarianceNoise variance_noise(const KernelSums& sums, int n, int start,
-                             const std::vector<double>& weights, const double g[kGroups]);
+                             const std::vector<double>& weights, const double g[kernels::kGroups]);
 
 // The HJ covariance matrix alone (V[a][b] in the group order), for tests.
 void hj_covariance(const KernelSums& sums, int n, int start, const std::vector<double>& weights,
-                   double V[kGroups][kGroups]);
+                   double V[kernels::kGroups][kernels::kGroups]);
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

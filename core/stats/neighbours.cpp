@@ -1,4 +1,4 @@
-#include "neighbours.h"
+#include "stats/neighbours.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +13,7 @@
 
 #include "nlgc/error.hpp"
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 namespace {
 
@@ -289,18 +289,20 @@ void tree_rows(const std::vector<double>& points, int n, int d, int k, int threa
 void check_neighbour_count(int k, int n) {
   if (k < 1)
     throw Error(ErrorCode::bad_permutation,
-                "neighbours k = " + std::to_string(k) + " is below 1");
+                "neighbours k = " + std::to_string(k) + " is below 1", "permutation.neighbours");
   if (k > n)
     throw Error(ErrorCode::bad_permutation, "neighbours k = " + std::to_string(k) +
                                                 " exceeds the " + std::to_string(n) +
-                                                " observations");
+                                                " observations",
+                "permutation.neighbours");
 }
 
 std::vector<int> nearest_neighbours(std::span<const double* const> columns, int n, int k,
                                     int threads) {
   check_neighbour_count(k, n);
   if (threads < 1)
-    throw Error(ErrorCode::bad_threads, "threads = " + std::to_string(threads) + " is below 1");
+    throw Error(ErrorCode::bad_threads, "threads = " + std::to_string(threads) + " is below 1",
+                "threads");
   std::vector<int> rows(static_cast<std::size_t>(n) * static_cast<std::size_t>(k));
   if (k == 1) {
     std::iota(rows.begin(), rows.end(), 0);
@@ -311,4 +313,4 @@ std::vector<int> nearest_neighbours(std::span<const double* const> columns, int 
   return rows;
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

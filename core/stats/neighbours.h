@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 // columns: the conditioning space, one pointer per coordinate to its n values (already
 // transformed). Returns n*k indices; row i holds observation i itself first, then the k-1
@@ -22,4 +22,4 @@ std::vector<int> nearest_neighbours(std::span<const double* const> columns, int 
 // Throws nlgc::Error bad_permutation unless 1 <= k <= n.
 void check_neighbour_count(int k, int n);
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

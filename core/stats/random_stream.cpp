@@ -1,6 +1,6 @@
-#include "random_stream.h"
+#include "stats/random_stream.h"
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 namespace {
 
@@ -17,4 +17,4 @@ std::mt19937_64 seeded_engine(std::uint64_t seed, std::uint64_t b) {
 RandomStream::RandomStream(std::uint64_t seed, std::uint64_t b)
     : engine_(seeded_engine(seed, b)) {}
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

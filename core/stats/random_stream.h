@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <random>
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 class RandomStream {
  public:
@@ -37,4 +37,4 @@ class RandomStream {
   std::mt19937_64 engine_;
 };
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

@@ -1,15 +1,15 @@
-#include "surrogate_summary.h"
+#include "stats/surrogate_summary.h"
 
 #include <cmath>
 #include <limits>
 
 #include "nlgc/error.hpp"
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 SurrogateSummary summarise(double observed, std::span<const double> surrogate_values) {
   const int B = static_cast<int>(surrogate_values.size());
-  if (B < 1) throw Error(ErrorCode::bad_permutation, "surrogates B = 0 is below 1");
+  if (B < 1) throw Error(ErrorCode::bad_permutation, "surrogates B = 0 is below 1", "all");
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
   int reached = 0;
@@ -35,4 +35,4 @@ SurrogateSummary summarise(double observed, std::span<const double> surrogate_va
   return {p, mean, sd};
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

@@ -4,7 +4,7 @@
 
 #include <span>
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 struct SurrogateSummary {
   double p;     // (1 + #{surrogate >= observed}) / (B + 1); NaN when the observed value is NaN
@@ -21,4 +21,4 @@ struct SurrogateSummary {
 // bad_permutation).
 SurrogateSummary summarise(double observed, std::span<const double> surrogate_values);
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

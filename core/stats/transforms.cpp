@@ -1,12 +1,12 @@
 // Marginal transforms: standardisation and uniform scores, each in place on one column.
-#include "transforms.h"
+#include "stats/transforms.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <vector>
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 namespace {
 
@@ -113,4 +113,4 @@ SeriesFlags flags_of(const double* values, int n) {
   return flags;
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

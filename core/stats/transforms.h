@@ -4,7 +4,7 @@
 
 #include "nlgc/result.hpp"
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 // (value - mean) / sd with the one-pass moments: the variance is the mean of squares minus
 // the squared mean, so a large offset beside a small spread cancels; nothing guards it.
@@ -22,4 +22,4 @@ void insertion_sort(double* values, int* rank, int n);
 // keeps fewer than 13 of its 53 bits, the rest lost to the cancellation of a large offset.
 SeriesFlags flags_of(const double* values, int n);
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

@@ -1,20 +1,23 @@
-#include "validation.h"
+#include "stats/validation.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "embedding.h"
-#include "shape.h"
-#include "thread_team.h"
+#include "stats/embedding.h"
+#include "kernels/shape.h"
+#include "kernels/thread_team.h"
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 namespace {
 
 // More threads than this would only wait for blocks.
 constexpr int kMaxThreads = 4096;
 
-[[noreturn]] void refuse(ErrorCode code, const std::string& message) { throw Error(code, message); }
+[[noreturn]] void refuse(ErrorCode code, const char* argument, const std::string& message,
+                         int index = -1) {
+  throw Error(code, message, argument, index);
+}
 
 std::string number(double v) {
   char text[64];
@@ -30,7 +33,7 @@ std::string count_of(long long count, const char* noun) {
 void check_bandwidth(const char* name, double value) {
   if (value == 0.0) return;  // the default rule
   if (!(value > 0.0) || !std::isfinite(value))
-    refuse(ErrorCode::bad_bandwidth,
+    refuse(ErrorCode::bad_bandwidth, name,
            std::string(name) + ": " + number(value) + " is not a positive finite number");
 }
 
@@ -40,37 +43,40 @@ Settings check_arguments(Series cause, Series effect, std::span<const Series> co
                          const Options& options) {
   Settings s;
   const std::size_t N = cause.size();
-  if (N == 0) refuse(ErrorCode::too_few_values, "cause: the series is empty");
+  if (N == 0) refuse(ErrorCode::too_few_values, "cause", "cause: the series is empty");
   if (effect.size() != N)
-    refuse(ErrorCode::length_mismatch, "effect: " + std::to_string(effect.size()) +
+    refuse(ErrorCode::length_mismatch, "effect", "effect: " + std::to_string(effect.size()) +
                                            " values, but the cause has " + std::to_string(N));
   for (std::size_t i = 0; i < conditioning.size(); ++i) {
     if (conditioning[i].empty())
-      refuse(ErrorCode::bad_conditioning,
-             "conditioning[" + std::to_string(i) + "]: the series is empty");
+      refuse(ErrorCode::bad_conditioning, "conditioning",
+             "conditioning[" + std::to_string(i) + "]: the series is empty", static_cast<int>(i));
     if (conditioning[i].size() != N)
-      refuse(ErrorCode::length_mismatch,
+      refuse(ErrorCode::length_mismatch, "conditioning",
              "conditioning[" + std::to_string(i) + "]: " + std::to_string(conditioning[i].size()) +
-                 " values, but the cause has " + std::to_string(N));
+                 " values, but the cause has " + std::to_string(N),
+             static_cast<int>(i));
   }
   if (N > static_cast<std::size_t>(1) << 30)
-    refuse(ErrorCode::too_many_values, "cause: " + std::to_string(N) +
+    refuse(ErrorCode::too_many_values, "cause", "cause: " + std::to_string(N) +
                                            " values; at most 2^30 are supported");
 
   const Lags& lags = options.lags;
   if (!lags.conditioning.empty() && lags.conditioning.size() != conditioning.size())
-    refuse(ErrorCode::bad_conditioning,
+    refuse(ErrorCode::bad_conditioning, "lags.conditioning",
            "lags.conditioning: " +
                count_of(static_cast<long long>(lags.conditioning.size()), "lag") + " for " +
                std::to_string(conditioning.size()) + " conditioning series");
-  auto check_lag = [](const std::string& name, int lag) {
+  auto check_lag = [](const char* argument, const std::string& name, int lag, int index) {
     if (lag < 1)
-      refuse(ErrorCode::bad_lag, name + ": " + std::to_string(lag) + "; a lag must be at least 1");
+      refuse(ErrorCode::bad_lag, argument,
+             name + ": " + std::to_string(lag) + "; a lag must be at least 1", index);
   };
-  check_lag("lags.cause", lags.cause);
-  check_lag("lags.effect", lags.effect);
+  check_lag("lags.cause", "lags.cause", lags.cause, -1);
+  check_lag("lags.effect", "lags.effect", lags.effect, -1);
   for (std::size_t i = 0; i < lags.conditioning.size(); ++i)
-    check_lag("lags.conditioning[" + std::to_string(i) + "]", lags.conditioning[i]);
+    check_lag("lags.conditioning", "lags.conditioning[" + std::to_string(i) + "]",
+              lags.conditioning[i], static_cast<int>(i));
 
   long long coords = static_cast<long long>(lags.cause) + lags.effect + 1;
   int largest = std::max(lags.cause, lags.effect);
@@ -78,13 +84,13 @@ Settings check_arguments(Series cause, Series effect, std::span<const Series> co
     coords += l;
     largest = std::max(largest, l);
   }
-  if (coords > kMaxCoords)
-    refuse(ErrorCode::bad_lag, "lags: " + std::to_string(coords) +
-                                   " coordinates in all; at most " + std::to_string(kMaxCoords) +
+  if (coords > kernels::kMaxCoords)
+    refuse(ErrorCode::bad_lag, "lags", "lags: " + std::to_string(coords) +
+                                   " coordinates in all; at most " + std::to_string(kernels::kMaxCoords) +
                                    " are supported");
   const long long n = static_cast<long long>(N) - largest;
   if (n < 2)
-    refuse(ErrorCode::too_few_values,
+    refuse(ErrorCode::too_few_values, "cause",
            "cause: " + count_of(static_cast<long long>(N), "value") +
                (N == 1 ? " leaves " : " leave ") + count_of(std::max(n, 0LL), "observation") +
                " for a largest lag of " + std::to_string(largest) + "; a test needs at least 2");
@@ -98,34 +104,36 @@ Settings check_arguments(Series cause, Series effect, std::span<const Series> co
   s.bandwidth = options.bandwidth != 0.0 ? options.bandwidth : defaults.test;
   s.sharpening_bandwidth =
       options.sharpening_bandwidth != 0.0 ? options.sharpening_bandwidth : defaults.sharpening;
+  if (!options.sharpening) s.sharpening_bandwidth = 0.0;
 
   s.variance_lags =
       options.variance_lags != 0 ? options.variance_lags : default_variance_lags(s.N);
   if (s.variance_lags < 1 || s.variance_lags >= s.n)
-    refuse(ErrorCode::bad_variance_lags,
+    refuse(ErrorCode::bad_variance_lags, "variance_lags",
            "variance_lags: " + std::to_string(s.variance_lags) +
                (options.variance_lags != 0 ? "" : " (the default for this length)") +
                "; it must be at least 1 and below the number of observations, " +
                std::to_string(s.n));
 
   if (options.threads < 0 || options.threads > kMaxThreads)
-    refuse(ErrorCode::bad_threads, "threads: " + std::to_string(options.threads) +
+    refuse(ErrorCode::bad_threads, "threads", "threads: " + std::to_string(options.threads) +
                                        "; it must be 0 (every thread the process may use) or "
                                        "from 1 to " + std::to_string(kMaxThreads));
-  s.threads = options.threads > 0 ? options.threads : default_thread_count();
+  s.threads = options.threads > 0 ? options.threads : kernels::default_thread_count();
   return s;
 }
 
 void check_permutation(const Permutation& permutation, int n) {
   if (permutation.surrogates < 1)
-    refuse(ErrorCode::bad_permutation, "permutation.surrogates: " +
+    refuse(ErrorCode::bad_permutation, "permutation.surrogates",
+           "permutation.surrogates: " +
                                            std::to_string(permutation.surrogates) +
                                            "; at least 1 surrogate is needed");
   if (permutation.neighbours < 1 || permutation.neighbours > n)
-    refuse(ErrorCode::bad_permutation,
+    refuse(ErrorCode::bad_permutation, "permutation.neighbours",
            "permutation.neighbours: " + std::to_string(permutation.neighbours) +
                "; it must be at least 1 and at most the number of observations, " +
                std::to_string(n));
 }
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

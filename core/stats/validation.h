@@ -6,14 +6,14 @@
 
 #include "nlgc/nlgc.hpp"
 
-namespace nlgc::detail {
+namespace nlgc::stats {
 
 // The settings of a test once its defaults are resolved.
 struct Settings {
   int N = 0;  // values of every series
   int d = 0;  // coordinates of an observation
   int n = 0;  // observations
-  double bandwidth = 0.0, sharpening_bandwidth = 0.0;
+  double bandwidth = 0.0, sharpening_bandwidth = 0.0;  // 0: no sharpening
   int variance_lags = 0;
   int threads = 1;
 };
@@ -25,4 +25,4 @@ Settings check_arguments(Series cause, Series effect, std::span<const Series> co
 // Checks the permutation settings against n (surrogates >= 1, 1 <= neighbours <= n).
 void check_permutation(const Permutation& permutation, int n);
 
-}  // namespace nlgc::detail
+}  // namespace nlgc::stats

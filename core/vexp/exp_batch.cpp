@@ -1,11 +1,11 @@
 // exp over arrays with the 4-wide vector exp; the remainder of an array is padded to 4 lanes.
-#include "exp_batch.h"
+#include "vexp/exp_batch.h"
 
 #include <cstring>
 
-#include "vector_exp.h"
+#include "vexp/vector_exp.h"
 
-namespace nlgc {
+namespace nlgc::vexp {
 namespace {
 
 template <bool Fused>
@@ -50,4 +50,4 @@ void exp_batch(const double* in, double* out, std::size_t count) {
   exp_batch(current_exp_path(), in, out, count);
 }
 
-}  // namespace nlgc
+}  // namespace nlgc::vexp

@@ -4,9 +4,9 @@
 
 #include <cstddef>
 
-#include "exp_select.h"
+#include "vexp/exp_select.h"
 
-namespace nlgc {
+namespace nlgc::vexp {
 
 // The platform's scalar exp, behind a call that no caller can constant-fold (a compiler that
 // sees exp of a constant may fold it with its own, correctly rounded, exp).
@@ -21,4 +21,4 @@ void exp_batch_scalar(const double* in, double* out, std::size_t count);
 void exp_batch_unfused(const double* in, double* out, std::size_t count);
 void exp_batch_fused(const double* in, double* out, std::size_t count);
 
-}  // namespace nlgc
+}  // namespace nlgc::vexp

@@ -5,9 +5,9 @@
 #include <limits>
 #include <vector>
 
-#include "exp_select.h"
+#include "vexp/exp_select.h"
 
-namespace nlgc {
+namespace nlgc::vexp {
 namespace {
 
 // Arguments on which a pattern that fuses one multiply-add differently from the fused or the
@@ -96,4 +96,4 @@ const std::vector<double>& exp_check_arguments() {
   return args;
 }
 
-}  // namespace nlgc
+}  // namespace nlgc::vexp

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstddef>
 
-#include "exp_batch.h"
-#include "vector_exp.h"
+#include "vexp/exp_batch.h"
+#include "vexp/vector_exp.h"
 
-namespace nlgc {
+namespace nlgc::vexp {
 
 double platform_exp(double x) { return std::exp(x); }
 
@@ -20,4 +20,4 @@ void exp_batch_scalar(const double* in, double* out, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) out[i] = std::exp(in[i]);
 }
 
-}  // namespace nlgc
+}  // namespace nlgc::vexp

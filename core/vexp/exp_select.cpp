@@ -1,15 +1,15 @@
 // The run-time choice of the exp path: CPU detection, the self-check, and the forced path of
 // tests.
-#include "exp_select.h"
+#include "vexp/exp_select.h"
 
 #include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
-#include "exp_batch.h"
+#include "vexp/exp_batch.h"
 
-namespace nlgc {
+namespace nlgc::vexp {
 namespace {
 
 bool same_result(double a, double b) {
@@ -95,4 +95,4 @@ bool set_exp_path(ExpPath path) {
 
 void reset_exp_path() { forced_path.store(-1, std::memory_order_release); }
 
-}  // namespace nlgc
+}  // namespace nlgc::vexp

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace nlgc {
+namespace nlgc::vexp {
 
 enum class ExpPath : int {
   Scalar,   // the platform's exp, one value at a time
@@ -56,4 +56,4 @@ bool exp_candidate_matches(ExpBatchFn candidate);
 // candidate (one the CPU cannot run) never matches.
 ExpPath choose_exp_path(ExpBatchFn fused, ExpBatchFn unfused);
 
-}  // namespace nlgc
+}  // namespace nlgc::vexp

@@ -20,8 +20,8 @@
 // (link nlgc_flags), or the compiler may fuse the unfused pattern's mul and add.
 //
 //   int special = 0;
-//   __m256d e = nlgc::exp4<Fused>(arg, special);
-//   if (special != 0) [[unlikely]] e = nlgc::exp4_fix_special(arg, e, special);
+//   __m256d e = nlgc::vexp::exp4<Fused>(arg, special);
+//   if (special != 0) [[unlikely]] e = nlgc::vexp::exp4_fix_special(arg, e, special);
 //
 // All functions here are pure and thread-safe.
 #pragma once
@@ -32,17 +32,17 @@
 #include <cstdint>
 
 #define NLGC_TARGET_AVX2_FMA __attribute__((target("avx2,fma")))
-// The kernel loops need the main path inlined into every step: a call per step costs them a
-// sixth of their time, and GCC stops inlining it on its own once many loops use it.
+// The kernel loops need the main path inlined into every step: a call per step is a large
+// share of their time, and GCC stops inlining it on its own once many loops use it.
 #define NLGC_VEXP_ALWAYS_INLINE __attribute__((always_inline))
 
-namespace nlgc {
+namespace nlgc::vexp {
 
 // Evaluates the platform's exp on the lanes of in[0..3] whose bit is set in lanes, into the
 // same lanes of out; other lanes of out are left alone. Plain x86-64 code (vector_exp.cpp).
 void exp_lanes_scalar(const double* in, double* out, int lanes);
 
-namespace exp_detail {
+namespace detail {
 
 // The 128 table rows {bits of T[k], bits of H[k] - k * 2^45}; see exp_table_gen.py.
 alignas(64) inline constexpr std::uint64_t kTable[256] = {
@@ -114,7 +114,7 @@ NLGC_TARGET_AVX2_FMA NLGC_VEXP_ALWAYS_INLINE inline __m256d exp4_main_pattern(__
   // The lanes' k go through memory, and the integer unit forms the row addresses: one store
   // and four 16-byte loads leave the vector units free for the arithmetic (the compiler would
   // otherwise extract the lanes with several vector instructions each). Two 4-wide gathers
-  // measured slower still.
+  // are slower still.
   alignas(32) std::uint64_t lane_k[4];
   _mm256_store_si256(reinterpret_cast<__m256i*>(lane_k), ki);
   __asm__("" : "+m"(lane_k));  // keeps the compiler from turning the loads into extracts
@@ -151,14 +151,14 @@ NLGC_TARGET_AVX2_FMA NLGC_VEXP_ALWAYS_INLINE inline __m256d exp4_pattern(__m256d
   return _mm256_blendv_pd(main, _mm256_add_pd(_mm256_set1_pd(1.0), x), tiny);
 }
 
-}  // namespace exp_detail
+}  // namespace detail
 
 // exp of the four lanes of x, bit-identical to the platform's exp in every lane whose bit is
 // clear in special_lanes (bit i for lane i); the other lanes hold unspecified values.
 // Fused selects the platform's FMA build, !Fused its plain build.
 template <bool Fused>
 NLGC_TARGET_AVX2_FMA NLGC_VEXP_ALWAYS_INLINE inline __m256d exp4(__m256d x, int& special_lanes) {
-  return exp_detail::exp4_pattern<Fused ? exp_detail::kFuseAll : exp_detail::kFuseNone>(
+  return detail::exp4_pattern<Fused ? detail::kFuseAll : detail::kFuseNone>(
       x, special_lanes);
 }
 
@@ -186,21 +186,21 @@ NLGC_TARGET_AVX2_FMA NLGC_VEXP_ALWAYS_INLINE inline __m256d exp4_exact(__m256d x
 // platform's exp, for arguments ordered lane by lane: x[0] <= x[v] <= x[count - 1] wherever
 // the lane holds no NaN, and a NaN in some x[v] is in x[0] too. Then one test of the two
 // outer vectors tells whether every lane lies on the main path, and on such vectors (nearly
-// all of a kernel loop's) the per-lane range handling of exp4 is skipped: measured 6 % of a
-// kernel pass at n = 2000. Otherwise every vector goes through exp4_exact.
+// all of a kernel loop's) the per-lane range handling of exp4 is skipped. Otherwise every
+// vector goes through exp4_exact.
 template <bool Fused, int Count>
 NLGC_TARGET_AVX2_FMA NLGC_VEXP_ALWAYS_INLINE inline void exp4_ordered(const __m256d* x, __m256d* k) {
-  constexpr unsigned kPattern = Fused ? exp_detail::kFuseAll : exp_detail::kFuseNone;
-  for (int v = 0; v < Count; ++v) k[v] = exp_detail::exp4_main_pattern<kPattern>(x[v]);
+  constexpr unsigned kPattern = Fused ? detail::kFuseAll : detail::kFuseNone;
+  for (int v = 0; v < Count; ++v) k[v] = detail::exp4_main_pattern<kPattern>(x[v]);
   // The main path needs 2^-54 <= |x| < 512, and ordered comparisons fail on NaN. Positive
   // arguments, which kernel exponents never are, take the slow way.
-  const __m256d above_low = _mm256_cmp_pd(x[0], _mm256_set1_pd(-exp_detail::kMainBound),
+  const __m256d above_low = _mm256_cmp_pd(x[0], _mm256_set1_pd(-detail::kMainBound),
                                           _CMP_GT_OQ);
   const __m256d below_high = _mm256_cmp_pd(
-      x[Count - 1], _mm256_set1_pd(-exp_detail::kTinyBound), _CMP_LE_OQ);
+      x[Count - 1], _mm256_set1_pd(-detail::kTinyBound), _CMP_LE_OQ);
   if (_mm256_movemask_pd(_mm256_and_pd(above_low, below_high)) != 0xf) [[unlikely]] {
     for (int v = 0; v < Count; ++v) k[v] = exp4_exact<Fused>(x[v]);
   }
 }
 
-}  // namespace nlgc
+}  // namespace nlgc::vexp

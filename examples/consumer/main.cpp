@@ -1,5 +1,6 @@
 // One test of "x does not Granger-cause y given q" on the example series, through the library.
 //   nlgc_consumer [folder with x.txt, y.txt, q.txt]
+//   nlgc_consumer --version
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include <nlgc/nlgc.hpp>
+#include <nlgc/version.hpp>
 
 static std::vector<double> read_series(const std::string& path) {
   std::ifstream in(path);
@@ -17,6 +19,10 @@ static std::vector<double> read_series(const std::string& path) {
 
 int main(int argc, char** argv) try {
   const std::string dir = argc > 1 ? argv[1] : ".";
+  if (dir == "--version") {
+    std::printf("%s\n", nlgc::version);
+    return 0;
+  }
   const auto x = read_series(dir + "/x.txt"), y = read_series(dir + "/y.txt"),
              q = read_series(dir + "/q.txt");
   const nlgc::Result r = nlgc::run_test(x, y, {q});

@@ -24,17 +24,22 @@ def main(folder: pathlib.Path) -> None:
     assert (bandwidths.test, nlgc.default_variance_lags(len(x))) == (r.bandwidth, r.variance_lags)
 
     # Permutation p-values, which hold their size when the cause moves with q.
-    permuted = nlgc.test(x, y, [q], pvalue="permutation", surrogates=99, seed=1)
+    settings = nlgc.Permutation(surrogates=99, neighbours=5, seed=1)
+    permuted = nlgc.test(x, y, [q], pvalue=settings)
     summary: nlgc.PermutationResult | None = permuted.permutation
     assert summary is not None
     print(f"permutation p-values: T2 {summary.p_T2}, HJ {summary.p_HJ}")
+    print(permuted.summary())
+    statistic: float = permuted.statistic
+    pvalue: float = permuted.pvalue
+    print(f"T2_z {statistic}, its permutation p-value {pvalue}")
 
     # The same surrogates in two pieces, as on two machines, give the same bits.
-    pieces = [nlgc.surrogate_statistics(x, y, [q], first=first, count=count, seed=1)
+    pieces = [nlgc.surrogate_statistics(x, y, [q], first=first, count=count, pvalue=settings)
               for first, count in ((0, 50), (50, 49))]
     T2_z = np.concatenate([piece[0] for piece in pieces])
     HJ_z = np.concatenate([piece[1] for piece in pieces])
-    joined = nlgc.summarise_surrogates(r, T2_z, HJ_z, surrogates=99, neighbours=5, seed=1)
+    joined = nlgc.summarise_surrogates(r, T2_z, HJ_z, settings)
     assert dataclasses.replace(r, permutation=joined) == permuted
 
     # The four runs of the nlgc program, and its report.

@@ -1,9 +1,24 @@
 // The one exception type of the library: every refused argument, an allocation that failed
-// and a cancelled call. Its message names the argument and says what is wrong with it.
+// and a cancelled call. Its message names the argument and says what is wrong with it; the
+// same name is carried as a value, so that callers in other languages can word their own
+// error from it without reading the message.
+//
+// argument(): the name of the refused argument, as the library spells it:
+//   "cause", "effect", "conditioning"        the series (too few or too many values: "cause")
+//   "lags", "lags.cause", "lags.effect",     the lags ("lags": too many coordinates in all)
+//   "lags.conditioning"
+//   "bandwidth", "sharpening_bandwidth", "variance_lags", "threads"
+//   "permutation.surrogates", "permutation.neighbours"
+//   "first", "count"                         of surrogate_statistics
+//   "all"                                    of summarise_surrogates (no surrogates)
+//   ""                                       out_of_memory and cancelled
+// index(): which conditioning series, for "conditioning" and for one entry of
+// "lags.conditioning"; -1 otherwise.
 #pragma once
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace nlgc {
 
@@ -23,11 +38,16 @@ enum class ErrorCode : int {
 
 class Error : public std::runtime_error {
  public:
-  Error(ErrorCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  Error(ErrorCode code, const std::string& message, std::string argument = {}, int index = -1)
+      : std::runtime_error(message), code_(code), argument_(std::move(argument)), index_(index) {}
   ErrorCode code() const noexcept { return code_; }
+  const std::string& argument() const noexcept { return argument_; }
+  int index() const noexcept { return index_; }
 
  private:
   ErrorCode code_;
+  std::string argument_;
+  int index_;
 };
 
 }  // namespace nlgc

@@ -1,50 +1,37 @@
-// Hooks for tests and benchmarks: the list of implementations of the pair loops, a switch that
-// forces one, and a record of what the latest test ran. Every implementation gives the same
-// bits; forcing one changes only the time.
+// Hooks for tests and benchmarks: a switch that forces one implementation of the pair loops,
+// the names to call them by, and a record of what the latest test ran. Every implementation
+// gives the same bits; forcing one changes only the time.
 //
 // The switch is process-wide (it is a test hook, not estimation state): force_implementation
 // and reset_implementation must not race with a running test. The environment variable
-// NLGC_IMPLEMENTATION (a name from the list) forces an implementation from the first test of
-// the process on; a name that is unknown or that this CPU cannot run is ignored.
+// NLGC_IMPLEMENTATION (one of the names) forces an implementation from the first test of the
+// process on; a name that is unknown or that this CPU cannot run is ignored.
 #pragma once
 
-#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace nlgc::testing {
 
-enum class Implementation : int {
-  scalar,             // plain x86-64 code, one pair at a time; runs everywhere
-  avx2,               // AVX2 arithmetic on four pairs at once, the platform's exp lane by lane
-  avx2_vexp_unfused,  // AVX2 and the 4-wide exp in the pattern of the platform's plain exp
-  avx2_vexp_fused,    // AVX2 and the 4-wide exp in the pattern of the platform's FMA exp
-};
+// Every implementation by name, slowest first: "scalar", "avx2", "avx2_vexp_unfused", ...
+std::vector<std::string> implementation_names();
 
-struct ImplementationInfo {
-  Implementation id;
-  const char* name;          // "scalar", "avx2", "avx2_vexp_unfused", "avx2_vexp_fused"
-  const char* cpu_features;  // what the CPU must offer ("" for none)
-};
+// Whether this process can run the named implementation (false for an unknown name).
+bool runs_here(std::string_view implementation);
 
-// Every implementation, slowest first.
-std::span<const ImplementationInfo> implementations();
-const char* implementation_name(Implementation implementation);
+// The one in force: the fastest that runs here unless another was forced.
+std::string implementation_in_force();
 
-// Whether this process can run it: the CPU has the features and, for the vector exp, the
-// start-up self-check found that pattern to be the platform's exp.
-bool runs_here(Implementation implementation);
-
-// The fastest one that runs here; the one in force unless another was forced.
-Implementation default_implementation();
-Implementation implementation_in_force();
-
-// Forces one for the following tests; false, changing nothing, if it does not run here.
-bool force_implementation(Implementation implementation);
+// Forces the named one for the following tests; false, changing nothing, if the name is
+// unknown or the implementation does not run here.
+bool force_implementation(std::string_view implementation);
 void reset_implementation();
 
-// What the latest test in this process ran: its implementation and the largest team of
-// threads one of its loops had (0 before the first test).
+// What the latest test in this process ran: its implementation's name and the largest team
+// of threads one of its loops had (0 before the first test).
 struct RunTrace {
-  Implementation implementation = Implementation::scalar;
+  std::string implementation;
   int threads = 0;
 };
 RunTrace last_run();

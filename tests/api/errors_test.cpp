@@ -29,10 +29,18 @@ struct Call {
   std::vector<nlgc::Series> series() const { return {conditioning.begin(), conditioning.end()}; }
 };
 
+// The refused argument as the error carries it: its name and, for one conditioning series or
+// its lag, which one.
+struct Argument {
+  const char* name;
+  int index = -1;
+};
+
 struct ErrorCase {
   const char* name;
   std::function<void(Call&)> change;
   ErrorCode code;
+  Argument argument;
   const char* message;
   bool surrogates_only = false;  // checked by the calls that run surrogates
 };
@@ -41,7 +49,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 const ErrorCase kCases[] = {
-    {"empty cause", [](Call& c) { c.cause.clear(); }, ErrorCode::too_few_values,
+    {"empty cause", [](Call& c) { c.cause.clear(); }, ErrorCode::too_few_values, {"cause"},
      "cause: the series is empty"},
     {"empty everything",
      [](Call& c) {
@@ -49,64 +57,65 @@ const ErrorCase kCases[] = {
        c.effect.clear();
        c.conditioning = {};
      },
-     ErrorCode::too_few_values, "cause: the series is empty"},
-    {"shorter effect", [](Call& c) { c.effect.pop_back(); }, ErrorCode::length_mismatch,
+     ErrorCode::too_few_values, {"cause"}, "cause: the series is empty"},
+    {"shorter effect", [](Call& c) { c.effect.pop_back(); }, ErrorCode::length_mismatch, {"effect"},
      "effect: 9 values, but the cause has 10"},
-    {"empty effect", [](Call& c) { c.effect.clear(); }, ErrorCode::length_mismatch,
+    {"empty effect", [](Call& c) { c.effect.clear(); }, ErrorCode::length_mismatch, {"effect"},
      "effect: 0 values, but the cause has 10"},
     {"longer second conditioning series",
      [](Call& c) { c.conditioning.push_back(Call::ramp(11)); }, ErrorCode::length_mismatch,
+     {"conditioning", 1},
      "conditioning[1]: 11 values, but the cause has 10"},
     {"empty conditioning series",
      [](Call& c) { c.conditioning.insert(c.conditioning.begin(), Values{}); },
-     ErrorCode::bad_conditioning, "conditioning[0]: the series is empty"},
+     ErrorCode::bad_conditioning, {"conditioning", 0}, "conditioning[0]: the series is empty"},
     {"two values", [](Call& c) { c = Call{Call::ramp(2), Call::ramp(2), {Call::ramp(2)}, {}}; },
-     ErrorCode::too_few_values,
+     ErrorCode::too_few_values, {"cause"},
      "cause: 2 values leave 1 observation for a largest lag of 1; a test needs at least 2"},
     {"one value", [](Call& c) { c = Call{Call::ramp(1), Call::ramp(1), {}, {}}; },
-     ErrorCode::too_few_values,
+     ErrorCode::too_few_values, {"cause"},
      "cause: 1 value leaves 0 observations for a largest lag of 1; a test needs at least 2"},
     {"too few values for the lags", [](Call& c) { c.options.lags.conditioning = {9}; },
-     ErrorCode::too_few_values,
+     ErrorCode::too_few_values, {"cause"},
      "cause: 10 values leave 1 observation for a largest lag of 9; a test needs at least 2"},
     {"a lag beyond the series", [](Call& c) { c.options.lags.effect = 12; },
-     ErrorCode::too_few_values,
+     ErrorCode::too_few_values, {"cause"},
      "cause: 10 values leave 0 observations for a largest lag of 12; a test needs at least 2"},
     {"lag list of another size", [](Call& c) { c.options.lags.conditioning = {1, 2}; },
-     ErrorCode::bad_conditioning, "lags.conditioning: 2 lags for 1 conditioning series"},
+     ErrorCode::bad_conditioning, {"lags.conditioning"}, "lags.conditioning: 2 lags for 1 conditioning series"},
     {"lag list without conditioning series",
      [](Call& c) {
        c.conditioning = {};
        c.options.lags.conditioning = {1};
      },
-     ErrorCode::bad_conditioning, "lags.conditioning: 1 lag for 0 conditioning series"},
-    {"cause lag 0", [](Call& c) { c.options.lags.cause = 0; }, ErrorCode::bad_lag,
+     ErrorCode::bad_conditioning, {"lags.conditioning"}, "lags.conditioning: 1 lag for 0 conditioning series"},
+    {"cause lag 0", [](Call& c) { c.options.lags.cause = 0; }, ErrorCode::bad_lag, {"lags.cause"},
      "lags.cause: 0; a lag must be at least 1"},
-    {"effect lag -1", [](Call& c) { c.options.lags.effect = -1; }, ErrorCode::bad_lag,
+    {"effect lag -1", [](Call& c) { c.options.lags.effect = -1; }, ErrorCode::bad_lag, {"lags.effect"},
      "lags.effect: -1; a lag must be at least 1"},
     {"conditioning lag 0",
      [](Call& c) {
        c.conditioning.push_back(Call::ramp(10));
        c.options.lags.conditioning = {2, 0};
      },
-     ErrorCode::bad_lag, "lags.conditioning[1]: 0; a lag must be at least 1"},
-    {"too many coordinates", [](Call& c) { c.options.lags.cause = 70; }, ErrorCode::bad_lag,
+     ErrorCode::bad_lag, {"lags.conditioning", 1}, "lags.conditioning[1]: 0; a lag must be at least 1"},
+    {"too many coordinates", [](Call& c) { c.options.lags.cause = 70; }, ErrorCode::bad_lag, {"lags"},
      "lags: 73 coordinates in all; at most 64 are supported"},
-    {"negative bandwidth", [](Call& c) { c.options.bandwidth = -1.0; }, ErrorCode::bad_bandwidth,
+    {"negative bandwidth", [](Call& c) { c.options.bandwidth = -1.0; }, ErrorCode::bad_bandwidth, {"bandwidth"},
      "bandwidth: -1 is not a positive finite number"},
-    {"NaN bandwidth", [](Call& c) { c.options.bandwidth = kNaN; }, ErrorCode::bad_bandwidth,
+    {"NaN bandwidth", [](Call& c) { c.options.bandwidth = kNaN; }, ErrorCode::bad_bandwidth, {"bandwidth"},
      "bandwidth: nan is not a positive finite number"},
-    {"infinite bandwidth", [](Call& c) { c.options.bandwidth = kInf; }, ErrorCode::bad_bandwidth,
+    {"infinite bandwidth", [](Call& c) { c.options.bandwidth = kInf; }, ErrorCode::bad_bandwidth, {"bandwidth"},
      "bandwidth: inf is not a positive finite number"},
     {"negative sharpening bandwidth", [](Call& c) { c.options.sharpening_bandwidth = -0.5; },
-     ErrorCode::bad_bandwidth, "sharpening_bandwidth: -0.5 is not a positive finite number"},
+     ErrorCode::bad_bandwidth, {"sharpening_bandwidth"}, "sharpening_bandwidth: -0.5 is not a positive finite number"},
     {"NaN sharpening bandwidth", [](Call& c) { c.options.sharpening_bandwidth = -kNaN; },
-     ErrorCode::bad_bandwidth, "sharpening_bandwidth: -nan is not a positive finite number"},
+     ErrorCode::bad_bandwidth, {"sharpening_bandwidth"}, "sharpening_bandwidth: -nan is not a positive finite number"},
     {"no variance lags", [](Call& c) { c.options.variance_lags = -1; },
-     ErrorCode::bad_variance_lags,
+     ErrorCode::bad_variance_lags, {"variance_lags"},
      "variance_lags: -1; it must be at least 1 and below the number of observations, 9"},
     {"as many variance lags as observations", [](Call& c) { c.options.variance_lags = 9; },
-     ErrorCode::bad_variance_lags,
+     ErrorCode::bad_variance_lags, {"variance_lags"},
      "variance_lags: 9; it must be at least 1 and below the number of observations, 9"},
     // 62 values, lag 60: n = 2, and the default K = floor(62^(1/4)) = 2
     {"default variance lags too many for the run",
@@ -114,22 +123,22 @@ const ErrorCase kCases[] = {
        c = Call{Call::ramp(62), Call::ramp(62), {}, {}};
        c.options.lags.cause = 60;
      },
-     ErrorCode::bad_variance_lags,
+     ErrorCode::bad_variance_lags, {"variance_lags"},
      "variance_lags: 2 (the default for this length); it must be at least 1 and below the "
      "number of observations, 2"},
-    {"negative threads", [](Call& c) { c.options.threads = -2; }, ErrorCode::bad_threads,
+    {"negative threads", [](Call& c) { c.options.threads = -2; }, ErrorCode::bad_threads, {"threads"},
      "threads: -2; it must be 0 (every thread the process may use) or from 1 to 4096"},
-    {"too many threads", [](Call& c) { c.options.threads = 4097; }, ErrorCode::bad_threads,
+    {"too many threads", [](Call& c) { c.options.threads = 4097; }, ErrorCode::bad_threads, {"threads"},
      "threads: 4097; it must be 0 (every thread the process may use) or from 1 to 4096"},
     {"negative surrogates", [](Call& c) { c.options.permutation.surrogates = -1; },
-     ErrorCode::bad_permutation, "permutation.surrogates: -1; at least 1 surrogate is needed",
+     ErrorCode::bad_permutation, {"permutation.surrogates"}, "permutation.surrogates: -1; at least 1 surrogate is needed",
      true},
     {"no neighbours",
      [](Call& c) {
        c.options.permutation.surrogates = 9;
        c.options.permutation.neighbours = 0;
      },
-     ErrorCode::bad_permutation,
+     ErrorCode::bad_permutation, {"permutation.neighbours"},
      "permutation.neighbours: 0; it must be at least 1 and at most the number of observations, 9",
      true},
     {"more neighbours than observations",
@@ -137,7 +146,7 @@ const ErrorCase kCases[] = {
        c.options.permutation.surrogates = 9;
        c.options.permutation.neighbours = 10;
      },
-     ErrorCode::bad_permutation,
+     ErrorCode::bad_permutation, {"permutation.neighbours"},
      "permutation.neighbours: 10; it must be at least 1 and at most the number of observations, 9",
      true},
 };
@@ -149,6 +158,8 @@ void expect_error(const ErrorCase& c, const char* entry, const std::function<voi
   } catch (const nlgc::Error& e) {
     EXPECT_EQ(static_cast<int>(c.code), static_cast<int>(e.code())) << entry;
     EXPECT_STREQ(c.message, e.what()) << entry;
+    EXPECT_EQ(c.argument.name, e.argument()) << entry;
+    EXPECT_EQ(c.argument.index, e.index()) << entry;
   }
 }
 
@@ -169,6 +180,52 @@ TEST(ArgumentErrors, EachNamesItsArgument) {
         nlgc::check_inputs(call.cause, call.effect, conditioning, call.options);
       });
   }
+}
+
+// The refusals of the surrogates in pieces and of a cancelled call, which no Options change.
+TEST(ArgumentErrors, SurrogatePiecesAndCancellation) {
+  const Call call;
+  const auto conditioning = call.series();
+  nlgc::Options with_surrogates;
+  with_surrogates.permutation.neighbours = 3;
+  nlgc::Options cancelled;
+  cancelled.threads = 1;
+  cancelled.cancel = [] { return true; };
+  nlgc::Options cancelled_on_every_thread = cancelled;
+  cancelled_on_every_thread.threads = 0;
+  const nlgc::Result observed = nlgc::run_test(call.cause, call.effect, conditioning);
+  const ErrorCase cases[] = {
+      {"negative first", {}, ErrorCode::bad_permutation, {"first"},
+       "surrogates: first -1 and count 2 must not be negative"},
+      {"negative count", {}, ErrorCode::bad_permutation, {"count"},
+       "surrogates: first 0 and count -2 must not be negative"},
+      {"no surrogates to summarise", {}, ErrorCode::bad_permutation, {"all"},
+       "surrogates B = 0 is below 1"},
+      {"cancelled", {}, ErrorCode::cancelled, {""}, "the test was cancelled"},
+      {"cancelled, every thread", {}, ErrorCode::cancelled, {""}, "the test was cancelled"},
+  };
+  const std::function<void()> calls[] = {
+      [&] {
+        nlgc::surrogate_statistics(call.cause, call.effect, conditioning, with_surrogates, -1, 2);
+      },
+      [&] {
+        nlgc::surrogate_statistics(call.cause, call.effect, conditioning, with_surrogates, 0, -2);
+      },
+      [&] { nlgc::summarise_surrogates(observed, {}, with_surrogates.permutation); },
+      [&] {  // 300 values: enough work for the cancellation check to be polled
+        Values x, y, q;
+        for (int t = 0; t < 300; ++t) {
+          x.push_back(std::sin(1.0 + t));
+          y.push_back(std::cos(0.5 * t));
+          q.push_back(std::sin(2.0 * t));
+        }
+        nlgc::run_test(x, y, {q}, cancelled);
+      },
+      [&] {  // short enough for the other threads to take every block of a pass
+        nlgc::run_test(Call::ramp(40), Call::ramp(40), {}, cancelled_on_every_thread);
+      },
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) expect_error(cases[i], cases[i].name, calls[i]);
 }
 
 // The numbers at the edges of what is accepted: no error.

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "neighbours.h"
+#include "stats/neighbours.h"
 #include "nlgc/error.hpp"
 #include "samples.h"
-#include "surrogates_reference.h"
+#include "reference/surrogates_reference.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ using nlgc_test::Values;
 void expect_rows_match(const std::vector<std::vector<double>>& columns, int n,
                        const std::vector<int>& full, int k, int threads) {
   const std::vector<int> rows =
-      nlgc::detail::nearest_neighbours(nlgc_test::pointers(columns), n, k, threads);
+      nlgc::stats::nearest_neighbours(nlgc_test::pointers(columns), n, k, threads);
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(n) * k);
   for (int i = 0; i < n; ++i)
     for (int t = 0; t < k; ++t)
@@ -70,7 +70,7 @@ TEST(NearestNeighbours, WorkedExample) {
                                      2, 0, 1, 3, 4,   // all at inf
                                      3, 4, 1, 0, 2,   // 0.5, 1, 2, inf
                                      4, 1, 3, 0, 2};  // 0.5 for 1 and 3, 1.5, inf
-  EXPECT_EQ(nlgc::detail::nearest_neighbours(columns, 5, 5, 1), expected);
+  EXPECT_EQ(nlgc::stats::nearest_neighbours(columns, 5, 5, 1), expected);
 }
 
 TEST(NearestNeighbours, RefuseBadParameters) {
@@ -89,7 +89,7 @@ TEST(NearestNeighbours, RefuseBadParameters) {
   };
   for (const Case& c : cases) {
     try {
-      nlgc::detail::nearest_neighbours(columns, 3, c.k, c.threads);
+      nlgc::stats::nearest_neighbours(columns, 3, c.k, c.threads);
       ADD_FAILURE() << "no error for k " << c.k << ", threads " << c.threads;
     } catch (const nlgc::Error& e) {
       EXPECT_EQ(e.code(), c.code);

@@ -52,14 +52,14 @@ TEST(Permutation, SameSeedSameBitsOnEveryImplementationAndThreadCount) {
   nlgc::Options base = with_surrogates(9, 42, 1);
   base.lags = {.cause = 2, .effect = 1, .conditioning = {}};
   base.transform = nlgc::Transform::ranks;
-  nlgc::testing::force_implementation(nlgc::testing::Implementation::scalar);
+  nlgc::testing::force_implementation("scalar");
   const nlgc::Result expected = nlgc::run_test(s.x, s.y, {s.q}, base);
   ASSERT_TRUE(expected.permutation.has_value());
-  for (const auto& info : nlgc::testing::implementations()) {
-    if (!nlgc::testing::runs_here(info.id)) continue;
-    ASSERT_TRUE(nlgc::testing::force_implementation(info.id));
+  for (const std::string& name : nlgc::testing::implementation_names()) {
+    if (!nlgc::testing::runs_here(name)) continue;
+    ASSERT_TRUE(nlgc::testing::force_implementation(name));
     for (const int threads : {1, 2, 3, 8}) {
-      SCOPED_TRACE(std::string(info.name) + " on " + std::to_string(threads) + " threads");
+      SCOPED_TRACE(name + " on " + std::to_string(threads) + " threads");
       nlgc::Options o = base;
       o.threads = threads;
       const nlgc::Result r = nlgc::run_test(s.x, s.y, {s.q}, o);

@@ -7,12 +7,12 @@
 #include <random>
 #include <vector>
 
-#include "random_stream.h"
-#include "surrogates_reference.h"
+#include "stats/random_stream.h"
+#include "reference/surrogates_reference.h"
 
 namespace {
 
-using nlgc::detail::RandomStream;
+using nlgc::stats::RandomStream;
 
 // The check value the standard itself gives for the engine: a change of library or engine
 // shows here before it shows in the seeding.

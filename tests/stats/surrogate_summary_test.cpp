@@ -8,7 +8,7 @@
 
 #include "bit_equal.h"
 #include "nlgc/error.hpp"
-#include "surrogate_summary.h"
+#include "stats/surrogate_summary.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST(Summarise, WorkedCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const nlgc::detail::SurrogateSummary s = nlgc::detail::summarise(c.observed, c.values);
+    const nlgc::stats::SurrogateSummary s = nlgc::stats::summarise(c.observed, c.values);
     EXPECT_BITS(c.p, s.p);
     EXPECT_BITS(c.mean, s.mean);
     EXPECT_BITS(c.sd, s.sd);
@@ -50,7 +50,7 @@ TEST(Summarise, WorkedCases) {
 
 TEST(Summarise, RefusesNoSurrogates) {
   try {
-    nlgc::detail::summarise(1.0, {});
+    nlgc::stats::summarise(1.0, {});
     ADD_FAILURE() << "no error for B = 0";
   } catch (const nlgc::Error& e) {
     EXPECT_EQ(e.code(), nlgc::ErrorCode::bad_permutation);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "exp_test_support.h"
-#include "vector_exp.h"
+#include "vexp/vector_exp.h"
 
-namespace nlgc::test {
+namespace nlgc::vexp::test {
 namespace {
 
 using limits = std::numeric_limits<double>;
@@ -99,4 +99,4 @@ INSTANTIATE_TEST_SUITE_P(AllPaths, ExpBatch,
                          ::testing::Values(ExpPath::Scalar, ExpPath::Unfused, ExpPath::Fused));
 
 }  // namespace
-}  // namespace nlgc::test
+}  // namespace nlgc::vexp::test

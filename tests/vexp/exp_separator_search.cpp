@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "vector_exp.h"
+#include "vexp/vector_exp.h"
 
 namespace {
 
-using namespace nlgc::exp_detail;
+using namespace nlgc::vexp::detail;
 
 constexpr int kSteps = 8;
 constexpr const char* kStepNames[kSteps] = {"kd", "r_hi", "r_lo", "p23",

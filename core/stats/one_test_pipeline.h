@@ -1,0 +1,47 @@
+// Internal to the core: the pipeline of one test run on embedded columns, shared by run_test,
+// the programs' four runs and the surrogates.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "stats/embedding.h"
+#include "kernels/implementation.h"
+#include "nlgc/nlgc.hpp"
+#include "stats/validation.h"
+
+namespace nlgc::kernels {
+class ThreadTeam;
+}  // namespace nlgc::kernels
+
+namespace nlgc::stats {
+
+using Columns = std::vector<std::vector<double>>;
+
+// Every column of the embedding through the transforms in turn (an empty list, or none,
+// leaves the values as given).
+Columns transformed_columns(const Columns& raw, int n, std::span<const Transform> transforms);
+
+// The kernel sums and statistics of one run on transformed columns; fills every field of the
+// result but the permutation and the input flags of its diagnostics.
+Result run_on_columns(const Embedding& embedding, const Columns& transformed,
+                      const Settings& settings, kernels::Implementation implementation, kernels::ThreadTeam& team,
+                      const std::function<bool()>& cancel);
+
+// The flags of the input series that a run uses (every window of each), and the pairs of
+// identical series.
+Diagnostics input_diagnostics(const Embedding& embedding, Series cause, Series effect,
+                              std::span<const Series> conditioning);
+
+// Converts a failed allocation into the library's error.
+template <class F>
+auto reporting_memory(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    throw Error(ErrorCode::out_of_memory, "out of memory for the work arrays of the test");
+  }
+}
+
+}  // namespace nlgc::stats

@@ -1,0 +1,137 @@
+#include "cases.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "shapes.h"
+
+namespace nlgc_test {
+
+int Case::conditioning_lag(int series) const {
+  return lags.conditioning.empty() ? 1 : lags.conditioning[static_cast<std::size_t>(series)];
+}
+
+int Case::largest_lag() const {
+  int L = std::max(lags.cause, lags.effect);
+  for (int s = 0; s < k(); ++s) L = std::max(L, conditioning_lag(s));
+  return L;
+}
+
+bool Case::programs_configuration() const {
+  return (k() == 1 || k() == 2) && largest_lag() == 1;
+}
+
+std::vector<nlgc::Series> Case::conditioning_series() const {
+  return {conditioning.begin(), conditioning.end()};
+}
+
+nlgc::Options Case::options(int threads) const {
+  nlgc::Options o;
+  o.transform = transform;
+  o.lags = lags;
+  o.bandwidth = bandwidth;
+  o.sharpening_bandwidth = sharpening_bandwidth;
+  o.sharpening = sharpening;
+  o.variance_lags = variance_lags;
+  o.threads = threads;
+  return o;
+}
+
+namespace {
+
+// Default (half the time), ordinary, or so small that nearly every kernel underflows.
+double pick_bandwidth(RandomSource& rng, double top) {
+  const double p = rng.unit();
+  if (p < 0.5) return 0.0;
+  if (p < 0.95) return std::pow(10.0, rng.between(-1.0, top));
+  return std::pow(10.0, rng.between(-4.0, -2.0));
+}
+
+const char* transform_name(nlgc::Transform t) {
+  switch (t) {
+    case nlgc::Transform::none: return "none";
+    case nlgc::Transform::standardise: return "standardise";
+    case nlgc::Transform::ranks: return "ranks";
+  }
+  return "?";
+}
+
+}  // namespace
+
+Case random_case(std::uint64_t seed, int k, bool four_runs, int max_n) {
+  RandomSource rng(seed);
+  Case c;
+  c.seed = seed;
+  c.four_runs = four_runs;
+
+  if (rng.chance(0.4)) {
+    // lag 1 throughout, listed or left to the default
+    if (rng.chance(0.5)) c.lags.conditioning.assign(static_cast<std::size_t>(k), 1);
+  } else {
+    c.lags.cause = rng.between(1, 3);
+    c.lags.effect = rng.between(1, 3);
+    for (int s = 0; s < k; ++s) c.lags.conditioning.push_back(rng.between(1, 3));
+  }
+  const int L = [&] {
+    int l = std::max(c.lags.cause, c.lags.effect);
+    for (const int lag : c.lags.conditioning) l = std::max(l, lag);
+    return l;
+  }();
+
+  max_n = std::max(max_n, 2);
+  int n;
+  if (rng.chance(0.15)) {
+    n = rng.between(2, std::min(4, max_n));
+  } else {
+    const double u = rng.unit();  // squared: mostly short runs, now and then a long one
+    n = std::min(max_n, 2 + static_cast<int>(u * u * (max_n - 1)));
+  }
+  const int N = n + L;
+
+  const nlgc::Transform transforms[] = {nlgc::Transform::none, nlgc::Transform::standardise,
+                                        nlgc::Transform::ranks};
+  c.transform = transforms[rng.between(0, 2)];
+  c.bandwidth = pick_bandwidth(rng, 0.5);
+  c.sharpening_bandwidth = pick_bandwidth(rng, 0.7);
+  if (rng.chance(0.4)) c.variance_lags = rng.between(1, std::min(12, n - 1));
+
+  Shape shapes[5];
+  const char* scenario =
+      pick_shapes(static_cast<int>(seed % 1000), shapes, 2 + k, rng);
+  std::ostringstream story;
+  story << scenario << ":";
+  c.cause = make_series(shapes[0], N, rng);
+  c.effect = make_series(shapes[1], N, rng);
+  story << " cause " << name(shapes[0]) << ", effect " << name(shapes[1]);
+  for (int s = 0; s < k; ++s) {
+    c.conditioning.push_back(make_series(shapes[2 + s], N, rng));
+    story << ", conditioning " << s << " " << name(shapes[2 + s]);
+  }
+  c.story = story.str();
+  // Drawn last, so that the cases drawn before this choice existed keep their series.
+  c.sharpening = !rng.chance(0.2);
+  return c;
+}
+
+std::string describe(const Case& c) {
+  std::ostringstream out;
+  out.precision(17);
+  out << (c.four_runs ? "four runs" : "one test") << ", k=" << c.k() << ", lags " << c.lags.cause
+      << " " << c.lags.effect << " [";
+  for (std::size_t s = 0; s < c.lags.conditioning.size(); ++s)
+    out << (s ? " " : "") << c.lags.conditioning[s];
+  out << "]";
+  if (!c.four_runs) out << ", " << transform_name(c.transform);
+  out << ", N=" << c.N() << " n=" << c.N() - c.largest_lag() << ", bandwidth ";
+  if (c.bandwidth == 0.0) out << "default"; else out << c.bandwidth;
+  out << ", sharpening ";
+  if (c.sharpening_bandwidth == 0.0) out << "default"; else out << c.sharpening_bandwidth;
+  if (!c.sharpening) out << " (off)";
+  out << ", K ";
+  if (c.variance_lags == 0) out << "default"; else out << c.variance_lags;
+  out << " (" << c.story << ")";
+  return out.str();
+}
+
+}  // namespace nlgc_test
