@@ -21,14 +21,13 @@ default_bandwidths, default_variance_lags. Settings: Permutation. Results: TestR
 PermutationResult, BothDirections, Lags, Bandwidths.
 """
 
-__version__ = "0.1.0"
-
 try:
     from . import _native  # noqa: F401  (the compiled library)
+    from ._version import __version__  # written by the build from the project's version
 except ImportError as error:  # pragma: no cover - a source tree without the build
     raise ImportError(
-        f"nlgc's compiled part nlgc._native cannot be loaded ({error}); build and install the "
-        "package with CMake (see the README, section Python)") from error
+        f"nlgc's compiled part cannot be loaded ({error}); install the package with "
+        "'pip install .' from the top of the repository (see docs/python.md)") from error
 
 from ._both_directions import BothDirections, both_directions
 from ._defaults import Bandwidths, default_bandwidths, default_variance_lags

@@ -126,7 +126,7 @@ def surrogate_statistics(
     neighbours: Optional[int] = None,
     seed: Optional[int] = None,
     sharpening: bool = True,
-) -> tuple[np.ndarray, np.ndarray]: ...
+) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...
 def summarise_surrogates(
     result: TestResult,
     T2_z: npt.ArrayLike,

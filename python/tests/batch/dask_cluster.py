@@ -6,7 +6,6 @@ from __future__ import annotations
 import contextlib
 import json
 import os
-import shutil
 import signal
 import subprocess
 import time
@@ -15,8 +14,7 @@ from batch_support import PYTHON, USE_FAKE, subprocess_env
 
 
 def _dask_command(role: str) -> list[str]:
-    if shutil.which("dask"):
-        return ["dask", role]
+    # The interpreter's own Dask, never another one found on PATH.
     module = {"scheduler": "distributed.cli.dask_scheduler",
               "worker": "distributed.cli.dask_worker"}[role]
     return [PYTHON, "-m", module]
