@@ -1,6 +1,7 @@
 """``python3 -m nlgc COMMAND ...``: the module's commands (``batch``)."""
 
 import sys
+from typing import Optional
 
 USAGE = """usage: python3 -m nlgc batch [--help] FILE ... [options]
 
@@ -9,7 +10,7 @@ commands:
           and transforms) on all local cores or a Dask cluster, one row per test"""
 
 
-def main(argv=None) -> int:
+def main(argv: Optional[list[str]] = None) -> int:
     argv = sys.argv[1:] if argv is None else argv
     if not argv or argv[0] in ("-h", "--help"):
         print(USAGE)

@@ -14,10 +14,10 @@ def integer(value: Any, name: str) -> int:
     """value as an int of the library's range (numpy integers included, bool refused)."""
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         raise TypeError(f"{name} must be an int, not {type(value).__name__}")
-    value = int(value)
-    if not -_INT_LIMIT <= value < _INT_LIMIT:
-        raise ValueError(f"{name} is out of range: {value}")
-    return value
+    number = int(value)
+    if not -_INT_LIMIT <= number < _INT_LIMIT:
+        raise ValueError(f"{name} is out of range: {number}")
+    return number
 
 
 def real(value: Any, name: str) -> float:

@@ -5,6 +5,7 @@ from __future__ import annotations
 from typing import Any, Optional, Sequence, Union
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _flags, _native, _options
 from ._checks import integer
@@ -83,7 +84,8 @@ def test(x: Any, y: Any, conditioning: Sequence[Any] = (), *, lags: Any = 1,
     return result
 
 
-test.__doc__ += """
+# python -OO drops the docstrings; then only the appended part is left.
+test.__doc__ = (test.__doc__ or "") + """
     Returns a TestResult: the standardised statistics T2_z and HJ_z and their p-values p_T2 and
     p_HJ (small p-values are evidence that x Granger-causes y), with n, d, the bandwidths, K,
     and flags for degenerate data, which also raise a RuntimeWarning (as the programs warn);
@@ -106,7 +108,8 @@ def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, fi
                          variance_lags: Optional[int] = None, threads: Optional[int] = None,
                          pvalue: PValue = "asymptotic", surrogates: Optional[int] = None,
                          neighbours: Optional[int] = None, seed: Optional[int] = None,
-                         sharpening: bool = True) -> tuple[np.ndarray, np.ndarray]:
+                         sharpening: bool = True
+                         ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]:
     """The standardised T2 and HJ of the permutation surrogates first, ..., first + count - 1 of
     test(x, y, conditioning, ...) with the same arguments, as two float64 arrays: for spreading
     the surrogates of one test over processes or machines. Surrogate b depends only on the seed
@@ -129,7 +132,7 @@ def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, fi
                                         options, integer(first, "first"), integer(count, "count"))
 
 
-surrogate_statistics.__doc__ += """
+surrogate_statistics.__doc__ = (surrogate_statistics.__doc__ or "") + """
     Arguments: first, count: the range of surrogates (count may be 0); the rest as for
     test:""" + _ARGUMENTS + _PERMUTATION_ARGUMENTS
 

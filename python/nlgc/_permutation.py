@@ -3,7 +3,7 @@
 from __future__ import annotations
 
 from dataclasses import dataclass
-from typing import Any, Optional
+from typing import Any, Literal, Optional, Union, overload
 
 from . import _checks, _native
 
@@ -43,10 +43,20 @@ class Permutation:
         object.__setattr__(self, "seed", _checks.seed(self.seed))
 
 
-def as_native(permutation: Permutation) -> Any:
+def as_native(permutation: Permutation) -> _native.Permutation:
     """The library's Permutation of the same settings."""
     return _native.Permutation(surrogates=permutation.surrogates,
                                neighbours=permutation.neighbours, seed=permutation.seed)
+
+
+@overload
+def permutation_of(pvalue: Union[Permutation, Literal["permutation"]], surrogates: Any = None,
+                   neighbours: Any = None, seed: Any = None) -> Permutation: ...
+
+
+@overload
+def permutation_of(pvalue: Any, surrogates: Any = None, neighbours: Any = None,
+                   seed: Any = None) -> Optional[Permutation]: ...
 
 
 def permutation_of(pvalue: Any, surrogates: Any = None, neighbours: Any = None,

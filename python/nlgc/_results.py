@@ -6,6 +6,7 @@ from __future__ import annotations
 from dataclasses import dataclass, fields
 from typing import Any, Optional, Sequence
 
+from . import _native
 from ._flags import flags_of
 
 
@@ -138,12 +139,13 @@ _COMPUTED = ("n", "d", "bandwidth", "sharpening_bandwidth", "variance_lags", "T2
              "p_T2", "HJ", "HJ_z", "p_HJ")
 
 
-def permutation_result(native: Any) -> PermutationResult:
+def permutation_result(native: _native.PermutationResult) -> PermutationResult:
     """A PermutationResult from the library's."""
     return PermutationResult(**{f.name: getattr(native, f.name) for f in fields(PermutationResult)})
 
 
-def test_result(native: Any, labels: Sequence[str], transform: str, lags: Lags) -> TestResult:
+def test_result(native: _native.Result, labels: Sequence[str], transform: str,
+                lags: Lags) -> TestResult:
     """A TestResult from the library's; labels: the cause's, the effect's, then the
     conditioning series'."""
     return TestResult(
@@ -153,7 +155,7 @@ def test_result(native: Any, labels: Sequence[str], transform: str, lags: Lags) 
         flags=flags_of(native.diagnostics, labels))
 
 
-def computed_fields(result: TestResult, into: Any) -> Any:
+def computed_fields(result: TestResult, into: _native.Result) -> _native.Result:
     """into (a library Result) with the statistics of result."""
     for name in _COMPUTED:
         setattr(into, name, getattr(result, name))

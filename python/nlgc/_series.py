@@ -7,6 +7,7 @@ from dataclasses import dataclass
 from typing import Any, Sequence
 
 import numpy as np
+import numpy.typing as npt
 
 # The kinds of numpy dtype that hold real numbers: bool, signed and unsigned int, float.
 _REAL_KINDS = "biuf"
@@ -24,7 +25,7 @@ def _describe(value: Any) -> str:
     return f"a {type(value).__name__}"
 
 
-def as_series(values: Any, name: str) -> np.ndarray:
+def as_series(values: Any, name: str) -> npt.NDArray[np.float64]:
     """values as a one-dimensional C-contiguous float64 array; a contiguous float64 array (or a
     pandas Series holding one) is returned as it is, without a copy."""
     if isinstance(values, (str, bytes)):
@@ -60,9 +61,9 @@ def label_of(values: Any, default: str) -> str:
 class Inputs:
     """The converted series of one call and their labels."""
 
-    cause: np.ndarray
-    effect: np.ndarray
-    conditioning: list[np.ndarray]
+    cause: npt.NDArray[np.float64]
+    effect: npt.NDArray[np.float64]
+    conditioning: list[npt.NDArray[np.float64]]
     cause_label: str
     effect_label: str
     conditioning_labels: tuple[str, ...]

@@ -43,10 +43,12 @@ def summary_text(result: "TestResult") -> str:
         header += f"{'permutation p':>18}"
     rows = []
     for name, raw, z, p, perm in (
-            ("T2", result.T2, result.T2_z, result.p_T2, permutation and permutation.p_T2),
-            ("HJ", result.HJ, result.HJ_z, result.p_HJ, permutation and permutation.p_HJ)):
+            ("T2", result.T2, result.T2_z, result.p_T2,
+             None if permutation is None else permutation.p_T2),
+            ("HJ", result.HJ, result.HJ_z, result.p_HJ,
+             None if permutation is None else permutation.p_HJ)):
         row = f"{name:<6}{_number(raw):>14}{_number(z):>16}{_number(p):>14}"
-        if permutation is not None:
+        if perm is not None:
             row += f"{_number(perm):>18}"
         rows.append(row)
     lines = ["Nonparametric test of conditional Granger causality".center(_WIDTH).rstrip(),

@@ -4,13 +4,18 @@ from __future__ import annotations
 
 import math
 
+from typing import TYPE_CHECKING
+
 import numpy as np
 from statsmodels.stats.multitest import multipletests
+
+if TYPE_CHECKING:
+    from .row import Row
 
 METHODS = (("bh", "fdr_bh"), ("holm", "holm"))
 
 
-def add_adjusted(rows: list[dict], statistics: tuple[str, ...]) -> None:
+def add_adjusted(rows: list[Row], statistics: tuple[str, ...]) -> None:
     """For each p-value column in ``statistics`` (e.g. "p_T2"), add "<column>_bh"
     (Benjamini-Hochberg) and "<column>_holm" to every row. The family is every test of the
     batch that has a number there; tests that failed or gave NaN get no adjusted value."""
@@ -27,5 +32,5 @@ def add_adjusted(rows: list[dict], statistics: tuple[str, ...]) -> None:
                     rows[i][name] = float(value)
 
 
-def _is_number(value) -> bool:
+def _is_number(value: object) -> bool:
     return isinstance(value, float) and not math.isnan(value)

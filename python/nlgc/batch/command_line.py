@@ -8,6 +8,8 @@ import argparse
 import os
 import signal
 import sys
+from types import FrameType
+from typing import Any, Callable, Optional
 
 from .local_engine import available_cores
 
@@ -16,7 +18,7 @@ MAX_THREADS = 4096
 SEED_LIMIT = 2 ** 64 - 1
 
 
-def whole_number(low: int, high: int | None = None):
+def whole_number(low: int, high: int | None = None) -> Callable[[str], int]:
     """An argparse type: a whole number from ``low`` to ``high`` (no upper end when None)."""
     def parse(text: str) -> int:
         try:
@@ -42,7 +44,8 @@ def seconds(text: str) -> float:
     return value
 
 
-def add_engine_arguments(parser: argparse.ArgumentParser, surrogate_group: bool = True):
+def add_engine_arguments(parser: argparse.ArgumentParser,
+                         surrogate_group: bool = True) -> argparse._ArgumentGroup:
     """--jobs, --scheduler or --scheduler-file, --worker-timeout (and --surrogate-group)."""
     from .dask_engine import DEFAULT_SURROGATE_GROUP, DEFAULT_WORKER_TIMEOUT
     engine = parser.add_argument_group("engine")
@@ -71,7 +74,7 @@ def add_engine_arguments(parser: argparse.ArgumentParser, surrogate_group: bool 
     return engine
 
 
-def engine_options(args) -> dict:
+def engine_options(args: argparse.Namespace) -> dict[str, Any]:
     """The keyword arguments of ``batch_rows`` that the engine arguments give."""
     options = dict(scheduler=args.scheduler, scheduler_file=args.scheduler_file,
                    cores=args.jobs, worker_timeout=args.worker_timeout)
@@ -84,7 +87,7 @@ class Stopped(Exception):
     """SIGTERM, raised where the main thread is."""
 
 
-def _raise_stopped(signum, frame):
+def _raise_stopped(signum: int, frame: Optional[FrameType]) -> None:
     raise Stopped(signal.Signals(signum).name)
 
 

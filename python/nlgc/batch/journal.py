@@ -14,6 +14,12 @@ import fcntl
 import json
 import os
 import time
+from typing import TYPE_CHECKING, Any, Iterable, Sequence
+
+if TYPE_CHECKING:
+    from .plan import PlannedTest
+    from .row import Row
+    from .table import Table
 
 FORMAT = 1
 _SYNC_INTERVAL = 1.0  # seconds between fsyncs: every line is flushed, the disk is synced less
@@ -22,11 +28,11 @@ _SETTINGS = ("cause", "effect", "conditioning", "lags", "transform", "bandwidth"
              "seed")
 
 
-def plan_outline(tests) -> dict[str, list]:
+def plan_outline(tests: Iterable[PlannedTest]) -> dict[str, list[object]]:
     """The distinct values of each setting over ``tests``, as JSON values in sorted order."""
-    values: dict[str, set] = {name: set() for name in _SETTINGS}
+    values: dict[str, set[str]] = {name: set() for name in _SETTINGS}
     for test in tests:
-        fields = dict(cause=test.cause, effect=test.effect, conditioning=list(test.conditioning),
+        fields: dict[str, object] = dict(cause=test.cause, effect=test.effect, conditioning=list(test.conditioning),
                       lags=[test.lag_cause, test.lag_effect, list(test.lag_conditioning)],
                       transform=test.transform, bandwidth=test.bandwidth,
                       sharpening_bandwidth=test.sharpening_bandwidth,
@@ -38,12 +44,13 @@ def plan_outline(tests) -> dict[str, list]:
     return {name: [json.loads(text) for text in sorted(texts)] for name, texts in values.items()}
 
 
-def header(table, tests) -> dict:
+def header(table: Table, tests: Sequence[PlannedTest]) -> dict[str, object]:
     return {"nlgc_batch_journal": FORMAT, "data": table.fingerprint(),
             "columns": table.column_fingerprints(), "plan": plan_outline(tests)}
 
 
-def read_journal(path: str, table, tests, repair: bool = False) -> dict[str, dict]:
+def read_journal(path: str, table: Table, tests: Sequence[PlannedTest],
+                 repair: bool = False) -> dict[str, Row]:
     """The rows recorded in ``path`` by test key ({} when there is no journal), without
     changing the file. Refuses a journal of other data, of a plan that shares no test with
     ``tests``, or with a damaged line before its end (unless ``repair``: those lines are left
@@ -56,11 +63,12 @@ def read_journal(path: str, table, tests, repair: bool = False) -> dict[str, dic
     return _parse(path, content, table, tests, repair)[0]
 
 
-def _parse(path, content: bytes, table, tests, repair: bool):
+def _parse(path: str, content: bytes, table: Table, tests: Sequence[PlannedTest],
+           repair: bool) -> tuple[dict[str, Row], list[bytes], bool]:
     """(records, the lines to keep, whether any line is left out)."""
     lines = content.split(b"\n")
     torn = lines.pop()  # the text after the last line end: empty unless the write was cut
-    records: dict[str, dict] = {}
+    records: dict[str, Row] = {}
     kept: list[bytes] = []
     dropped = bool(torn)
     for number, line in enumerate(lines, 1):
@@ -87,7 +95,8 @@ def _parse(path, content: bytes, table, tests, repair: bool):
     return records, kept, dropped
 
 
-def _check_header(path: str, recorded: dict, table, tests) -> None:
+def _check_header(path: str, recorded: dict[str, Any], table: Table,
+                  tests: Sequence[PlannedTest]) -> None:
     if recorded.get("data") != table.fingerprint():
         raise ValueError(f"{path} was written for other data ({_data_difference(recorded, table)}); "
                          f"remove it to start afresh, or give the data it was written for")
@@ -106,7 +115,7 @@ def _check_header(path: str, recorded: dict, table, tests) -> None:
                 f"the journal to start afresh")
 
 
-def _data_difference(recorded: dict, table) -> str:
+def _data_difference(recorded: dict[str, Any], table: Table) -> str:
     columns = recorded.get("columns")
     if not isinstance(columns, dict):
         return "its digest differs"
@@ -122,7 +131,7 @@ def _data_difference(recorded: dict, table) -> str:
     return "; ".join(parts) or "the columns come in another order"
 
 
-def _values(values: list) -> str:
+def _values(values: list[object]) -> str:
     shown = ", ".join("default" if v is None else json.dumps(v) for v in values[:4])
     return shown + (", ..." if len(values) > 4 else "")
 
@@ -131,7 +140,8 @@ class JournalWriter:
     """The journal of a running batch: opened for append and locked until ``close``.
     ``resume``: keep (and return in ``records``) what it holds; otherwise start it afresh."""
 
-    def __init__(self, path: str, table, tests, resume: bool, repair: bool = False):
+    def __init__(self, path: str, table: Table, tests: Sequence[PlannedTest], resume: bool,
+                 repair: bool = False) -> None:
         self.path = path
         self._file = open(path, "a+b")
         try:
@@ -141,7 +151,7 @@ class JournalWriter:
             raise ValueError(f"{path} is in use by another batch that is running now; wait "
                              f"for it to end, or give this batch another --journal") from None
         try:
-            self.records: dict[str, dict] = {}
+            self.records: dict[str, Row] = {}
             if resume:
                 self._file.seek(0)
                 content = self._file.read()
@@ -161,7 +171,7 @@ class JournalWriter:
             raise
         self._synced = time.monotonic()
 
-    def record(self, key: str, row: dict) -> None:
+    def record(self, key: str, row: Row) -> None:
         self._file.write((json.dumps({"key": key, "row": row}, ensure_ascii=False) + "\n")
                          .encode())
         self._file.flush()
@@ -176,8 +186,8 @@ class JournalWriter:
             os.fsync(self._file.fileno())
             self._file.close()  # and with it the lock
 
-    def __enter__(self):
+    def __enter__(self) -> JournalWriter:
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: object) -> None:
         self.close()

@@ -4,36 +4,42 @@ fails: the failure goes into the row."""
 
 from __future__ import annotations
 
+from typing import TYPE_CHECKING, Sequence, Union
+
 import numpy as np
+import numpy.typing as npt
+
+import nlgc
 
 from . import row as rows
 from .plan import PlannedTest
 from .table import Table
 
+if TYPE_CHECKING:
+    import pandas as pd
 
-def _library():
-    import nlgc  # imported when a test runs, in the process that runs it
-    return nlgc
+# The standardised T2 and HJ of a group of surrogates, or why the group could not run.
+SurrogateGroup = Union[tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]], str]
 
 
-def _inputs(test: PlannedTest, table: Table):
+def _inputs(test: PlannedTest, table: Table) -> list[pd.Series[float]] | str:
     """The named series of the test, or the error of the first column that cannot be used."""
     import pandas as pd
     for name in test.columns():
         if name in table.errors:
-            return None, table.errors[name]
+            return table.errors[name]
     # Named series label the library's flags ("no_variance:oil"); the values are not copied.
     series = [pd.Series(table.series[name], name=name, copy=False) for name in test.columns()]
-    return series, None
+    return series
 
 
-def run_test(test: PlannedTest, table: Table, threads: int | None) -> dict:
+def run_test(test: PlannedTest, table: Table, threads: int | None) -> rows.Row:
     """The row of one whole test, its permutation p-values included when the plan asks."""
-    series, error = _inputs(test, table)
-    if error is not None:
-        return rows.error_row(test, error)
+    series = _inputs(test, table)
+    if isinstance(series, str):
+        return rows.error_row(test, series)
     try:
-        result = _library().test(series[0], series[1], series[2:], threads=threads,
+        result = nlgc.test(series[0], series[1], series[2:], threads=threads,
                                  **test.options())
     except Exception as e:  # the library's refusals (ValueError, TypeError) and its failures
         return rows.error_row(test, e)
@@ -41,17 +47,17 @@ def run_test(test: PlannedTest, table: Table, threads: int | None) -> dict:
 
 
 def run_surrogates(test: PlannedTest, table: Table, first: int, count: int,
-                   threads: int | None):
+                   threads: int | None) -> SurrogateGroup:
     """The standardised statistics of surrogates first .. first + count - 1, as a pair of
     arrays, or the error message when the test cannot run."""
-    series, error = _inputs(test, table)
-    if error is not None:
-        return error
+    series = _inputs(test, table)
+    if isinstance(series, str):
+        return series
     options = test.options()
     options.pop("surrogates")
     options["pvalue"] = "asymptotic"
     try:
-        T2_z, HJ_z = _library().surrogate_statistics(
+        T2_z, HJ_z = nlgc.surrogate_statistics(
             series[0], series[1], series[2:], first=first, count=count, threads=threads,
             **options)
     except Exception as e:
@@ -59,24 +65,26 @@ def run_surrogates(test: PlannedTest, table: Table, first: int, count: int,
     return np.asarray(T2_z, dtype=np.float64), np.asarray(HJ_z, dtype=np.float64)
 
 
-def finish_permutation(test: PlannedTest, table: Table, threads: int | None, groups) -> dict:
+def finish_permutation(test: PlannedTest, table: Table, threads: int | None,
+                       groups: Sequence[SurrogateGroup]) -> rows.Row:
     """The row of a test whose surrogates ran in groups (in surrogate order): the observed
     statistics, then the summary of all surrogates."""
-    series, error = _inputs(test, table)
-    if error is not None:
-        return rows.error_row(test, error)
+    series = _inputs(test, table)
+    if isinstance(series, str):
+        return rows.error_row(test, series)
+    statistics = []
     for group in groups:
         if isinstance(group, str):
             return rows.error_row(test, group)
+        statistics.append(group)
     options = test.options()
     options.pop("surrogates")
     options["pvalue"] = "asymptotic"
-    library = _library()
     try:
-        result = library.test(series[0], series[1], series[2:], threads=threads, **options)
-        T2_z = np.concatenate([group[0] for group in groups])
-        HJ_z = np.concatenate([group[1] for group in groups])
-        permutation = library.summarise_surrogates(
+        result = nlgc.test(series[0], series[1], series[2:], threads=threads, **options)
+        T2_z = np.concatenate([group[0] for group in statistics])
+        HJ_z = np.concatenate([group[1] for group in statistics])
+        permutation = nlgc.summarise_surrogates(
             result, T2_z, HJ_z, surrogates=test.surrogates, neighbours=test.neighbours,
             seed=test.seed)
     except Exception as e:

@@ -8,11 +8,15 @@ import csv
 import io
 import json
 import os
+from typing import TYPE_CHECKING, Sequence
+
+if TYPE_CHECKING:
+    from .row import Cell, Row
 
 FORMATS = ("csv", "jsonl")
 
 
-def format_cell(value) -> str:
+def format_cell(value: Cell) -> str:
     if value is None:
         return ""
     if isinstance(value, float):
@@ -20,7 +24,8 @@ def format_cell(value) -> str:
     return str(value)
 
 
-def render(rows: list[dict], columns, output_format: str = "csv", header: bool = True) -> str:
+def render(rows: Sequence[Row], columns: Sequence[str], output_format: str = "csv",
+           header: bool = True) -> str:
     """The whole table as text; in JSON lines a missing value is null, and NaN and the
     infinities are written NaN, Infinity and -Infinity as Python's json module reads them.
     ``header``: the CSV header row (JSON lines have none)."""

@@ -9,6 +9,7 @@ import dataclasses
 import os
 import stat
 import sys
+from typing import Iterable
 
 from .output_format import write_atomically
 
@@ -33,7 +34,8 @@ class OutputTarget:
             write_atomically(self.replaced, text)
 
 
-def output_target(path: str | None, inputs=(), journal: str | None = None) -> OutputTarget:
+def output_target(path: str | None, inputs: Iterable[str] = (),
+                  journal: str | None = None) -> OutputTarget:
     """The target of ``--out PATH`` (None or "-": standard output). Raises ValueError, naming
     the path, for a directory, a file that may not be written, a missing folder, or a path
     that is the same file as one of ``inputs`` or as ``journal``."""
@@ -71,7 +73,7 @@ def output_target(path: str | None, inputs=(), journal: str | None = None) -> Ou
     return OutputTarget(path, replaced)
 
 
-def check_journal(journal: str, inputs=()) -> None:
+def check_journal(journal: str, inputs: Iterable[str] = ()) -> None:
     """Refuses a journal path that is a directory or the same file as an input."""
     try:
         st = os.stat(journal)

@@ -5,14 +5,19 @@ from __future__ import annotations
 
 import sys
 import time
+from typing import TYPE_CHECKING, NoReturn, Optional, TextIO
+
+if TYPE_CHECKING:
+    from tqdm import tqdm
 
 
 class Progress:
-    def __init__(self, total: int, done: int = 0, stream=None, enabled: bool = True):
+    def __init__(self, total: int, done: int = 0, stream: Optional[TextIO] = None,
+                 enabled: bool = True) -> None:
         self._stream = sys.stderr if stream is None else stream
         self._total, self._done, self._start_done = total, done, done
         self._enabled = enabled and total > done
-        self._bar = None
+        self._bar: Optional[tqdm[NoReturn]] = None
         self._start = time.monotonic()
         self._next_tenth = (10 * done) // total + 1 if total else 11
         if self._enabled and _is_terminal(self._stream):
@@ -44,9 +49,9 @@ class Progress:
             self._bar = None
 
 
-def _is_terminal(stream) -> bool:
+def _is_terminal(stream: TextIO) -> bool:
     try:
-        return stream.isatty()
+        return bool(stream.isatty())
     except (AttributeError, ValueError):
         return False
 

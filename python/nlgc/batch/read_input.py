@@ -8,6 +8,7 @@ import os
 import re
 
 import numpy as np
+import numpy.typing as npt
 
 from .table import Table
 
@@ -140,17 +141,19 @@ def read_series_files(paths: list[str]) -> Table:
     names = tuple(os.path.splitext(os.path.basename(p))[0] for p in paths)
     if len(set(names)) != len(names):
         raise ValueError(f"two input files have the same name stem: {', '.join(names)}")
-    series, errors = {}, {}
+    series: dict[str, npt.NDArray[np.float64]] = {}
+    errors: dict[str, str] = {}
     for name, path in zip(names, paths):
-        values, error = _read_one_series(path)
-        if error is None:
-            series[name] = values
+        values = _read_one_series(path)
+        if isinstance(values, str):
+            errors[name] = values
         else:
-            errors[name] = error
+            series[name] = values
     return Table(names, series, errors)
 
 
-def _read_one_series(path: str) -> tuple[np.ndarray | None, str | None]:
+def _read_one_series(path: str) -> npt.NDArray[np.float64] | str:
+    """The file's numbers, or what is wrong with it."""
     values = []
     with open(path, encoding="utf-8", errors="surrogateescape") as f:
         for line_number, line in enumerate(f, 1):
@@ -158,6 +161,6 @@ def _read_one_series(path: str) -> tuple[np.ndarray | None, str | None]:
                 try:
                     values.append(parse_number(word))
                 except ValueError:
-                    return None, (f"{path}: line {line_number}, value {len(values) + 1}: "
-                                  f"{word!r} is not a number")
-    return np.array(values, dtype=np.float64), None
+                    return (f"{path}: line {line_number}, value {len(values) + 1}: "
+                            f"{word!r} is not a number")
+    return np.array(values, dtype=np.float64)

@@ -2,7 +2,17 @@
 
 from __future__ import annotations
 
+from typing import TYPE_CHECKING, Union
+
 from .plan import PlannedTest
+
+if TYPE_CHECKING:
+    from nlgc import PermutationResult, TestResult
+
+# A cell of the table: a count, a number, a text, or None where there is nothing (the test
+# failed, or the column is not its kind's).
+Cell = Union[int, float, str, None]
+Row = dict[str, Cell]
 
 SPEC_FIELDS = ("cause", "effect", "conditioning", "lag_cause", "lag_effect",
                "lag_conditioning", "transform")
@@ -26,7 +36,7 @@ LIST_SEPARATOR = ";"
 
 def columns(with_permutation: bool) -> tuple[str, ...]:
     """The columns of the output, in order."""
-    names = ("test",) + SPEC_FIELDS + RESULT_FIELDS
+    names: tuple[str, ...] = ("test",) + SPEC_FIELDS + RESULT_FIELDS
     if with_permutation:
         names += PERMUTATION_FIELDS
     names += STATUS_FIELDS + ADJUSTED_FIELDS
@@ -35,7 +45,7 @@ def columns(with_permutation: bool) -> tuple[str, ...]:
     return names
 
 
-def result_row(test: PlannedTest, result) -> dict:
+def result_row(test: PlannedTest, result: TestResult) -> Row:
     """The fields of a finished test (an ``nlgc.test`` result, or one whose permutation
     summary is given separately as ``result.permutation``)."""
     row = _empty_row(test)
@@ -45,12 +55,13 @@ def result_row(test: PlannedTest, result) -> dict:
                T2=float(result.T2), T2_z=float(result.T2_z), p_T2=float(result.p_T2),
                HJ=float(result.HJ), HJ_z=float(result.HJ_z), p_HJ=float(result.p_HJ),
                flags=LIST_SEPARATOR.join(result.flags))
-    if test.surrogates > 0:
+    if test.surrogates > 0 and result.permutation is not None:
         _add_permutation(row, result.permutation)
     return row
 
 
-def permutation_row(test: PlannedTest, result, permutation) -> dict:
+def permutation_row(test: PlannedTest, result: TestResult,
+                    permutation: PermutationResult) -> Row:
     """The row of a test whose surrogates ran apart from the observed statistics."""
     row = result_row(_without_surrogates(test), result)
     row["surrogates"] = test.surrogates
@@ -58,7 +69,7 @@ def permutation_row(test: PlannedTest, result, permutation) -> dict:
     return row
 
 
-def error_row(test: PlannedTest, error: BaseException | str) -> dict:
+def error_row(test: PlannedTest, error: BaseException | str) -> Row:
     """The row of a test that could not run: its plan fields and the error, nothing else."""
     row = _empty_row(test)
     if isinstance(error, BaseException):
@@ -67,8 +78,8 @@ def error_row(test: PlannedTest, error: BaseException | str) -> dict:
     return row
 
 
-def _empty_row(test: PlannedTest) -> dict:
-    row = dict.fromkeys(RESULT_FIELDS + STATUS_FIELDS)
+def _empty_row(test: PlannedTest) -> Row:
+    row: Row = dict.fromkeys(RESULT_FIELDS + STATUS_FIELDS)
     row.update(cause=test.cause, effect=test.effect,
                conditioning=LIST_SEPARATOR.join(test.conditioning),
                lag_cause=test.lag_cause, lag_effect=test.lag_effect,
@@ -80,7 +91,7 @@ def _empty_row(test: PlannedTest) -> dict:
     return row
 
 
-def _add_permutation(row: dict, permutation) -> None:
+def _add_permutation(row: Row, permutation: PermutationResult) -> None:
     row.update(surrogates=int(permutation.surrogates), neighbours=int(permutation.neighbours),
                seed=int(permutation.seed),
                perm_p_T2=float(permutation.p_T2), perm_p_HJ=float(permutation.p_HJ),

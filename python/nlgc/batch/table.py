@@ -5,7 +5,13 @@ from __future__ import annotations
 import dataclasses
 import hashlib
 
+from typing import TYPE_CHECKING, Any
+
 import numpy as np
+import numpy.typing as npt
+
+if TYPE_CHECKING:
+    import pandas as pd
 
 
 @dataclasses.dataclass(frozen=True)
@@ -15,7 +21,7 @@ class Table:
     with that message in their rows, the others run."""
 
     names: tuple[str, ...]
-    series: dict[str, np.ndarray]  # contiguous float64, one per readable column
+    series: dict[str, npt.NDArray[np.float64]]  # contiguous float64, one per readable column
     errors: dict[str, str]  # column name -> what is wrong with it
 
     def fingerprint(self) -> str:
@@ -38,12 +44,13 @@ class Table:
         return b"e" + self.errors[name].encode() + b"\0"
 
     @classmethod
-    def from_frame(cls, frame) -> "Table":
+    def from_frame(cls, frame: pd.DataFrame) -> Table:
         """The columns of a pandas DataFrame, in its order; labels become strings."""
         names = tuple(str(label) for label in frame.columns)
         if len(set(names)) != len(names):
             raise ValueError(f"the table names a column twice: {', '.join(names)}")
-        series, errors = {}, {}
+        series: dict[str, npt.NDArray[np.float64]] = {}
+        errors: dict[str, str] = {}
         for name, label in zip(names, frame.columns):
             column = frame[label]
             try:
@@ -53,7 +60,7 @@ class Table:
         return cls(names, series, errors)
 
 
-def _first_non_number(name: str, column) -> str:
+def _first_non_number(name: str, column: pd.Series[Any]) -> str:
     for label, value in column.items():
         try:
             float(value)
