@@ -25,6 +25,7 @@ gen::Config config_of(const Case& c, bool backward, std::vector<nlgc::Transform>
   config.bandwidth = c.bandwidth;
   config.sharpening_bandwidth = c.sharpening_bandwidth;
   config.variance_lags = c.variance_lags;
+  config.drop_incomplete = c.missing == nlgc::Missing::drop;
   return config;
 }
 
