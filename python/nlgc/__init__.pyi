@@ -36,6 +36,8 @@ class PermutationResult:
     T2_sd: float
     HJ_mean: float
     HJ_sd: float
+    T2_z: Optional[np.ndarray] = None
+    HJ_z: Optional[np.ndarray] = None
 
 @dataclass(frozen=True)
 class TestResult:
@@ -57,6 +59,7 @@ class TestResult:
     p_HJ: float
     permutation: Optional[PermutationResult]
     flags: tuple[str, ...]
+    dropped: int = 0
     @property
     def statistic(self) -> float: ...
     @property
@@ -95,7 +98,18 @@ def test(
     surrogates: Optional[int] = None,
     neighbours: Optional[int] = None,
     seed: Optional[int] = None,
+    missing: str = "refuse",
+    keep_surrogates: bool = False,
 ) -> TestResult: ...
+def rolling(
+    x: SeriesLike,
+    y: SeriesLike,
+    conditioning: Union[Sequence[SeriesLike], pandas.DataFrame] = (),
+    *,
+    window: int,
+    step: int = 1,
+    **test_options: Any,
+) -> pandas.DataFrame: ...
 def both_directions(
     x: SeriesLike,
     y: SeriesLike,
@@ -123,6 +137,7 @@ def surrogate_statistics(
     surrogates: Optional[int] = None,
     neighbours: Optional[int] = None,
     seed: Optional[int] = None,
+    missing: str = "refuse",
 ) -> tuple[np.ndarray, np.ndarray]: ...
 def summarise_surrogates(
     result: TestResult,
