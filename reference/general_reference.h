@@ -42,6 +42,7 @@ struct Config {
   // {standardise, ranks} is the programs' second run of a direction.
   std::vector<nlgc::Transform> transforms;
   double bandwidth = 0, sharpening_bandwidth = 0;  // 0: the default rule by d
+  bool sharpening = true;  // false: the sharpened columns are the columns themselves
   int variance_lags = 0;                           // 0: (int)sqrt(sqrt((double)N))
   // Leave out every observation with a NaN or an infinity in any coordinate; the rest are
   // used as if consecutive, and N is taken as their number plus L.
@@ -52,7 +53,7 @@ struct Config {
 struct Intermediates {
   int n = 0, d = 0, L = 0, dropped = 0;
   Columns columns;                          // d columns of n values, after the transforms
-  Columns sharpened;                        // d columns of n values
+  Columns sharpened;                        // d columns of n values (copies when off)
   std::array<std::vector<double>, 4> f, A;  // leave-one-out densities and f - C, per group
   std::vector<double> h;                    // centred projection of every observation
   double C[4] = {0, 0, 0, 0};

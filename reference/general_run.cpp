@@ -1,4 +1,4 @@
-// One whole test: embed, transform every column, sharpen, kernel sums, statistics.
+// One whole test: embed, transform every column, sharpen (unless off), kernel sums, statistics.
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -35,13 +35,17 @@ nlgc::Result run(const Config& config, Intermediates* out) {
   const double EPS = config.bandwidth != 0.0 ? config.bandwidth : default_bandwidth(N, s.d);
   const double eps2 = config.sharpening_bandwidth != 0.0 ? config.sharpening_bandwidth
                                                          : default_sharpening_bandwidth(N, s.d);
-  const double C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
   const int K = config.variance_lags != 0 ? config.variance_lags : default_variance_lags(N);
   const std::vector<double> ohm = bartlett_weights(K);
 
-  s.sharpened.assign(static_cast<std::size_t>(s.d), Column(static_cast<std::size_t>(s.n)));
-  for (int c = 0; c < s.d; c++) {
-    for (int j = 0; j < s.n; j++) s.sharpened[c][j] = sharpen(s.columns, c, j, eps2, C2);
+  if (config.sharpening) {
+    const double C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
+    s.sharpened.assign(static_cast<std::size_t>(s.d), Column(static_cast<std::size_t>(s.n)));
+    for (int c = 0; c < s.d; c++) {
+      for (int j = 0; j < s.n; j++) s.sharpened[c][j] = sharpen(s.columns, c, j, eps2, C2);
+    }
+  } else {
+    s.sharpened = s.columns;
   }
 
   kernel_sums(s, kernel_groups(config), EPS);
@@ -52,7 +56,7 @@ nlgc::Result run(const Config& config, Intermediates* out) {
   r.dropped = s.dropped;
   r.d = s.d;
   r.bandwidth = EPS;
-  r.sharpening_bandwidth = eps2;
+  r.sharpening_bandwidth = config.sharpening ? eps2 : 0.0;
   r.variance_lags = K;
   r.T2 = s.T2;
   r.T2_z = z.T2_z;

@@ -30,6 +30,19 @@ struct Blocks {
   int end;  // the last block ends here: n rounded up to the kernels' width
 };
 
+// Pairs of a loop that a thread must get to be worth waking: on fewer, waking a worker and
+// waiting for it at the end cost more than the work it takes over.
+constexpr long long kPairsPerThread = 16384;
+
+}  // namespace
+
+int threads_worth(int n, int team) {
+  const long long pairs = static_cast<long long>(n) * n;
+  return static_cast<int>(std::clamp<long long>(pairs / kPairsPerThread, 1, std::max(team, 1)));
+}
+
+namespace {
+
 Blocks blocks_for(int n, int threads, int width) {
   const int by_balance = n / (32 * threads);
   const int by_overhead = 4096 / std::max(n, 1);
@@ -63,9 +76,9 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
   const int d = layout.coords();
   const double EPS = bandwidth.test;
   const double eps2 = bandwidth.sharpening;
-  const double C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
   const kernels::PairKernels& kernels = kernels::kernels_for(implementation, layout);
-  const Blocks blocks = blocks_for(n, team.size(), kernels.width);
+  const int useful = threads_worth(n, team.size());
+  const Blocks blocks = blocks_for(n, useful, kernels.width);
   const std::size_t padded = static_cast<std::size_t>(kernels::padded_count(n));
   int threads = 1;
   auto run = [&](const std::function<void(int begin, int end)>& body) {
@@ -76,7 +89,7 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
           const int begin = b * blocks.size;
           body(begin, std::min(begin + blocks.size, blocks.end));
         },
-        cancel, &size);
+        cancel, &size, useful);
     if (!finished) throw Error(ErrorCode::cancelled, "the test was cancelled");
     threads = std::max(threads, size);
   };
@@ -87,13 +100,17 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
   const auto unsharp_p = pointers(std::as_const(unsharp));
 
   // Sharpening, by point j.
-  std::vector<Column> sharp(static_cast<std::size_t>(d), Column(padded, 0.0));
-  run([&](int begin, int end) {
-    std::vector<double*> out(static_cast<std::size_t>(d));
-    for (int c = 0; c < d; ++c) out[c] = sharp[c].data() + begin;
-    kernels.sharpen(layout, unsharp_p.data(), n, eps2, C2, begin, end, out.data());
-  });
-  const auto sharp_p = pointers(std::as_const(sharp));
+  std::vector<Column> sharp;
+  if (eps2 != 0.0) {
+    const double C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
+    sharp.assign(static_cast<std::size_t>(d), Column(padded, 0.0));
+    run([&](int begin, int end) {
+      std::vector<double*> out(static_cast<std::size_t>(d));
+      for (int c = 0; c < d; ++c) out[c] = sharp[c].data() + begin;
+      kernels.sharpen(layout, unsharp_p.data(), n, eps2, C2, begin, end, out.data());
+    });
+  }
+  const auto sharp_p = eps2 != 0.0 ? pointers(std::as_const(sharp)) : unsharp_p;
 
   // First pass, by row i: the kernel sums behind f_g(i).
   std::array<Column, kernels::kGroups> f;

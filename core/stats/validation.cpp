@@ -116,6 +116,7 @@ Settings check_arguments(Series cause, Series effect, std::span<const Series> co
   s.bandwidth = options.bandwidth != 0.0 ? options.bandwidth : defaults.test;
   s.sharpening_bandwidth =
       options.sharpening_bandwidth != 0.0 ? options.sharpening_bandwidth : defaults.sharpening;
+  if (!options.sharpening) s.sharpening_bandwidth = 0.0;
 
   s.variance_lags =
       options.variance_lags != 0 ? options.variance_lags : default_variance_lags(s.N);

@@ -18,7 +18,7 @@ struct Settings {
   bool drop = false;
   std::vector<int> kept;
   int dropped = 0;
-  double bandwidth = 0.0, sharpening_bandwidth = 0.0;
+  double bandwidth = 0.0, sharpening_bandwidth = 0.0;  // 0: no sharpening
   int variance_lags = 0;
   int threads = 1;
 };

@@ -51,6 +51,9 @@ struct Options {
   // Bandwidths; 0 asks for the default rule (see default_bandwidths in nlgc.hpp).
   double bandwidth = 0.0;             // epsilon of the test kernel
   double sharpening_bandwidth = 0.0;  // bandwidth of the data sharpening
+  // false: the plain kernel test, each observation measured against the others' own values;
+  // sharpening_bandwidth is then checked but unused, and the result reports 0 for it.
+  bool sharpening = true;
   int variance_lags = 0;              // K of the long-run variances; 0: floor(N^(1/4))
   int threads = 0;                    // 0: OMP_NUM_THREADS if set, else the affinity mask
   Permutation permutation;

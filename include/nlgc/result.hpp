@@ -54,7 +54,7 @@ struct Result {
                                       // of their coordinates (Missing::drop)
   int d = 0;                          // coordinates of an observation
   double bandwidth = 0.0;             // epsilon of the test kernel
-  double sharpening_bandwidth = 0.0;
+  double sharpening_bandwidth = 0.0;  // 0 when the sharpening was off
   int variance_lags = 0;              // K
   double T2 = 0.0, T2_z = 0.0, T2_p = 0.0;  // raw, standardised, asymptotic p-value
   double HJ = 0.0, HJ_z = 0.0, HJ_p = 0.0;  // HJ numerator, standardised, p-value

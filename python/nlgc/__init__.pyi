@@ -98,6 +98,7 @@ def test(
     surrogates: Optional[int] = None,
     neighbours: Optional[int] = None,
     seed: Optional[int] = None,
+    sharpening: bool = True,
     missing: str = "refuse",
     keep_surrogates: bool = False,
 ) -> TestResult: ...
@@ -119,6 +120,7 @@ def both_directions(
     sharpening_bandwidth: Optional[float] = None,
     variance_lags: Optional[int] = None,
     threads: Optional[int] = None,
+    sharpening: bool = True,
 ) -> BothDirections: ...
 def surrogate_statistics(
     x: SeriesLike,
@@ -137,6 +139,7 @@ def surrogate_statistics(
     surrogates: Optional[int] = None,
     neighbours: Optional[int] = None,
     seed: Optional[int] = None,
+    sharpening: bool = True,
     missing: str = "refuse",
 ) -> tuple[np.ndarray, np.ndarray]: ...
 def summarise_surrogates(

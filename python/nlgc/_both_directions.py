@@ -69,22 +69,23 @@ class BothDirections(Sequence[TestResult]):
 
 def both_directions(x: Any, y: Any, conditioning: Sequence[Any] = (), *,
                     bandwidth: float | None = None, sharpening_bandwidth: float | None = None,
-                    variance_lags: int | None = None, threads: int | None = None
-                    ) -> BothDirections:
+                    variance_lags: int | None = None, threads: int | None = None,
+                    sharpening: bool = True) -> BothDirections:
     """The four runs of the nlgc (one conditioning series) and nlgc_4vars (two) programs, with
     the same numbers: x on y standardised, then the ranks of the values that run standardised,
     then y on x from the values as given, in both forms. Lag 1 for every series. Ranking the
     standardised values equals ranking the raw ones (test(..., transform="ranks")) except where
     standardising makes two distinct values equal, so runs 1 and 3 can differ from test there.
 
-    x, y, conditioning, bandwidth, sharpening_bandwidth, variance_lags, threads: as for test
-    (help(nlgc.test)); any number of conditioning series. Degenerate data raise one
+    x, y, conditioning, bandwidth, sharpening_bandwidth, variance_lags, threads, sharpening:
+    as for test (help(nlgc.test)); any number of conditioning series. Degenerate data raise one
     RuntimeWarning per series, worded as the programs' warnings. rep.lines(names) gives the
     programs' report lines, rep.to_frame() a pandas DataFrame.
     """
     inputs = collect(x, y, conditioning)
     options = _options.options(bandwidth=bandwidth, sharpening_bandwidth=sharpening_bandwidth,
-                               variance_lags=variance_lags, threads=threads)
+                               variance_lags=variance_lags, threads=threads,
+                               sharpening=sharpening)
     natives = _native.run_both_directions(inputs.cause, inputs.effect, inputs.conditioning,
                                           options)
     lags = Lags(1, 1, (1,) * len(inputs.conditioning))

@@ -30,9 +30,10 @@ class Options:
     variance_lags: int
     threads: int
     permutation: Permutation
+    sharpening: bool
     def __init__(self, *, transform: Transform = ..., lags: Lags = ..., bandwidth: float = 0.0,
                  sharpening_bandwidth: float = 0.0, variance_lags: int = 0, threads: int = 0,
-                 permutation: Permutation = ...) -> None: ...
+                 permutation: Permutation = ..., sharpening: bool = True) -> None: ...
 
 class SeriesFlags:
     not_finite: bool

@@ -38,6 +38,10 @@ _ARGUMENTS = """
         and d = 5 r is the programs' own decimal, -0.16666667 and -0.153846.
     sharpening_bandwidth: the bandwidth of the data sharpening. None: 4.0 * N**s with
         s = -1 / (d + 3) (the programs' -0.14285714 for d = 4 and -0.125 for d = 5).
+    sharpening: True (the default, as the programs run): each observation is measured
+        against the sharpened values of the others, which lowers the bias of the densities;
+        False: the plain kernel test, without that step (sharpening_bandwidth is then unused
+        and the result reports 0 for it).
     variance_lags: K, the number of lags of the long-run variances (Bartlett weights), at
         least 1 and below n. None: floor(N ** (1/4)).
     threads: the number of threads of this call. None or 0: OMP_NUM_THREADS if set, else
@@ -74,7 +78,7 @@ def test(x: Any, y: Any, conditioning: Sequence[Any] = (), *, lags: Any = 1,
          sharpening_bandwidth: Optional[float] = None, variance_lags: Optional[int] = None,
          threads: Optional[int] = None, pvalue: PValue = "asymptotic",
          surrogates: Optional[int] = None, neighbours: Optional[int] = None,
-         seed: Optional[int] = None, missing: str = "refuse",
+         seed: Optional[int] = None, sharpening: bool = True, missing: str = "refuse",
          keep_surrogates: bool = False) -> TestResult:
     """Tests the null hypothesis that x does not Granger-cause y given the conditioning series:
     that x's present (and, with lags, past) values add nothing to the prediction of y's next
@@ -84,7 +88,7 @@ def test(x: Any, y: Any, conditioning: Sequence[Any] = (), *, lags: Any = 1,
     call = prepared(inputs, lags=lags, transform=transform, bandwidth=bandwidth,
                     sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags,
                     threads=threads, pvalue=pvalue, surrogates=surrogates,
-                    neighbours=neighbours, seed=seed, missing=missing,
+                    neighbours=neighbours, seed=seed, sharpening=sharpening, missing=missing,
                     keep_surrogates=keep_surrogates)
     native = _native.run_test(inputs.cause, inputs.effect, inputs.conditioning, call.options)
     result = test_result(native, inputs.labels, call.transform, call.lags)
@@ -104,22 +108,22 @@ class Call:
 
 # The keywords of test beside the series.
 TEST_KEYWORDS = ("lags", "transform", "bandwidth", "sharpening_bandwidth", "variance_lags",
-                 "threads", "pvalue", "surrogates", "neighbours", "seed", "missing",
-                 "keep_surrogates")
+                 "threads", "pvalue", "surrogates", "neighbours", "seed", "sharpening",
+                 "missing", "keep_surrogates")
 
 
 def prepared(inputs: Inputs, *, lags: Any = 1, transform: str = "standardise",
              bandwidth: Any = None, sharpening_bandwidth: Any = None, variance_lags: Any = None,
              threads: Any = None, pvalue: PValue = "asymptotic", surrogates: Any = None,
-             neighbours: Any = None, seed: Any = None, missing: str = "refuse",
-             keep_surrogates: Any = False) -> Call:
+             neighbours: Any = None, seed: Any = None, sharpening: Any = True,
+             missing: str = "refuse", keep_surrogates: Any = False) -> Call:
     """The keywords of test, checked, for the series of inputs."""
     transform = _options.transform_of(transform)
     lag_values = _options.lags_of(lags, len(inputs.conditioning))
     options = _options.options(
         transform=transform, lags=lag_values, bandwidth=bandwidth,
         sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags, threads=threads,
-        permutation=permutation_of(pvalue, surrogates, neighbours, seed),
+        sharpening=sharpening, permutation=permutation_of(pvalue, surrogates, neighbours, seed),
         missing=_options.missing_of(missing), keep_surrogates=keep_surrogates)
     return Call(options, transform, lag_values)
 
@@ -147,6 +151,7 @@ def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, fi
                          variance_lags: Optional[int] = None, threads: Optional[int] = None,
                          pvalue: PValue = "asymptotic", surrogates: Optional[int] = None,
                          neighbours: Optional[int] = None, seed: Optional[int] = None,
+                         sharpening: bool = True,
                          missing: str = "refuse") -> tuple[np.ndarray, np.ndarray]:
     """The standardised T2 and HJ of the permutation surrogates first, ..., first + count - 1 of
     test(x, y, conditioning, ...) with the same arguments, as two float64 arrays: for spreading
@@ -164,8 +169,8 @@ def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, fi
     options = _options.options(
         transform=transform, lags=_options.lags_of(lags, len(inputs.conditioning)),
         bandwidth=bandwidth, sharpening_bandwidth=sharpening_bandwidth,
-        variance_lags=variance_lags, threads=threads, permutation=settings,
-        missing=_options.missing_of(missing))
+        variance_lags=variance_lags, threads=threads, sharpening=sharpening,
+        permutation=settings, missing=_options.missing_of(missing))
     return _native.surrogate_statistics(inputs.cause, inputs.effect, inputs.conditioning,
                                         options, integer(first, "first"), integer(count, "count"))
 

@@ -12,6 +12,8 @@ from __future__ import annotations
 import numbers
 from typing import Any, Mapping, Optional
 
+import numpy as np
+
 from . import _native
 from ._checks import integer, real
 from ._permutation import Permutation, as_native
@@ -80,17 +82,20 @@ def lags_of(lags: Any, conditioning_series: int) -> Lags:
 
 
 def options(*, bandwidth: Any, sharpening_bandwidth: Any, variance_lags: Any, threads: Any,
-            transform: str = "standardise", lags: Optional[Lags] = None,
+            sharpening: Any = True, transform: str = "standardise", lags: Optional[Lags] = None,
             permutation: Optional[Permutation] = None, missing: str = "refuse",
             keep_surrogates: Any = False) -> _native.Options:
     """The library's options; transform and missing as transform_of and missing_of give them,
     lags and permutation checked values (None: lag 1 everywhere, no surrogates)."""
-    if not isinstance(keep_surrogates, bool):
+    if not isinstance(keep_surrogates, (bool, np.bool_)):
         raise TypeError(
             f"keep_surrogates must be True or False, not {type(keep_surrogates).__name__}")
     settings: dict[str, Any] = {"transform": _TRANSFORMS[transform],
                                 "missing": _MISSING[missing],
-                                "keep_surrogates": keep_surrogates}
+                                "keep_surrogates": bool(keep_surrogates)}
+    if not isinstance(sharpening, (bool, np.bool_)):
+        raise TypeError(f"sharpening must be True or False, not {type(sharpening).__name__}")
+    settings["sharpening"] = bool(sharpening)
     if lags is not None:
         settings["lags"] = _native.Lags(x=lags.x, y=lags.y, conditioning=list(lags.conditioning))
     if bandwidth is not None:

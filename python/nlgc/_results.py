@@ -58,7 +58,8 @@ class TestResult:
     transform: "standardise", "ranks" or "none"; lags: the lags used.
     n: observations used (N minus the largest lag, minus those dropped); d: coordinates of an
         observation.
-    bandwidth, sharpening_bandwidth: the kernel bandwidth of the test and of the sharpening.
+    bandwidth, sharpening_bandwidth: the kernel bandwidth of the test and of the sharpening
+        (0 when the sharpening was off).
     variance_lags: K, the lags of the long-run variances.
     T2, T2_z, p_T2: the statistic T2, standardised, and its one-sided asymptotic p-value.
     HJ, HJ_z, p_HJ: the same for HJ (HJ is its numerator).

@@ -56,7 +56,7 @@ void bind_options(py::module_& m) {
   py::class_<nlgc::Options>(m, "Options", "The options of one test (nlgc::Options).")
       .def(py::init([](nlgc::Transform transform, nlgc::Lags lags, double bandwidth,
                        double sharpening_bandwidth, int variance_lags, int threads,
-                       nlgc::Permutation permutation, nlgc::Missing missing,
+                       nlgc::Permutation permutation, bool sharpening, nlgc::Missing missing,
                        bool keep_surrogates) {
              nlgc::Options options;
              options.transform = transform;
@@ -68,13 +68,15 @@ void bind_options(py::module_& m) {
              options.variance_lags = variance_lags;
              options.threads = threads;
              options.permutation = permutation;
+             options.sharpening = sharpening;
              return options;
            }),
            py::kw_only(), py::arg("transform") = nlgc::Transform::standardise,
            py::arg("lags") = nlgc::Lags{}, py::arg("bandwidth") = 0.0,
            py::arg("sharpening_bandwidth") = 0.0, py::arg("variance_lags") = 0,
            py::arg("threads") = 0, py::arg("permutation") = nlgc::Permutation{},
-           py::arg("missing") = nlgc::Missing::refuse, py::arg("keep_surrogates") = false)
+           py::arg("sharpening") = true, py::arg("missing") = nlgc::Missing::refuse,
+           py::arg("keep_surrogates") = false)
       .def_readonly("missing", &nlgc::Options::missing)
       .def_readonly("keep_surrogates", &nlgc::Options::keep_surrogates)
       .def_readonly("transform", &nlgc::Options::transform)
@@ -83,7 +85,8 @@ void bind_options(py::module_& m) {
       .def_readonly("sharpening_bandwidth", &nlgc::Options::sharpening_bandwidth)
       .def_readonly("variance_lags", &nlgc::Options::variance_lags)
       .def_readonly("threads", &nlgc::Options::threads)
-      .def_readonly("permutation", &nlgc::Options::permutation);
+      .def_readonly("permutation", &nlgc::Options::permutation)
+      .def_readonly("sharpening", &nlgc::Options::sharpening);
 }
 
 void bind_results(py::module_& m) {

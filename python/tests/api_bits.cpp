@@ -9,7 +9,8 @@
 //   both X Y COND BANDWIDTH SHARPENING K
 // COND: "-" or indices joined by ","; LAG_COND: "-" or lags joined by ","; TRANSFORM: none,
 // standardise or ranks; BANDWIDTH, SHARPENING: numbers as strtod reads them (hex floats keep
-// every bit), 0 for the default rule; K: 0 for the default; SURROGATES 0: none.
+// every bit), 0 for the default rule, SHARPENING "off" for none; K: 0 for the default;
+// SURROGATES 0: none.
 //
 // One output line per result (four for "both"):
 //   n d K bandwidth sharpening T2 T2_z T2_p HJ HJ_z HJ_p PERMUTATION FLAGS
@@ -118,7 +119,10 @@ int main(int argc, char** argv) {
     }
     in >> bandwidth >> sharpening >> options.variance_lags;
     options.bandwidth = std::strtod(bandwidth.c_str(), nullptr);
-    options.sharpening_bandwidth = std::strtod(sharpening.c_str(), nullptr);
+    if (sharpening == "off")
+      options.sharpening = false;
+    else
+      options.sharpening_bandwidth = std::strtod(sharpening.c_str(), nullptr);
     if (kind == "test")
       in >> options.permutation.surrogates >> options.permutation.neighbours >>
           options.permutation.seed;

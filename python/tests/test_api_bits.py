@@ -23,6 +23,7 @@ CONFIGURATIONS = [
     ((2, 3, 4), dict(transform="ranks", threads=2)),
     ((2,), dict(pvalue="permutation", surrogates=9, neighbours=3, seed=7)),
     ((2, 3), dict(lags=2, transform="ranks", pvalue="permutation", surrogates=5, seed=2**64 - 1)),
+    ((2,), dict(sharpening=False, bandwidth=0.8, pvalue="permutation", surrogates=5, seed=3)),
     ((CONSTANT, COPY_OF_X), dict()),
     ((), "both"),
     ((2,), "both"),
@@ -42,8 +43,9 @@ def fixture_line(indices: tuple, options) -> str:
     if options == "both":
         return f"both 0 1 {conditioning} 0 0 0"
     k = len(indices)
-    bandwidths = (f"{float(options.get('bandwidth', 0.0)).hex()} "
-                  f"{float(options.get('sharpening_bandwidth', 0.0)).hex()} "
+    sharpening = ("off" if options.get("sharpening") is False
+                  else float(options.get("sharpening_bandwidth", 0.0)).hex())
+    bandwidths = (f"{float(options.get('bandwidth', 0.0)).hex()} {sharpening} "
                   f"{options.get('variance_lags', 0)}")
     lags = options.get("lags", 1)
     if isinstance(lags, int):

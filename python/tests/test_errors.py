@@ -74,6 +74,8 @@ CASES = [
      ValueError, "sharpening_bandwidth: nan is not a positive finite number"),
     ("bandwidth as text", lambda: nlgc.test(X, Y, bandwidth="1"), TypeError,
      "bandwidth must be a number or None, not str"),
+    ("sharpening as text", lambda: nlgc.test(X, Y, sharpening="off"), TypeError,
+     "sharpening must be True or False, not str"),
     ("variance lags 0", lambda: nlgc.test(X, Y, variance_lags=0), ValueError,
      "variance_lags: 0; it must be at least 1 and below the number of observations"),
     ("variance lags n", lambda: nlgc.test(X, Y, variance_lags=59), ValueError,

@@ -55,8 +55,10 @@ void expect_same(const nlgc::Result& expected, const nlgc::Result& actual) {
 
 TEST(Implementations, ListedSlowestFirstWithTheirNames) {
   const auto list = nlgc::kernels::implementations();
-  ASSERT_EQ(4u, list.size());
-  const char* names[] = {"scalar", "avx2", "avx2_vexp_unfused", "avx2_vexp_fused"};
+  ASSERT_EQ(6u, list.size());
+  const char* names[] = {"scalar",          "avx2",
+                         "avx2_vexp_unfused", "avx2_vexp_fused",
+                         "avx512_vexp_unfused", "avx512_vexp_fused"};
   for (std::size_t i = 0; i < list.size(); ++i) {
     EXPECT_STREQ(names[i], list[i].name);
     EXPECT_STREQ(names[i], nlgc::kernels::implementation_name(list[i].id));
@@ -65,6 +67,8 @@ TEST(Implementations, ListedSlowestFirstWithTheirNames) {
   // The two vector-exp patterns exclude each other: the platform's exp has one build.
   EXPECT_FALSE(nlgc::kernels::runs_here(Implementation::avx2_vexp_fused) &&
                nlgc::kernels::runs_here(Implementation::avx2_vexp_unfused));
+  EXPECT_FALSE(nlgc::kernels::runs_here(Implementation::avx512_vexp_fused) &&
+               nlgc::kernels::runs_here(Implementation::avx512_vexp_unfused));
 }
 
 // Without a choice the library takes the fastest implementation that runs here.
@@ -97,10 +101,10 @@ TEST(Implementations, ForcingOneThatDoesNotRunChangesNothing) {
   }
 }
 
-// n = 300: every loop has more blocks than 8 threads, the last one short, and padding in
-// the last vector. The fixed lag-1 shapes and a run-time one.
+// n = 518: every loop has more blocks than 8 threads and work worth waking each of them, the
+// last block short, and padding in the last vector. The fixed lag-1 shapes and a run-time one.
 TEST(Implementations, ForcedOneAndThreadCountAreTheOnesThatRun) {
-  const Data d = some_data(302);
+  const Data d = some_data(520);
   for (const auto& info : implementations_here()) {
     const ForcedImplementation forced(info.id);
     EXPECT_EQ(info.id, nlgc::kernels::implementation_in_force());
@@ -221,6 +225,93 @@ TEST(ThreadTeam, RunsEveryBlockOnce) {
       EXPECT_EQ(std::min(blocks, size), used);
     }
   }
+}
+
+// ---- the process's pool of workers -------------------------------------------------------
+
+int threads_in_process() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  int threads = -1;
+  while (std::fgets(line, sizeof line, status) != nullptr)
+    if (std::strncmp(line, "Threads:", 8) == 0) threads = std::atoi(line + 8);
+  std::fclose(status);
+  return threads;
+}
+
+bool same_statistics(const nlgc::Result& a, const nlgc::Result& b) {
+  return same_bits(a.T2, b.T2) && same_bits(a.T2_z, b.T2_z) && same_bits(a.HJ, b.HJ) &&
+         same_bits(a.HJ_z, b.HJ_z);
+}
+
+// A short series runs on the calling thread alone whatever the team, a long one on all of it,
+// with the bits of one thread either way.
+TEST(ThreadPool, ShortSeriesStayOnTheCallingThread) {
+  for (const auto& [N, team] : {std::pair{100, 1}, std::pair{1000, 8}}) {
+    SCOPED_TRACE("N = " + std::to_string(N));
+    const Data d = some_data(N);
+    nlgc::Options options;
+    options.threads = 8;
+    const nlgc::Result r = nlgc::run_test(d.x, d.y, {d.q}, options);
+    EXPECT_EQ(team, nlgc::kernels::last_run().threads);
+    options.threads = 1;
+    expect_same(nlgc::run_test(d.x, d.y, {d.q}, options), r);
+  }
+}
+
+// Tests from 8 threads at once share the pool: the process never holds more threads than the
+// callers and the pool that one such test started (a team per call would add 7 per caller).
+TEST(ThreadPool, ConcurrentCallersShareTheWorkers) {
+  const Data d = some_data(400);
+  nlgc::Options options;
+  options.threads = 8;
+  const nlgc::Result expected = nlgc::run_test(d.x, d.y, {d.q}, options);
+  const int before = threads_in_process();
+  ASSERT_GT(before, 0);
+  std::atomic<int> peak{before}, differ{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 8; ++t)
+    callers.emplace_back([&] {
+      for (int call = 0; call < 20; ++call) {
+        if (!same_statistics(expected, nlgc::run_test(d.x, d.y, {d.q}, options))) ++differ;
+        const int now = threads_in_process();
+        for (int seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {
+        }
+      }
+    });
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(0, differ.load());
+  EXPECT_LE(peak.load(), before + 8);
+}
+
+// The child of a fork has none of the parent's workers: it starts a pool of its own, gets the
+// same bits, and ends through exit, which stops that pool.
+TEST(ThreadPool, ForkedChildStartsItsOwnWorkers) {
+  const Data d = some_data(400);
+  nlgc::Options options;
+  options.threads = 4;
+  const nlgc::Result parent = nlgc::run_test(d.x, d.y, {d.q}, options);
+  std::string output;
+  const int status = in_child(
+      [&]() -> int {
+        alarm(30);  // a hang ends the child with SIGALRM
+        const nlgc::Result r = nlgc::run_test(d.x, d.y, {d.q}, options);
+        int code = 0;
+        if (nlgc::kernels::last_run().threads != 4) {
+          std::fprintf(stderr, "the child's test ran on %d threads\n",
+                       nlgc::kernels::last_run().threads);
+          code = 1;
+        }
+        if (!same_statistics(parent, r)) {
+          std::fprintf(stderr, "the child's statistics differ from the parent's\n");
+          code = 1;
+        }
+        std::fflush(stderr);
+        std::exit(code);
+      },
+      output);
+  EXPECT_EQ(0, status) << output;
 }
 
 // ---- cancellation ------------------------------------------------------------------------

@@ -96,8 +96,9 @@ void expect_same(const LagOneRun& e, const nlgc::Result& r, const gen::Intermedi
   EXPECT_BITS(e.Q, r.HJ);
   EXPECT_BITS(e.T2_TVAL, r.T2_z);
   EXPECT_BITS(e.HJ_TVAL, r.HJ_z);
-  EXPECT_BITS(e.p_T2, r.T2_p);
-  EXPECT_BITS(e.p_HJ, r.HJ_p);
+  // The lag-1 reference keeps the programs' tail; the general one takes 0.5 erfc of the same z.
+  EXPECT_BITS(gen::tail(e.T2_TVAL), r.T2_p);
+  EXPECT_BITS(gen::tail(e.HJ_TVAL), r.HJ_p);
   for (int g = 0; g < 4; g++) {
     EXPECT_BITS(e.C[g], s.C[g]) << "group " << g;
     ASSERT_EQ(e.A[g].size(), s.A[g].size());

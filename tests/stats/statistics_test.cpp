@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -38,16 +39,58 @@ TEST(Tail, UpperNormalTail) {
   }
 }
 
-// Each branch divides by the double nearest sqrt(2); multiplying by its reciprocal, or
-// taking one branch for both signs, changes last bits.
-TEST(Tail, BranchesFollowTheirFormulas) {
+// The lag-1 reference keeps the programs' branches (1 - erf above 0), each dividing by the
+// double nearest sqrt(2); multiplying by its reciprocal, or taking one branch for both signs,
+// changes last bits. The library and the general reference take 0.5 erfc of the same quotient.
+TEST(Tail, FollowsEachVariantsFormula) {
   constexpr double kSqrt2 = 1.4142135623730951;
   for (const StatisticsVariant& variant : statistics_variants()) {
+    const bool programs_formula = variant.name == "lag-1 reference";
     for (double s : {1e-3, 0.1, 0.3, 1.0, 1.96, 2.5, 6.0, 7.0}) {
       SCOPED_TRACE(variant.name + ": s=" + std::to_string(s));
-      EXPECT_BITS(0.5 - 0.5 * std::erf(s / kSqrt2), variant.tail(s));
-      EXPECT_BITS(0.5 * std::erf(s / kSqrt2) + 0.5, variant.tail(-s));
+      if (programs_formula) {
+        EXPECT_BITS(0.5 - 0.5 * std::erf(s / kSqrt2), variant.tail(s));
+        EXPECT_BITS(0.5 * std::erf(s / kSqrt2) + 0.5, variant.tail(-s));
+      } else {
+        EXPECT_BITS(0.5 * std::erfc(s / kSqrt2), variant.tail(s));
+        EXPECT_BITS(0.5 * std::erfc(-s / kSqrt2), variant.tail(-s));
+      }
       EXPECT_NEAR(1.0, variant.tail(s) + variant.tail(-s), 1e-15);
+    }
+  }
+}
+
+// Distance in units in the last place between two positive finite doubles.
+long long ulps_apart(double a, double b) {
+  long long ia, ib;
+  std::memcpy(&ia, &a, sizeof a);
+  std::memcpy(&ib, &b, sizeof b);
+  return ia > ib ? ia - ib : ib - ia;
+}
+
+// The tail of the library and the general reference holds its relative accuracy up to
+// z = 37 (p near 1e-300), where 1 - erf has long rounded to 0. The figures are 0.5 erfc(q),
+// q the double quotient z / 1.4142135623730951 as the rule rounds it, evaluated with 300-bit
+// arithmetic and rounded to the nearest double.
+TEST(Tail, HoldsTheFarTail) {
+  const struct {
+    double z, p;
+  } cases[] = {
+      {-8.0, 0x1.ffffffffffffap-1},   {-1.0, 0x1.aec4bd120d37dp-1},
+      {0.5, 0x1.3bf143b9aa713p-2},    {1.96, 0x1.9990c58859312p-6},
+      {3.0, 0x1.61de1f985b5dcp-10},   {5.0, 0x1.33ca2f213383dp-22},
+      {7.64, 0x1.874fd8ac3be7ep-47},  {8.527, 0x1.150e1adc0e35ep-57},
+      {10.0, 0x1.26c75e84fb13cp-77},  {15.0, 0x1.5f9bd44cdd5abp-168},
+      {20.0, 0x1.c0bd0f188089cp-295}, {26.0, 0x1.44347411791bbp-494},
+      {30.0, 0x1.7795ad05ea6a0p-656}, {37.0, 0x1.eaccc6bfeb3fep-995},
+  };
+  for (const StatisticsVariant& variant : statistics_variants()) {
+    if (variant.name == "lag-1 reference") continue;  // the programs' formula
+    for (const auto& c : cases) {
+      SCOPED_TRACE(variant.name + ": z=" + std::to_string(c.z));
+      const double p = variant.tail(c.z);
+      ASSERT_GT(p, 0.0);
+      EXPECT_LE(ulps_apart(c.p, p), 4) << std::hexfloat << p << " for " << c.p;
     }
   }
 }

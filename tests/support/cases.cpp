@@ -32,6 +32,7 @@ nlgc::Options Case::options(int threads) const {
   o.lags = lags;
   o.bandwidth = bandwidth;
   o.sharpening_bandwidth = sharpening_bandwidth;
+  o.sharpening = sharpening;
   o.variance_lags = variance_lags;
   o.threads = threads;
   o.missing = missing;
@@ -149,6 +150,8 @@ Case random_case(std::uint64_t seed, int k, bool four_runs, int max_n) {
     c.conditioning.push_back(make_series(shapes[2 + s], N, rng));
     story << ", conditioning " << s << " " << name(shapes[2 + s]);
   }
+  // Drawn last, so that the cases drawn before these choices existed keep their series.
+  c.sharpening = !rng.chance(0.2);
   if (!four_runs && n >= 6 && rng.chance(0.33)) put_gaps(c, rng, story);
   c.story = story.str();
   return c;
@@ -167,6 +170,7 @@ std::string describe(const Case& c) {
   if (c.bandwidth == 0.0) out << "default"; else out << c.bandwidth;
   out << ", sharpening ";
   if (c.sharpening_bandwidth == 0.0) out << "default"; else out << c.sharpening_bandwidth;
+  if (!c.sharpening) out << " (off)";
   out << ", K ";
   if (c.variance_lags == 0) out << "default"; else out << c.variance_lags;
   out << " (" << c.story << ")";

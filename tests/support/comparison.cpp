@@ -23,7 +23,8 @@ using nlgc::Transform;
 using nlgc::kernels::Implementation;
 
 // From this n on every loop has more blocks than the largest team, so a test must really
-// run on as many threads as it asked for; below it a team may have idle members.
+// run on as many threads as it asked for and as are worth waking for its pairs; below it a
+// team may have idle members.
 constexpr int kEveryThreadBusy = 256;
 
 // Collects the mismatches of one configuration (implementation and thread count) after
@@ -92,7 +93,8 @@ void check_trace(const std::string& at, Implementation implementation, int threa
   if (trace.implementation != implementation)
     m.note(at + "implementation that ran", nlgc::kernels::implementation_name(implementation),
            nlgc::kernels::implementation_name(trace.implementation));
-  const bool fits = n >= kEveryThreadBusy ? trace.threads == threads
+  const int busy = nlgc::stats::threads_worth(n, threads);
+  const bool fits = n >= kEveryThreadBusy ? trace.threads == busy
                                           : trace.threads >= 1 && trace.threads <= threads;
   if (!fits)
     m.note(at + "threads that ran",

@@ -4,7 +4,7 @@
 
 #include "reference/general_reference.h"
 #include "reference/nlgc_ref.h"
-#include "reference/reference_core.h"
+#include "reference/reference_test_runner.h"
 #include "reference/run_setup.h"
 
 namespace nlgc_test {
@@ -24,6 +24,7 @@ gen::Config config_of(const Case& c, bool backward, std::vector<nlgc::Transform>
   config.transforms = std::move(transforms);
   config.bandwidth = c.bandwidth;
   config.sharpening_bandwidth = c.sharpening_bandwidth;
+  config.sharpening = c.sharpening;
   config.variance_lags = c.variance_lags;
   config.drop_incomplete = c.missing == nlgc::Missing::drop;
   return config;
@@ -43,35 +44,31 @@ ReferenceRun general_run(const gen::Config& config) {
   return r;
 }
 
-// The lag-1 reference behind the programs' core seam, reading its shared state after each run.
+// The lag-1 reference behind the programs' test-runner seam, reading its shared state after
+// each run.
 std::array<ReferenceRun, 4> lag_one_four_runs(const Case& c) {
   const nlgc_ref::RunSetup setup = nlgc_ref::run_setup(c.N(), c.k());
-  nlgc::FourRuns input;
+  nlgc::FourTests input;
   input.x = c.cause;
   input.y = c.effect;
   for (const auto& s : c.conditioning) input.conditioning.emplace_back(s);
-  input.EPS = c.bandwidth != 0.0 ? c.bandwidth : setup.EPS;
-  input.eps2 = c.sharpening_bandwidth != 0.0 ? c.sharpening_bandwidth : setup.eps2;
-  input.K = c.variance_lags != 0 ? c.variance_lags : setup.K;
+  input.options.bandwidth = c.bandwidth != 0.0 ? c.bandwidth : setup.EPS;
+  input.options.sharpening_bandwidth =
+      c.sharpening_bandwidth != 0.0 ? c.sharpening_bandwidth : setup.eps2;
+  input.options.variance_lags = c.variance_lags != 0 ? c.variance_lags : setup.K;
 
   std::array<ReferenceRun, 4> runs;
-  nlgc_ref::reference_core().four_runs(
+  nlgc_ref::reference_test_runner().run_four_tests(
       input, [](int) {},
-      [&](int run, const nlgc::RunResults& results) {
+      [&](int run, const nlgc::Result& result) {
         ReferenceRun& r = runs[static_cast<std::size_t>(run)];
         const int n = nlgc_ref::n;
         r.reference = "lag-1 reference";
-        r.result.n = n;
-        r.result.d = 3 + c.k();
-        r.result.bandwidth = input.EPS;
-        r.result.sharpening_bandwidth = input.eps2;
-        r.result.variance_lags = input.K;
-        r.result.T2 = nlgc_ref::T2;
-        r.result.T2_z = results.T2_TVAL;
-        r.result.T2_p = results.p_T2;
-        r.result.HJ = nlgc_ref::Q;
-        r.result.HJ_z = results.HJ_TVAL;
-        r.result.HJ_p = results.p_HJ;
+        r.result = result;
+        // The library's p-values are the general reference's tail of z; the lag-1 reference
+        // keeps the programs' own.
+        r.result.T2_p = gen::tail(result.T2_z);
+        r.result.HJ_p = gen::tail(result.HJ_z);
         r.h.assign(nlgc_ref::h.begin(), nlgc_ref::h.begin() + n);
         for (int g = 0; g < 4; ++g) {
           r.A[g].assign(nlgc_ref::A[g].begin(), nlgc_ref::A[g].begin() + n);
@@ -80,8 +77,8 @@ std::array<ReferenceRun, 4> lag_one_four_runs(const Case& c) {
         r.HJ = nlgc_ref::Q;
         r.T2 = nlgc_ref::T2;
         r.has_flags = true;
-        r.T2_unreliable = results.T2_variance_unreliable;
-        r.HJ_unreliable = results.HJ_variance_unreliable;
+        r.T2_unreliable = result.diagnostics.T2_variance_unreliable;
+        r.HJ_unreliable = result.diagnostics.HJ_variance_unreliable;
       });
   return runs;
 }
@@ -93,7 +90,8 @@ ReferenceRun reference_test(const Case& c) {
 }
 
 std::array<ReferenceRun, 4> reference_four_runs(const Case& c) {
-  if (c.programs_configuration()) return lag_one_four_runs(c);
+  // The lag-1 reference always sharpens.
+  if (c.programs_configuration() && c.sharpening) return lag_one_four_runs(c);
   using nlgc::Transform;
   std::array<ReferenceRun, 4> runs;
   int run = 0;

@@ -22,8 +22,8 @@ The data are one CSV table (a header row, one column per series) or several one-
 (numbers separated by white space, as the nlgc programs read them; each series is named by
 its file's name without the extension). The plan is every ordered pair among the chosen
 columns (or the pairs given), each with the same conditioning series, at every combination
-of the lag, bandwidth and transform grids. Rows come in plan order (pairs, then lags,
-bandwidths, sharpening bandwidths and, innermost, transforms) with p-values adjusted over the
+of the lag, bandwidth, sharpening and transform grids. Rows come in plan order (pairs, then
+lags, bandwidths, sharpening bandwidths, sharpening on/off and, innermost, transforms) with p-values adjusted over the
 whole batch (Benjamini-Hochberg and Holm, for each statistic).
 
 Every finished test is appended to a journal beside the output; after an interruption the
@@ -72,6 +72,15 @@ def _bandwidths(text: str) -> list:
             values.append(float(item))
         except ValueError:
             raise argparse.ArgumentTypeError(f"bandwidth {item!r} is not a number or 'default'")
+    return values
+
+
+def _switches(text: str) -> list[bool]:
+    values = []
+    for item in _list(text):
+        if item not in ("on", "off"):
+            raise argparse.ArgumentTypeError(f"sharpening {item!r} is not on or off")
+        values.append(item == "on")
     return values
 
 
@@ -138,6 +147,9 @@ def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser
                       metavar="B,...",
                       help="grid of data-sharpening bandwidths; 'default' is the rule "
                            "4.0 N^(-1/(d+3)) (default: default)")
+    data.add_argument("--sharpening", type=_switches, default=[True], metavar="on,off",
+                      help="data sharpening on (as the programs run), off (the plain kernel "
+                           "test, reported with sharpening bandwidth 0) or both (default: on)")
     data.add_argument("--variance-lags", type=whole_number(1), metavar="K",
                       help="lags K of the long-run variances (default: floor(N^(1/4)))")
     data.add_argument("--surrogates", type=whole_number(0), default=0, metavar="B",
@@ -209,7 +221,7 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
         table = read_input.read_inputs(args.inputs, args.input_format)
         plan = Plan(columns=args.columns, pairs=args.pairs, conditioning=args.condition,
                     lags=args.lags, transforms=args.transform, bandwidths=args.bandwidth,
-                    sharpening_bandwidths=args.sharpening_bandwidth,
+                    sharpening_bandwidths=args.sharpening_bandwidth, sharpening=args.sharpening,
                     variance_lags=args.variance_lags, surrogates=args.surrogates,
                     neighbours=args.neighbours, seed=args.seed)
         tests = plan.tests(table.names)
@@ -280,9 +292,10 @@ def _dry_run(tests, table, args) -> int:
         warnings.filterwarnings("ignore", category=RuntimeWarning, module="nlgc")
         seconds = estimate_seconds(todo, table, cores)
     pairs = len({(s.cause, s.effect) for s in tests})
+    switches = f"{len(args.sharpening)} sharpening settings x " if len(args.sharpening) > 1 else ""
     print(f"{len(tests)} tests: {pairs} pairs x {len(args.lags)} lags x "
           f"{len(args.bandwidth)} bandwidths x {len(args.sharpening_bandwidth)} sharpening "
-          f"bandwidths x {len(args.transform)} transforms")
+          f"bandwidths x {switches}{len(args.transform)} transforms")
     if len(unique) != len(tests):
         print(f"{len(unique)} distinct tests (the others repeat one)")
     if len(todo) != len(unique):

@@ -27,10 +27,16 @@ class PlannedTest:
     surrogates: int  # 0: asymptotic p-values only
     neighbours: int
     seed: int
+    sharpening: bool = True  # False: the plain kernel test
 
     def key(self) -> str:
-        """A canonical text of the test, the same in every process; the journal's record key."""
-        return json.dumps(dataclasses.asdict(self), sort_keys=True, separators=(",", ":"))
+        """A canonical text of the test, the same in every process; the journal's record key.
+        A sharpened test keys as it did before sharpening could be turned off, so that older
+        journals still resume."""
+        fields = dataclasses.asdict(self)
+        if self.sharpening:
+            del fields["sharpening"]
+        return json.dumps(fields, sort_keys=True, separators=(",", ":"))
 
     def columns(self) -> tuple[str, ...]:
         return (self.cause, self.effect) + self.conditioning
@@ -50,6 +56,8 @@ class PlannedTest:
             neighbours=self.neighbours,
             seed=self.seed,
         )
+        if not self.sharpening:
+            options["sharpening"] = False
         if self.surrogates > 0:
             options["surrogates"] = self.surrogates
         return options
@@ -66,6 +74,8 @@ class Plan:
     lags: the lag grid; each entry is an int (every series), a (cause, effect, conditioning)
         triple, or a dict with keys "x", "y", "conditioning" as ``nlgc.test`` takes it.
     transforms, bandwidths, sharpening_bandwidths: further grids (None: the default rule).
+    sharpening: the grid of True (sharpened, as the programs run) and False (the plain
+        kernel test).
     variance_lags, surrogates, neighbours, seed: the same for every test (surrogates 0: no
         permutation p-values).
     """
@@ -77,14 +87,15 @@ class Plan:
     transforms: Sequence[str] = ("standardise",)
     bandwidths: Sequence[float | None] = (None,)
     sharpening_bandwidths: Sequence[float | None] = (None,)
+    sharpening: Sequence[bool] = (True,)
     variance_lags: int | None = None
     surrogates: int = 0
     neighbours: int = 5
     seed: int = 0
 
     def tests(self, available: Iterable[str]) -> list[PlannedTest]:
-        """The tests in plan order: pairs, then lags, bandwidths, sharpening bandwidths and,
-        innermost, transforms. ``available`` names the columns of the table."""
+        """The tests in plan order: pairs, then lags, bandwidths, sharpening bandwidths,
+        sharpening on or off and, innermost, transforms. ``available`` names the columns of the table."""
         available = list(available)
         conditioning = tuple(_names(self.conditioning, "conditioning"))
         _require_known(conditioning, available)
@@ -100,6 +111,10 @@ class Plan:
         bandwidths = [_bandwidth(b, "bandwidth") for b in _non_empty(self.bandwidths, "bandwidths")]
         sharpening = [_bandwidth(b, "sharpening bandwidth")
                       for b in _non_empty(self.sharpening_bandwidths, "sharpening_bandwidths")]
+        switches = list(_non_empty(self.sharpening, "sharpening"))
+        for switch in switches:
+            if not isinstance(switch, bool):
+                raise TypeError(f"sharpening holds True or False, not {switch!r}")
         _check_int(self.surrogates, "surrogates", 0)
         _check_int(self.neighbours, "neighbours", 1)
         _check_int(self.seed, "seed", 0)
@@ -108,9 +123,9 @@ class Plan:
         return [
             PlannedTest(cause, effect, conditioning, lag[0], lag[1], lag[2], transform,
                      bandwidth, sharpening_bandwidth, self.variance_lags, self.surrogates,
-                     self.neighbours, self.seed)
-            for (cause, effect), lag, bandwidth, sharpening_bandwidth, transform
-            in itertools.product(pairs, lags, bandwidths, sharpening, transforms)
+                     self.neighbours, self.seed, switch)
+            for (cause, effect), lag, bandwidth, sharpening_bandwidth, switch, transform
+            in itertools.product(pairs, lags, bandwidths, sharpening, switches, transforms)
         ]
 
     def _pairs(self, available: list[str], conditioning: tuple[str, ...]) -> list[tuple[str, str]]:

@@ -20,7 +20,7 @@ def test_help_through_the_module_entry():
                           text=True, env=subprocess_env(), timeout=60)
     assert done.returncode == 0
     for flag in ("--columns", "--pairs", "--condition", "--lags", "--transform", "--bandwidth",
-                 "--sharpening-bandwidth", "--variance-lags", "--surrogates", "--neighbours",
+                 "--sharpening-bandwidth", "--sharpening", "--variance-lags", "--surrogates", "--neighbours",
                  "--seed", "--out", "--format", "--journal", "--resume", "--dry-run", "--jobs",
                  "--scheduler", "--surrogate-group"):
         assert flag in done.stdout
@@ -34,6 +34,7 @@ def test_help_through_the_module_entry():
     (["--lags", "1/2"], "lag '1/2' is not N or CAUSE/EFFECT/CONDITIONING"),
     (["--transform", "rank"], "transform 'rank' is not one of standardise, ranks, none"),
     (["--bandwidth", "wide"], "bandwidth 'wide' is not a number or 'default'"),
+    (["--sharpening", "on,no"], "sharpening 'no' is not on or off"),
     (["--pairs", "a-b"], "pair 'a-b' is not CAUSE:EFFECT"),
     (["--columns", "a,,b"], "empty item in 'a,,b'"),
     (["--surrogates", "-1"], "-1 is below 0"),
@@ -103,6 +104,10 @@ def test_dry_run_counts_and_estimates_without_running(tmp_path, csv_path):
                         "x 2 transforms")
     assert lines[1].startswith("estimated time: ") and lines[1].endswith("cores of this machine")
     assert not out.exists() and not os.path.exists(f"{out}.journal")
+    both = run_cli(csv_path, "--condition", "c", "--sharpening", "on,off", "--dry-run")
+    assert both.stdout.splitlines()[0] == (
+        "12 tests: 6 pairs x 1 lags x 1 bandwidths x 1 sharpening bandwidths "
+        "x 2 sharpening settings x 1 transforms")
 
 
 def test_progress_is_one_line_per_tenth_off_a_terminal(csv_path, tmp_path):

@@ -40,6 +40,15 @@ EXPANSIONS = [
 ]
 
 
+def test_the_sharpening_grid_sits_between_sharpening_bandwidths_and_transforms():
+    tests = Plan(pairs=[("a", "b")], sharpening_bandwidths=[None, 1.0], sharpening=[False, True],
+                 transforms=[S, R]).tests(COLUMNS)
+    assert [(t.sharpening_bandwidth, t.sharpening, t.transform) for t in tests] == [
+        (sb, on, t) for sb in (None, 1.0) for on in (False, True) for t in (S, R)]
+    assert tests[0].options()["sharpening"] is False
+    assert "sharpening" not in tests[2].options()
+
+
 @pytest.mark.parametrize("plan, expected", [case[1:] for case in EXPANSIONS],
                          ids=[case[0] for case in EXPANSIONS])
 def test_expansion(plan, expected):
@@ -61,6 +70,13 @@ def test_keys_tell_tests_apart_and_repeat_for_equal_tests():
     tests = Plan(pairs=[("a", "b"), ("a", "b")], lags=[1, (1, 1, 1), 2]).tests(COLUMNS)
     keys = [test.key() for test in tests]
     assert keys[0] == keys[1] == keys[3] == keys[4] and keys[2] == keys[5] != keys[0]
+    # A sharpened test keeps the key that journals written before the switch hold.
+    assert keys[0] == ('{"bandwidth":null,"cause":"a","conditioning":[],"effect":"b",'
+                       '"lag_cause":1,"lag_conditioning":[],"lag_effect":1,"neighbours":5,'
+                       '"seed":0,"sharpening_bandwidth":null,"surrogates":0,'
+                       '"transform":"standardise","variance_lags":null}')
+    plain = Plan(pairs=[("a", "b")], sharpening=[False]).tests(COLUMNS)[0].key()
+    assert plain != keys[0] and '"sharpening":false' in plain
 
 
 @pytest.mark.parametrize("plan, error, message", [
@@ -86,6 +102,8 @@ def test_keys_tell_tests_apart_and_repeat_for_equal_tests():
     (Plan(surrogates=-1), ValueError, "surrogates must be at least 0"),
     (Plan(neighbours=0), ValueError, "neighbours must be at least 1"),
     (Plan(variance_lags=1.5), TypeError, "variance_lags must be an int"),
+    (Plan(sharpening=[]), ValueError, "sharpening is empty"),
+    (Plan(sharpening=["off"]), TypeError, "sharpening holds True or False, not 'off'"),
 ])
 def test_refused_plans(plan, error, message):
     with pytest.raises(error) as caught:

@@ -27,7 +27,7 @@ def bits(value):
     return struct.pack("<d", value) if isinstance(value, float) else value
 
 
-def direct(frame, row):
+def direct(frame, row, sharpening=True):
     """The same test as one plain call of the library."""
     conditioning = [name for name in row["conditioning"].split(";") if name]
     lags = {"x": row["lag_cause"], "y": row["lag_effect"]}
@@ -41,13 +41,16 @@ def direct(frame, row):
         warnings.simplefilter("ignore", RuntimeWarning)
         return nlgc.test(frame[row["cause"]], frame[row["effect"]],
                          [frame[name] for name in conditioning], lags=lags,
-                         transform=row["transform"], threads=1, **options)
+                         transform=row["transform"], threads=1, sharpening=sharpening,
+                         **options)
 
 
 PLANS = [
     Plan(conditioning=["c"], lags=[1, (2, 1, 3)], transforms=["standardise", "ranks", "none"]),
-    Plan(columns=["a", "b", "d"], bandwidths=[None, 0.9], sharpening_bandwidths=[None, 1.3]),
-    Plan(pairs=[("a", "b"), ("d", "a")], conditioning=["c"], surrogates=19, neighbours=3, seed=7),
+    Plan(columns=["a", "b", "d"], bandwidths=[None, 0.9], sharpening_bandwidths=[None, 1.3],
+         sharpening=[True, False]),
+    Plan(pairs=[("a", "b"), ("d", "a")], conditioning=["c"], surrogates=19, neighbours=3, seed=7,
+         sharpening=[False, True]),
 ]
 
 
@@ -62,8 +65,9 @@ def test_rows_equal_direct_calls_bit_for_bit(frame, plan):
             test.cause, test.effect, test.transform)
         kwargs = {}
         if test.bandwidth is not None or test.sharpening_bandwidth is not None:
-            kwargs = dict(bandwidth=test.bandwidth, sharpening_bandwidth=test.sharpening_bandwidth)
-        expected = direct(frame, row) if not kwargs else nlgc.test(
+            kwargs = dict(bandwidth=test.bandwidth, sharpening_bandwidth=test.sharpening_bandwidth,
+                          sharpening=test.sharpening)
+        expected = direct(frame, row, test.sharpening) if not kwargs else nlgc.test(
             frame[test.cause], frame[test.effect], threads=1, **kwargs)
         assert row["error"] == ""
         assert row["flags"] == ";".join(expected.flags)
@@ -94,7 +98,8 @@ def test_run_returns_the_rows_as_a_data_frame(frame):
     rows = batch_rows(tests, table)
     for column in ("p_T2", "perm_p_HJ", "p_HJ_holm", "perm_p_T2_bh"):
         assert [bits(float(v)) for v in result[column]] == [bits(row[column]) for row in rows]
-    assert result["cause"].tolist() == ["a", "d"] and result["error"].tolist() == ["", ""]
+    assert result["cause"].tolist() == ["a", "a", "d", "d"]
+    assert result["error"].tolist() == [""] * 4
 
 
 def test_failed_tests_are_rows_and_the_batch_goes_on(frame):
