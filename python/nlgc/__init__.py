@@ -39,6 +39,7 @@ from ._one_test import summarise_surrogates, surrogate_statistics, test
 from ._permutation import Permutation
 from ._results import Lags, PermutationResult, TestResult
 from ._rolling import rolling
+from . import plot  # noqa: E402  (matplotlib itself is imported when a picture is drawn)
 
 __all__ = [
     "Bandwidths",
