@@ -27,6 +27,8 @@ std::uint64_t seed_from(const std::string& digits) {
 nlgc::Options options_from(const Rcpp::List& options) {
   nlgc::Options o;
   o.transform = transform_named(Rcpp::as<std::string>(options["transform"]));
+  o.missing = Rcpp::as<std::string>(options["missing"]) == "drop" ? nlgc::Missing::drop
+                                                                  : nlgc::Missing::refuse;
   o.lags.cause = Rcpp::as<int>(options["lag_cause"]);
   o.lags.effect = Rcpp::as<int>(options["lag_effect"]);
   o.lags.conditioning = Rcpp::as<std::vector<int>>(options["lag_conditioning"]);
