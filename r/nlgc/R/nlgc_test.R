@@ -5,7 +5,7 @@ nlgc_test <- function(x, y, conditioning = NULL, lags = 1,
                       sharpening_bandwidth = NULL, variance_lags = NULL,
                       pvalue = c("asymptotic", "permutation"), surrogates = 199L,
                       neighbours = 5L, seed = 0, threads = NULL, data = NULL,
-                      missing = c("refuse", "drop")) {
+                      missing = c("refuse", "drop"), sharpening = TRUE) {
   missing_values <- choice_of(missing, c("refuse", "drop"), "missing")
   allow_na <- missing_values == "drop"
   if (inherits(x, "formula")) {
@@ -32,7 +32,7 @@ nlgc_test <- function(x, y, conditioning = NULL, lags = 1,
   options <- native_options(
     transform = transform, lags = lag_values, bandwidth = bandwidth,
     sharpening_bandwidth = sharpening_bandwidth, variance_lags = variance_lags, threads = threads,
-    missing = missing_values)
+    missing = missing_values, sharpening = sharpening)
   if (pvalue == "permutation") {
     options$surrogates <- nonzero_count(surrogates, "surrogates", "at least 1 surrogate is needed")
     options$neighbours <- whole_number(neighbours, "neighbours")

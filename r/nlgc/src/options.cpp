@@ -34,6 +34,7 @@ nlgc::Options options_from(const Rcpp::List& options) {
   o.lags.conditioning = Rcpp::as<std::vector<int>>(options["lag_conditioning"]);
   o.bandwidth = Rcpp::as<double>(options["bandwidth"]);
   o.sharpening_bandwidth = Rcpp::as<double>(options["sharpening_bandwidth"]);
+  o.sharpening = Rcpp::as<bool>(options["sharpening"]);
   o.variance_lags = Rcpp::as<int>(options["variance_lags"]);
   o.threads = Rcpp::as<int>(options["threads"]);
   o.permutation.surrogates = Rcpp::as<int>(options["surrogates"]);
