@@ -1,17 +1,35 @@
 # Type stubs of the compiled part: the library's types under the package's names, and its
 # entry points. The package checks every argument's type before it calls these. Fields bound
 # read-only are properties here, so that an assignment to one is a type error too.
-from typing import ClassVar, Optional
+from typing import ClassVar, Optional, Union
 
 import numpy as np
 import numpy.typing as npt
 
-# A pybind11 enumeration: not an enum.Enum, but with its members, names and values.
+# The series: one-dimensional C-contiguous float64 arrays (anything else is a TypeError).
+_Series = npt.NDArray[np.float64]
+
+# pybind11 enumerations: not enum.Enum, but with their members, names and values.
 class Transform:
     none: ClassVar[Transform]
     standardise: ClassVar[Transform]
     ranks: ClassVar[Transform]
     __members__: ClassVar[dict[str, Transform]]
+    def __init__(self, value: int) -> None: ...
+    @property
+    def name(self) -> str: ...
+    @property
+    def value(self) -> int: ...
+    def __int__(self) -> int: ...
+    def __index__(self) -> int: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __ne__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
+
+class Missing:
+    refuse: ClassVar[Missing]
+    drop: ClassVar[Missing]
+    __members__: ClassVar[dict[str, Missing]]
     def __init__(self, value: int) -> None: ...
     @property
     def name(self) -> str: ...
@@ -44,7 +62,12 @@ class Permutation:
 class Options:
     def __init__(self, *, transform: Transform = ..., lags: Lags = ..., bandwidth: float = 0.0,
                  sharpening_bandwidth: float = 0.0, variance_lags: int = 0, threads: int = 0,
-                 permutation: Permutation = ..., sharpening: bool = True) -> None: ...
+                 permutation: Permutation = ..., sharpening: bool = True,
+                 missing: Missing = ..., keep_surrogates: bool = False) -> None: ...
+    @property
+    def missing(self) -> Missing: ...
+    @property
+    def keep_surrogates(self) -> bool: ...
     @property
     def transform(self) -> Transform: ...
     @property
@@ -99,9 +122,14 @@ class PermutationResult:
     def HJ_mean(self) -> float: ...
     @property
     def HJ_sd(self) -> float: ...
+    @property
+    def T2_z(self) -> _Series: ...  # empty unless Options.keep_surrogates
+    @property
+    def HJ_z(self) -> _Series: ...
 
 class Result:
     n: int
+    dropped: int
     d: int
     bandwidth: float
     sharpening_bandwidth: float
@@ -118,9 +146,6 @@ class Result:
     @property
     def diagnostics(self) -> Diagnostics: ...
 
-# The series: one-dimensional C-contiguous float64 arrays (anything else is a TypeError).
-_Series = npt.NDArray[np.float64]
-
 def run_test(cause: _Series, effect: _Series, conditioning: list[_Series],
              options: Options) -> Result: ...
 def run_both_directions(x: _Series, y: _Series, conditioning: list[_Series],
@@ -130,6 +155,9 @@ def surrogate_statistics(cause: _Series, effect: _Series, conditioning: list[_Se
                          count: int) -> tuple[_Series, _Series]: ...
 def summarise_surrogates(observed: Result, T2_z: _Series, HJ_z: _Series,
                          permutation: Permutation) -> PermutationResult: ...
+def run_windows(cause: _Series, effect: _Series, conditioning: list[_Series], options: Options,
+                starts: list[int], length: int,
+                workers: int) -> list[Union[Result, BaseException]]: ...
 def default_bandwidths(N: int, d: int) -> tuple[float, float]: ...
 def default_variance_lags(N: int) -> int: ...
 def series_addresses(cause: _Series, effect: _Series, conditioning: list[_Series]) -> list[int]: ...
