@@ -153,13 +153,8 @@ def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, fi
                          variance_lags: Optional[int] = None, threads: Optional[int] = None,
                          pvalue: PValue = "asymptotic", surrogates: Optional[int] = None,
                          neighbours: Optional[int] = None, seed: Optional[int] = None,
-<<<<<<< HEAD
-                         sharpening: bool = True
+                         sharpening: bool = True, missing: str = "refuse"
                          ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]:
-=======
-                         sharpening: bool = True,
-                         missing: str = "refuse") -> tuple[np.ndarray, np.ndarray]:
->>>>>>> main
     """The standardised T2 and HJ of the permutation surrogates first, ..., first + count - 1 of
     test(x, y, conditioning, ...) with the same arguments, as two float64 arrays: for spreading
     the surrogates of one test over processes or machines. Surrogate b depends only on the seed
