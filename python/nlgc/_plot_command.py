@@ -5,6 +5,10 @@ from __future__ import annotations
 import argparse
 import os
 import sys
+from typing import TYPE_CHECKING
+
+if TYPE_CHECKING:
+    import pandas
 
 DESCRIPTION = """\
 Draw the matrix of p-values of a batch's output table (CSV or JSON lines, as written by
@@ -26,7 +30,7 @@ def _parser() -> argparse.ArgumentParser:
     return parser
 
 
-def read_table(path: str):
+def read_table(path: str) -> pandas.DataFrame:
     import pandas
     if path.endswith(".jsonl"):
         return pandas.read_json(path, lines=True)

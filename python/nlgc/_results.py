@@ -7,6 +7,7 @@ from dataclasses import dataclass, field, fields
 from typing import Any, Optional, Sequence
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _native
 from ._flags import flags_of
@@ -43,8 +44,8 @@ class PermutationResult:
     T2_sd: float
     HJ_mean: float
     HJ_sd: float
-    T2_z: Optional[np.ndarray] = field(default=None, compare=False, repr=False)
-    HJ_z: Optional[np.ndarray] = field(default=None, compare=False, repr=False)
+    T2_z: Optional[npt.NDArray[np.float64]] = field(default=None, compare=False, repr=False)
+    HJ_z: Optional[npt.NDArray[np.float64]] = field(default=None, compare=False, repr=False)
 
 # The fields of a PermutationResult that as_dict and the tables carry.
 SUMMARY_FIELDS = tuple(f.name for f in fields(PermutationResult) if f.compare)

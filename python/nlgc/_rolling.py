@@ -23,7 +23,7 @@ def window_starts(N: int, window: int, step: int) -> list[int]:
     return list(range(N - window, -1, -step))[::-1]
 
 
-def _workers(threads: Any) -> int:
+def _workers(threads: int) -> int:
     # As the library counts its threads: OMP_NUM_THREADS if set, else the affinity mask.
     if threads:
         return threads
@@ -74,7 +74,7 @@ def rolling(x: Any, y: Any, conditioning: Sequence[Any] = (), *, window: int, st
     labels = inputs.index if inputs.index is not None else pandas.RangeIndex(N)
     natives = _native.run_windows(inputs.cause, inputs.effect, inputs.conditioning,
                                   call.options, starts, window,
-                                  _workers(test_options.get("threads")))
+                                  _workers(call.options.threads))
     results = []
     for start, native in zip(starts, natives):
         if isinstance(native, BaseException):

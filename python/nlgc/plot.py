@@ -100,7 +100,7 @@ def _pvalue_column(table: Any, statistic: str, pvalue: Optional[str],
     return column
 
 
-def _lag_text(lags: tuple) -> str:
+def _lag_text(lags: tuple[object, ...]) -> str:
     cause, effect, conditioning = lags
     text = f"lags x={cause}, y={effect}"
     return text + (f", q={conditioning}" if conditioning not in ("", None) and
