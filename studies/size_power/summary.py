@@ -58,8 +58,10 @@ def rejection_rates(replications) -> "pandas.DataFrame":
 
 def read_replications(path: str):
     import pandas as pd
-    return pd.read_csv(path, float_precision="round_trip", keep_default_na=False,
-                       na_values=[""], dtype={"flags": str, "error": str})
+    # Every double as written: pandas 3 reads them so by default (and deprecates the argument).
+    exact = {} if int(pd.__version__.split(".")[0]) >= 3 else {"float_precision": "round_trip"}
+    return pd.read_csv(path, keep_default_na=False, na_values=[""],
+                       dtype={"flags": str, "error": str}, **exact)
 
 
 def read_summary(path: str):

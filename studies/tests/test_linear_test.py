@@ -20,7 +20,8 @@ def test_bivariate_case_equals_statsmodels_granger_test(series):
     from statsmodels.tsa.stattools import grangercausalitytests
     F, p = linear_granger_f(series["x"], series["y"])
     data = np.column_stack([series["y"], series["x"]])  # the second column causing the first
-    F_sm, p_sm, _, _ = grangercausalitytests(data, maxlag=[1], verbose=False)[1][0]["ssr_ftest"]
+    # No verbose=: statsmodels 0.15 has none (before 0.14 it prints, into pytest's capture).
+    F_sm, p_sm, _, _ = grangercausalitytests(data, maxlag=[1])[1][0]["ssr_ftest"]
     assert F == pytest.approx(F_sm, rel=1e-10) and p == pytest.approx(p_sm, rel=1e-10)
 
 

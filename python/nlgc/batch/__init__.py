@@ -8,8 +8,9 @@ with one row per test in a table and p-values adjusted over the batch.
     table = run(plan, prices)              # a pandas DataFrame, one row per test
 
 The same batch from the shell: ``python3 -m nlgc batch --help``. A table written as CSV reads
-back to the same doubles with ``pandas.read_csv(path, float_precision="round_trip")``; its
-flags column is ``table["flags"]`` (``table.flags`` is a DataFrame attribute).
+back to the same doubles with ``pandas.read_csv(path)`` from pandas 3 on, and with
+``pandas.read_csv(path, float_precision="round_trip")`` before; its flags column is
+``table["flags"]`` (``table.flags`` is a DataFrame attribute).
 """
 
 from .command_line import (Stopped, add_engine_arguments, engine_options, exit_stopped,

@@ -147,7 +147,8 @@ def test_help_says_how_pandas_reads_the_table_to_the_same_doubles(tmp_path, csv_
     out = tmp_path / "r.csv"
     assert run_cli(csv_path, "--condition", "c", "--out", out, "--quiet").returncode == 0
     written = list(csv.DictReader(io.StringIO(out.read_text())))
-    read = pd.read_csv(out, float_precision="round_trip")
+    exact = {} if int(pd.__version__.split(".")[0]) >= 3 else {"float_precision": "round_trip"}
+    read = pd.read_csv(out, **exact)
     for column in ("T2", "T2_z", "p_T2", "HJ_z", "p_HJ_bh", "bandwidth"):
         assert [float(row[column]) for row in written] == read[column].tolist(), column
     assert read["error"].isna().all()

@@ -77,8 +77,7 @@ def test_data_frames_and_their_fingerprints():
     table = Table.from_frame(frame)
     assert table.names == ("a", "7", "w") and table.series["a"].dtype == np.float64
     assert table.errors == {"w": "column w, row 1: 'x' is not a number"}
-    changed = frame.copy()
-    changed.loc[2, "a"] = 3.0000000000000004
+    changed = frame.assign(a=[1.0, 2.0, 3.0000000000000004])
     assert Table.from_frame(changed).fingerprint() != table.fingerprint()
     assert Table.from_frame(frame.copy()).fingerprint() == table.fingerprint()
 

@@ -143,10 +143,12 @@ def test_degenerate_data_become_flags_without_warnings(frame):
 def test_adjusted_p_values_worked_figures():
     rows = [{"p": 0.01}, {"p": 0.04}, {"p": None}, {"p": 0.03}, {"p": math.nan}, {"p": 0.2}]
     add_adjusted(rows, ("p",))
-    assert [row["p_bh"] for row in rows] == pytest.approx(
-        [0.04, 0.16 / 3, None, 0.16 / 3, None, 0.2], rel=1e-15)
-    assert [row["p_holm"] for row in rows] == pytest.approx(
-        [0.04, 0.09, None, 0.09, None, 0.2], rel=1e-15)
+    for column, expected in (("p_bh", [0.04, 0.16 / 3, None, 0.16 / 3, None, 0.2]),
+                             ("p_holm", [0.04, 0.09, None, 0.09, None, 0.2])):
+        got = [row[column] for row in rows]
+        assert [value is None for value in got] == [value is None for value in expected]
+        assert [value for value in got if value is not None] == pytest.approx(
+            [value for value in expected if value is not None], rel=1e-15)
     nothing = [{"p": None}]
     add_adjusted(nothing, ("p",))
     assert nothing == [{"p": None, "p_bh": None, "p_holm": None}]
