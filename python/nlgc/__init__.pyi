@@ -36,8 +36,8 @@ class PermutationResult:
     T2_sd: float
     HJ_mean: float
     HJ_sd: float
-    T2_z: Optional[np.ndarray] = None
-    HJ_z: Optional[np.ndarray] = None
+    T2_z: Optional[npt.NDArray[np.float64]] = None
+    HJ_z: Optional[npt.NDArray[np.float64]] = None
 
 @dataclass(frozen=True)
 class TestResult:
