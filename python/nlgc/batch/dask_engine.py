@@ -4,6 +4,9 @@ several tasks, one per group of surrogates, and a last one that summarises them.
 
 from __future__ import annotations
 
+import asyncio
+import concurrent.futures
+import contextlib
 import os
 import time
 import warnings
@@ -11,6 +14,7 @@ import warnings
 from . import one_test
 
 DEFAULT_SURROGATE_GROUP = 50
+DEFAULT_WORKER_TIMEOUT = 60.0  # seconds: a worker that a nanny or job system restarts is back
 _quiet = False
 
 
@@ -49,21 +53,31 @@ def _wait_for_scheduler_file(path: str) -> None:
         time.sleep(0.05)
 
 
+class SchedulerLost(ConnectionError):
+    """The connection to the scheduler broke while the batch ran."""
+
+
 def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
              scheduler_file: str | None = None, client=None,
-             surrogate_group: int = DEFAULT_SURROGATE_GROUP) -> None:
+             surrogate_group: int = DEFAULT_SURROGATE_GROUP,
+             worker_timeout: float = DEFAULT_WORKER_TIMEOUT) -> None:
     """Runs ``jobs`` (pairs of key and PlannedTest) through the scheduler at ``scheduler``, or
     the one whose address a Dask scheduler started with ``--scheduler-file`` wrote into
-    ``scheduler_file``, or an existing ``client``, and calls ``on_row(key, row)`` as each test finishes. Every task
-    uses one library thread: a worker runs as many tasks at once as it has threads. The time
-    allowed to connect is Dask's distributed.comm.timeouts.connect (e.g. the environment's
-    DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT=10s)."""
-    from distributed import Client, as_completed
+    ``scheduler_file``, or an existing ``client``, and calls ``on_row(key, row)`` as each test
+    finishes. Every task uses one library thread: a worker runs as many tasks at once as it
+    has threads. The time allowed to connect is Dask's distributed.comm.timeouts.connect
+    (e.g. the environment's DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT=10s).
+
+    A lost worker's tasks go to the others (Dask does that). When every worker is lost, the
+    data with them, the tests not yet finished are submitted again once a worker is back,
+    waiting at most ``worker_timeout`` seconds for one. A lost scheduler raises
+    SchedulerLost."""
+    from distributed import Client
 
     if surrogate_group < 1:
         raise ValueError(f"surrogate_group must be at least 1, not {surrogate_group}")
-    jobs = list(jobs)
-    if not jobs:
+    remaining = dict(jobs)
+    if not remaining:
         return
     own = client is None
     if own:
@@ -74,22 +88,120 @@ def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
         except OSError as e:
             where = scheduler or f"the address in {scheduler_file}"
             raise ConnectionError(f"cannot reach the Dask scheduler at {where}: {e}") from None
+    where = scheduler or client.scheduler.address
+    # An own client's connection troubles are logged by Dask as tracebacks from its event
+    # loop; the batch says what they amount to in one line (and waits for workers itself).
+    quiet = _QuietDask() if own else contextlib.nullcontext()
     try:
-        table_future = client.scatter(table, broadcast=True, hash=False)
-        keys = {}
-        for key, test in jobs:
-            if test.surrogates > surrogate_group:
-                groups = [client.submit(surrogates_task, test, table_future, first, count)
-                          for first, count in one_test.surrogate_groups(test.surrogates,
-                                                                        surrogate_group)]
-                future = client.submit(finish_task, test, table_future, groups)
-            else:
-                future = client.submit(test_task, test, table_future)
-            keys[future] = key
-        for future in as_completed(list(keys), loop=client.loop):
-            row = future.result()
-            on_row(keys.pop(future), row)
-            future.release()
+        quiet.__enter__()
+        first = True
+        while remaining:
+            if not first:
+                _wait_for_a_worker(client, worker_timeout, where)
+            first = False
+            _run_round(client, remaining, table, on_row, surrogate_group, worker_timeout, where)
     finally:
         if own:
-            client.close()
+            lost = client.status != "running"
+            _close(client)
+            if not lost:  # else its event loop goes on failing to reconnect for a while
+                quiet.__exit__(None, None, None)
+
+
+class _QuietDask:
+    def __enter__(self):
+        import logging
+        self._disabled = logging.root.manager.disable
+        logging.disable(logging.CRITICAL)
+
+    def __exit__(self, *exc):
+        import logging
+        logging.disable(self._disabled)
+
+
+def _close(client) -> None:
+    if client.status == "running":
+        client.close()
+        return
+    try:  # the scheduler is gone: no retries for the whole connect timeout
+        client.close(timeout=2)
+    except Exception:
+        pass
+
+
+def _run_round(client, remaining: dict, table, on_row, surrogate_group: int,
+               worker_timeout: float, where: str) -> None:
+    """Submits every test of ``remaining`` and takes out each one that finishes; returns early
+    when the data or tasks were lost with every worker."""
+    from distributed import as_completed
+    from distributed.scheduler import KilledWorker
+
+    try:
+        table_future = client.scatter(table, broadcast=True, hash=False)
+    except (OSError, asyncio.TimeoutError, asyncio.CancelledError):
+        _check_scheduler(client, where)
+        raise
+    futures = {}
+    for key, test in remaining.items():
+        if test.surrogates > surrogate_group:
+            groups = [client.submit(surrogates_task, test, table_future, first, count)
+                      for first, count in one_test.surrogate_groups(test.surrogates,
+                                                                    surrogate_group)]
+            future = client.submit(finish_task, test, table_future, groups)
+        else:
+            future = client.submit(test_task, test, table_future)
+        futures[future] = key
+    pending = as_completed(list(futures), loop=client.loop)
+    without_workers, checked = None, time.monotonic()
+    try:
+        while futures:
+            if not pending.has_ready():
+                time.sleep(0.02)
+                if time.monotonic() - checked < 1.0:
+                    continue
+                checked = time.monotonic()
+                _check_scheduler(client, where)
+                if client.scheduler_info().get("workers"):
+                    without_workers = None
+                elif without_workers is None:
+                    without_workers = checked
+                elif checked - without_workers > worker_timeout:
+                    raise ConnectionError(_no_worker_message(where, worker_timeout))
+                continue
+            lost = False
+            for future in pending.next_batch(block=False):
+                key = futures.pop(future)
+                try:
+                    row = future.result()  # raises a fault of the engine itself
+                except (KilledWorker, OSError, asyncio.CancelledError,
+                        concurrent.futures.CancelledError):
+                    lost = True  # with the workers that held it or its data, or the scheduler
+                else:
+                    del remaining[key]
+                    on_row(key, row)
+                future.release()
+            if lost:
+                _check_scheduler(client, where)
+                return
+    finally:
+        if futures and client.status == "running":
+            client.cancel(list(futures))
+
+
+def _check_scheduler(client, where: str) -> None:
+    if client.status != "running":
+        raise SchedulerLost(f"lost the Dask scheduler at {where}")
+
+
+def _wait_for_a_worker(client, timeout: float, where: str) -> None:
+    deadline = time.monotonic() + timeout
+    while not client.scheduler_info().get("workers"):
+        _check_scheduler(client, where)
+        if time.monotonic() > deadline:
+            raise ConnectionError(_no_worker_message(where, timeout))
+        time.sleep(0.1)
+
+
+def _no_worker_message(where: str, timeout: float) -> str:
+    return (f"every worker of the Dask scheduler at {where} was lost and none came back "
+            f"within {timeout:g} s (--worker-timeout)")

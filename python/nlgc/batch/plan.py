@@ -8,6 +8,7 @@ import json
 from typing import Iterable, Mapping, Sequence
 
 TRANSFORMS = ("standardise", "ranks", "none")
+TRANSFORM_SPELLINGS = {"standardize": "standardise"}  # the same transform
 
 
 @dataclasses.dataclass(frozen=True)
@@ -95,7 +96,8 @@ class Plan:
 
     def tests(self, available: Iterable[str]) -> list[PlannedTest]:
         """The tests in plan order: pairs, then lags, bandwidths, sharpening bandwidths,
-        sharpening on or off and, innermost, transforms. ``available`` names the columns of the table."""
+        sharpening on or off and, innermost, transforms, each test once (at its first place).
+        ``available`` names the columns of the table."""
         available = list(available)
         conditioning = tuple(_names(self.conditioning, "conditioning"))
         _require_known(conditioning, available)
@@ -103,7 +105,8 @@ class Plan:
             raise ValueError(f"conditioning names a column twice: {', '.join(conditioning)}")
         pairs = self._pairs(available, conditioning)
         lags = [_lag_triple(entry, len(conditioning)) for entry in _non_empty(self.lags, "lags")]
-        transforms = list(_non_empty(self.transforms, "transforms"))
+        transforms = [TRANSFORM_SPELLINGS.get(t, t) if isinstance(t, str) else t
+                      for t in _non_empty(self.transforms, "transforms")]
         for transform in transforms:
             if transform not in TRANSFORMS:
                 raise ValueError(
@@ -120,13 +123,13 @@ class Plan:
         _check_int(self.seed, "seed", 0)
         if self.variance_lags is not None:
             _check_int(self.variance_lags, "variance_lags", 1)
-        return [
+        tests = (
             PlannedTest(cause, effect, conditioning, lag[0], lag[1], lag[2], transform,
-                     bandwidth, sharpening_bandwidth, self.variance_lags, self.surrogates,
-                     self.neighbours, self.seed, switch)
+                        bandwidth, sharpening_bandwidth, self.variance_lags, self.surrogates,
+                        self.neighbours, self.seed, switch)
             for (cause, effect), lag, bandwidth, sharpening_bandwidth, switch, transform
-            in itertools.product(pairs, lags, bandwidths, sharpening, switches, transforms)
-        ]
+            in itertools.product(pairs, lags, bandwidths, sharpening, switches, transforms))
+        return list(dict.fromkeys(tests))  # a test that the grids give twice comes once
 
     def _pairs(self, available: list[str], conditioning: tuple[str, ...]) -> list[tuple[str, str]]:
         if self.pairs is not None:

@@ -66,10 +66,12 @@ def test_permutation_settings_and_options_reach_every_test():
     assert "conditioning" not in Plan(pairs=[("a", "b")]).tests(COLUMNS)[0].options()["lags"]
 
 
-def test_keys_tell_tests_apart_and_repeat_for_equal_tests():
-    tests = Plan(pairs=[("a", "b"), ("a", "b")], lags=[1, (1, 1, 1), 2]).tests(COLUMNS)
+def test_a_test_that_the_grids_give_twice_comes_once():
+    tests = Plan(pairs=[("a", "b"), ("a", "b")], lags=[1, (1, 1, 1), 2],
+                 transforms=["standardise", "standardize"]).tests(COLUMNS)
+    assert [(t.lag_cause, t.transform) for t in tests] == [(1, "standardise"), (2, "standardise")]
     keys = [test.key() for test in tests]
-    assert keys[0] == keys[1] == keys[3] == keys[4] and keys[2] == keys[5] != keys[0]
+    assert keys[0] != keys[1]
     # A sharpened test keeps the key that journals written before the switch hold.
     assert keys[0] == ('{"bandwidth":null,"cause":"a","conditioning":[],"effect":"b",'
                        '"lag_cause":1,"lag_conditioning":[],"lag_effect":1,"neighbours":5,'

@@ -69,7 +69,7 @@ def test_rows_equal_direct_calls_bit_for_bit(frame, plan):
                           sharpening=test.sharpening)
         expected = direct(frame, row, test.sharpening) if not kwargs else nlgc.test(
             frame[test.cause], frame[test.effect], threads=1, **kwargs)
-        assert row["error"] == ""
+        assert row["error"] is None
         assert row["flags"] == ";".join(expected.flags)
         for column, field in RESULT_FIELDS.items():
             assert bits(row[column]) == bits(getattr(expected, field)), column
@@ -99,7 +99,7 @@ def test_run_returns_the_rows_as_a_data_frame(frame):
     for column in ("p_T2", "perm_p_HJ", "p_HJ_holm", "perm_p_T2_bh"):
         assert [bits(float(v)) for v in result[column]] == [bits(row[column]) for row in rows]
     assert result["cause"].tolist() == ["a", "a", "d", "d"]
-    assert result["error"].tolist() == [""] * 4
+    assert result["error"].isna().all()
 
 
 def test_failed_tests_are_rows_and_the_batch_goes_on(frame):
@@ -115,7 +115,7 @@ def test_failed_tests_are_rows_and_the_batch_goes_on(frame):
     for cause, effect in [("a", "b"), ("a", "d"), ("b", "a"), ("b", "d"), ("d", "a"), ("d", "b")]:
         try:
             nlgc.test(table.series[cause], table.series[effect])
-            expected.append((cause, effect, ""))
+            expected.append((cause, effect, None))
         except ValueError as refused:
             expected.append((cause, effect, f"ValueError: {refused}"))
     assert errors == expected and sum(1 for *_, error in errors if error) == 4
@@ -137,7 +137,7 @@ def test_degenerate_data_become_flags_without_warnings(frame):
         table = run(Plan(pairs=[("k", "a"), ("a", "b")]), frame)
     assert [w for w in caught if issubclass(w.category, RuntimeWarning)] == []
     assert "no_variance" in table["flags"][0] and table["flags"][1] == ""
-    assert table["error"].tolist() == ["", ""]
+    assert table["error"].isna().all()
 
 
 def test_adjusted_p_values_worked_figures():
@@ -173,10 +173,18 @@ def test_threads_per_test_follow_the_free_cores(frame, monkeypatch):
     assert seen == [1] * 12
 
 
-def test_a_repeated_test_runs_once_and_fills_both_rows(frame, monkeypatch):
+def test_a_repeated_test_runs_once_and_counts_once(frame, monkeypatch):
     calls = []
     real = nlgc.test
     monkeypatch.setattr(nlgc, "test", lambda *a, **k: calls.append(1) or real(*a, **k))
-    result = run(Plan(pairs=[("a", "b"), ("a", "b")]), frame)
-    assert len(calls) == 1 and result["test"].tolist() == [1, 2]
-    assert result["T2"][0] == result["T2"][1]
+    result = run(Plan(pairs=[("a", "b"), ("b", "a"), ("a", "b")], lags=[1, 1]), frame)
+    assert len(calls) == 2 and result["test"].tolist() == [1, 2]
+    # A list of tests with a repeat (as the study builds) gets a row at each place, and the
+    # repeat stays out of the family of the adjusted p-values.
+    table = Table.from_frame(frame)
+    tests = Plan(pairs=[("a", "b"), ("b", "a")]).tests(table.names)
+    once = batch_rows(tests, table)
+    twice = batch_rows(tests + tests[:1], table)
+    assert [row["test"] for row in twice] == [1, 2, 3]
+    for column in ("p_T2_holm", "p_HJ_bh"):
+        assert [row[column] for row in twice] == [row[column] for row in once + once[:1]]
