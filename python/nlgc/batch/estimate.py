@@ -26,7 +26,8 @@ def estimate_seconds(tests: list[PlannedTest], table: Table, cores: int) -> floa
         values = table.series.get(test.cause)
         if values is None:
             continue
-        n = max(0, values.size - max((test.lag_cause, test.lag_effect) + test.lag_conditioning))
+        size = values.size if test.window is None else test.window[1]
+        n = max(0, size - max((test.lag_cause, test.lag_effect) + test.lag_conditioning))
         total += per_observation_squared * n * n * (1 + test.surrogates)
     return total / max(1, cores)
 
@@ -38,7 +39,7 @@ def _calibrate(test: PlannedTest) -> float:
     generated = Table(names, {name: rng.standard_normal(CALIBRATION_VALUES) for name in names},
                       {})
     test = dataclasses.replace(test, surrogates=0, bandwidth=None, sharpening_bandwidth=None,
-                               variance_lags=None)
+                               variance_lags=None, window=None)
     best = float("inf")
     for _ in range(2):
         start = time.perf_counter()

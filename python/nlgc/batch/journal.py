@@ -19,7 +19,9 @@ FORMAT = 1
 _SYNC_INTERVAL = 1.0  # seconds between fsyncs: every line is flushed, the disk is synced less
 _SETTINGS = ("cause", "effect", "conditioning", "lags", "transform", "bandwidth",
              "sharpening_bandwidth", "sharpening", "variance_lags", "surrogates", "neighbours",
-             "seed")
+             "seed", "missing", "window")
+# Settings that journals of plans without them do not record: there they hold this value.
+_IMPLIED = {"missing": "refuse", "window": None}
 
 
 def plan_outline(tests) -> dict[str, list]:
@@ -32,15 +34,18 @@ def plan_outline(tests) -> dict[str, list]:
                       sharpening_bandwidth=test.sharpening_bandwidth,
                       sharpening=test.sharpening,
                       variance_lags=test.variance_lags, surrogates=test.surrogates,
-                      neighbours=test.neighbours, seed=test.seed)
+                      neighbours=test.neighbours, seed=test.seed, missing=test.missing,
+                      window=None if test.window is None else list(test.window))
         for name, value in fields.items():
             values[name].add(json.dumps(value))
     return {name: [json.loads(text) for text in sorted(texts)] for name, texts in values.items()}
 
 
 def header(table, tests) -> dict:
+    outline = {name: values for name, values in plan_outline(tests).items()
+               if name not in _IMPLIED or values != [_IMPLIED[name]]}
     return {"nlgc_batch_journal": FORMAT, "data": table.fingerprint(),
-            "columns": table.column_fingerprints(), "plan": plan_outline(tests)}
+            "columns": table.column_fingerprints(), "plan": outline}
 
 
 def read_journal(path: str, table, tests, repair: bool = False) -> dict[str, dict]:
@@ -96,14 +101,15 @@ def _check_header(path: str, recorded: dict, table, tests) -> None:
         return
     wanted = plan_outline(tests)
     for name in _SETTINGS:
-        if name not in outline or not wanted[name]:
+        recorded_values = outline.get(name, [_IMPLIED[name]] if name in _IMPLIED else None)
+        if recorded_values is None or not wanted[name]:
             continue
-        there = {json.dumps(v) for v in outline[name]}
+        there = {json.dumps(v) for v in recorded_values}
         if there.isdisjoint(json.dumps(v) for v in wanted[name]):
             raise ValueError(
-                f"{path} was written for another plan: {name} {_values(outline[name])} there, "
-                f"{_values(wanted[name])} here; widen the plan to hold the journal's, or remove "
-                f"the journal to start afresh")
+                f"{path} was written for another plan: {name} {_values(recorded_values, name)} "
+                f"there, {_values(wanted[name], name)} here; widen the plan to hold the "
+                f"journal's, or remove the journal to start afresh")
 
 
 def _data_difference(recorded: dict, table) -> str:
@@ -122,8 +128,9 @@ def _data_difference(recorded: dict, table) -> str:
     return "; ".join(parts) or "the columns come in another order"
 
 
-def _values(values: list) -> str:
-    shown = ", ".join("default" if v is None else json.dumps(v) for v in values[:4])
+def _values(values: list, name: str = "") -> str:
+    none = "none" if name == "window" else "default"  # a window [first row, length]
+    shown = ", ".join(none if v is None else json.dumps(v) for v in values[:4])
     return shown + (", ..." if len(values) > 4 else "")
 
 

@@ -23,7 +23,10 @@ def _inputs(test: PlannedTest, table: Table):
         if name in table.errors:
             return None, table.errors[name]
     # Named series label the library's flags ("no_variance:oil"); the values are not copied.
-    series = [pd.Series(table.series[name], name=name, copy=False) for name in test.columns()]
+    # A window is a view of the rows, not a copy.
+    rows = test.slice()
+    series = [pd.Series(table.series[name][rows], name=name, copy=False)
+              for name in test.columns()]
     return series, None
 
 

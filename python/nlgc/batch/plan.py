@@ -7,8 +7,11 @@ import itertools
 import json
 from typing import Iterable, Mapping, Sequence
 
+from .._windows import window_starts
+
 TRANSFORMS = ("standardise", "ranks", "none")
 TRANSFORM_SPELLINGS = {"standardize": "standardise"}  # the same transform
+MISSING = ("refuse", "drop")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -29,18 +32,28 @@ class PlannedTest:
     neighbours: int
     seed: int
     sharpening: bool = True  # False: the plain kernel test
+    missing: str = "refuse"  # "drop": observations with a NaN or an infinity are left out
+    window: tuple[int, int] | None = None  # (first position, length); None: the whole series
 
     def key(self) -> str:
         """A canonical text of the test, the same in every process; the journal's record key.
-        A sharpened test keys as it did before sharpening could be turned off, so that older
-        journals still resume."""
+        A test keys as it did before sharpening could be turned off, before missing values
+        could be dropped and before windows, so that older journals still resume."""
         fields = dataclasses.asdict(self)
-        if self.sharpening:
-            del fields["sharpening"]
+        for name, default in (("sharpening", True), ("missing", "refuse"), ("window", None)):
+            if fields[name] == default:
+                del fields[name]
         return json.dumps(fields, sort_keys=True, separators=(",", ":"))
 
     def columns(self) -> tuple[str, ...]:
         return (self.cause, self.effect) + self.conditioning
+
+    def slice(self) -> slice:
+        """The observations of the test among the table's rows."""
+        if self.window is None:
+            return slice(None)
+        start, length = self.window
+        return slice(start, start + length)
 
     def options(self) -> dict:
         """The keyword arguments of ``nlgc.test`` besides the series and ``threads``."""
@@ -59,6 +72,8 @@ class PlannedTest:
         )
         if not self.sharpening:
             options["sharpening"] = False
+        if self.missing != "refuse":
+            options["missing"] = self.missing
         if self.surrogates > 0:
             options["surrogates"] = self.surrogates
         return options
@@ -79,6 +94,12 @@ class Plan:
         kernel test).
     variance_lags, surrogates, neighbours, seed: the same for every test (surrogates 0: no
         permutation p-values).
+    missing: the grid of "refuse" (a NaN or an infinity is flagged, as the programs do) and
+        "drop" (the observations that hold one are left out).
+    window, step: every test on every window of ``window`` consecutive rows, ``step`` rows
+        apart, the last window ending at the last row, as ``nlgc.rolling`` places them
+        (window None: each test on the whole series). The windows are innermost in the plan
+        order: each test's rows follow each other, from the earliest window to the latest.
     """
 
     columns: Sequence[str] | None = None
@@ -93,11 +114,15 @@ class Plan:
     surrogates: int = 0
     neighbours: int = 5
     seed: int = 0
+    missing: Sequence[str] = ("refuse",)
+    window: int | None = None
+    step: int = 1
 
     def tests(self, available: Iterable[str]) -> list[PlannedTest]:
         """The tests in plan order: pairs, then lags, bandwidths, sharpening bandwidths,
-        sharpening on or off and, innermost, transforms, each test once (at its first place).
-        ``available`` names the columns of the table."""
+        sharpening on or off, transforms and, innermost, the missing-value rules, each test
+        once (at its first place). ``available`` names the columns of the table. The tests
+        are not yet placed in windows: ``in_windows`` does that, knowing the table's length."""
         available = list(available)
         conditioning = tuple(_names(self.conditioning, "conditioning"))
         _require_known(conditioning, available)
@@ -118,6 +143,11 @@ class Plan:
         for switch in switches:
             if not isinstance(switch, bool):
                 raise TypeError(f"sharpening holds True or False, not {switch!r}")
+        rules = list(_non_empty(self.missing, "missing"))
+        for rule in rules:
+            if rule not in MISSING:
+                raise ValueError(f"missing {rule!r} is not one of {', '.join(MISSING)}")
+        self.windows(0)  # checks window and step
         _check_int(self.surrogates, "surrogates", 0)
         _check_int(self.neighbours, "neighbours", 1)
         _check_int(self.seed, "seed", 0)
@@ -126,10 +156,31 @@ class Plan:
         tests = (
             PlannedTest(cause, effect, conditioning, lag[0], lag[1], lag[2], transform,
                         bandwidth, sharpening_bandwidth, self.variance_lags, self.surrogates,
-                        self.neighbours, self.seed, switch)
-            for (cause, effect), lag, bandwidth, sharpening_bandwidth, switch, transform
-            in itertools.product(pairs, lags, bandwidths, sharpening, switches, transforms))
+                        self.neighbours, self.seed, switch, rule)
+            for (cause, effect), lag, bandwidth, sharpening_bandwidth, switch, transform, rule
+            in itertools.product(pairs, lags, bandwidths, sharpening, switches, transforms,
+                                 rules))
         return list(dict.fromkeys(tests))  # a test that the grids give twice comes once
+
+    def windows(self, rows: int) -> list[tuple[int, int]] | None:
+        """The (first position, length) of each window over a table of ``rows`` rows, in
+        time order; None without windows."""
+        if self.window is None:
+            return None
+        _check_int(self.window, "window", 1)
+        _check_int(self.step, "step", 1)
+        return [(start, self.window) for start in window_starts(rows, self.window, self.step)]
+
+    def in_windows(self, tests: list[PlannedTest], rows: int) -> list[PlannedTest]:
+        """``tests`` (as ``tests`` returns them) each over every window of a table of ``rows``
+        rows, windows innermost; ``tests`` itself without windows. Raises ValueError when the
+        window is longer than the table."""
+        windows = self.windows(rows)
+        if windows is None:
+            return tests
+        if not windows:
+            raise ValueError(f"window: {self.window} rows, but the table holds {rows}")
+        return [dataclasses.replace(test, window=window) for test in tests for window in windows]
 
     def _pairs(self, available: list[str], conditioning: tuple[str, ...]) -> list[tuple[str, str]]:
         if self.pairs is not None:

@@ -12,7 +12,9 @@ from .table import Table
 
 
 def plan_tests(plan: Plan, table: Table) -> list[PlannedTest]:
-    return plan.tests(table.names)
+    """The tests of ``plan`` on ``table``, placed in its windows when the plan has them."""
+    tests = plan.tests(table.names)
+    return plan.in_windows(tests, table.length()) if plan.window is not None else tests
 
 
 def batch_rows(tests: list[PlannedTest], table: Table, *, scheduler: str | None = None,
@@ -61,6 +63,17 @@ def batch_rows(tests: list[PlannedTest], table: Table, *, scheduler: str | None 
             writer.close()
     unique_rows = {key: dict(done[key]) for key in unique}
     add_adjusted(list(unique_rows.values()), _p_value_columns(tests))
+    if _with_dropped(tests):
+        for row in unique_rows.values():
+            # A test that refuses missing values drops none.
+            row.setdefault(rows.MISSING_FIELD, "refuse")
+            row.setdefault(rows.DROPPED_FIELD, None if row["error"] else 0)
+    for key, test in unique.items():
+        if test.window is not None:
+            # Labels are not in the journal: they follow the table, as the windows do.
+            start, length = test.window
+            unique_rows[key].update(start=table.label(start),
+                                    end=table.label(start + length - 1))
     return [dict(unique_rows[key], test=number) for number, key in enumerate(keys, 1)]
 
 
@@ -70,7 +83,16 @@ def _missing_error_as_none(row: dict) -> dict:
 
 
 def output_columns(tests: list[PlannedTest]) -> tuple[str, ...]:
-    return rows.columns(_with_permutation(tests))
+    return rows.columns(_with_permutation(tests), windowed=_windowed(tests),
+                        with_dropped=_with_dropped(tests))
+
+
+def _windowed(tests: list[PlannedTest]) -> bool:
+    return any(test.window is not None for test in tests)
+
+
+def _with_dropped(tests: list[PlannedTest]) -> bool:
+    return any(test.missing != "refuse" for test in tests)
 
 
 def _with_permutation(tests) -> bool:
@@ -116,6 +138,8 @@ def run(plan: Plan, data, *, scheduler: str | None = None, scheduler_file: str |
 def _dtype(column: str):
     if column == "seed":
         return "uint64"  # every row has its seed, which may exceed the range of int64
+    if column in rows.WINDOW_FIELDS:
+        return object  # the table's labels (dates, say) or the rows' positions
     if column in rows.INTEGER_FIELDS:
         return "Int64"
     return object if column in rows.TEXT_FIELDS else "float64"
