@@ -128,7 +128,7 @@ def _data_difference(recorded: dict, table) -> str:
     return "; ".join(parts) or "the columns come in another order"
 
 
-def _values(values: list, name: str = "") -> str:
+def _values(values: list[object], name: str = "") -> str:
     none = "none" if name == "window" else "default"  # a window [first row, length]
     shown = ", ".join(none if v is None else json.dumps(v) for v in values[:4])
     return shown + (", ..." if len(values) > 4 else "")
