@@ -1,48 +1,154 @@
-"""The time a batch will take on this machine, from one timed test on generated data: the
-cost of a test grows with the square of its observations and with its surrogates."""
+"""The time a batch will take on this machine, from tests timed on generated data: a test costs
+a fixed part (the call, its row, its journal line; it holds the interpreter's lock, so these
+parts of all tests add up on one core) and a part that grows with the square of its
+observations and with its surrogates (spread over the cores)."""
 
 from __future__ import annotations
 
 import dataclasses
+import importlib
+import json
+import os
 import time
+from typing import Iterable, Sequence
 
 import numpy as np
 
 from . import one_test
-from .plan import PlannedTest
+from .output_format import render
+from .plan import PlannedTest, PlannedTests
 from .table import Table
 
 CALIBRATION_VALUES = 500
+SHORT_VALUES = 24  # observations of the test that times the fixed part
+_SHORT_RUNS = 30
+# Imported when the batch ends (the adjusted p-values); part of a run's fixed cost.
+_LATE_IMPORTS = ("statsmodels.stats.multitest",)
 
 
-def estimate_seconds(tests: list[PlannedTest], table: Table, cores: int) -> float:
-    """Seconds for ``tests`` on ``cores`` cores of this machine; the first test's lags and
-    conditioning set stand for all."""
+def observations(test: PlannedTest, table: Table) -> int:
+    """n of the test on this table (0 when its cause cannot be read)."""
+    values = table.series.get(test.cause)
+    if values is None:
+        return 0
+    return max(0, values.size - max((test.lag_cause, test.lag_effect) + test.lag_conditioning))
+
+
+def squared_work(test: PlannedTest, table: Table) -> float:
+    """The work of a test that grows with n: n² for each of its runs (the observed
+    statistics and each surrogate)."""
+    n = observations(test, table)
+    return float(n * n * (1 + test.surrogates))
+
+
+@dataclasses.dataclass(frozen=True)
+class CostModel:
+    per_test: float  # seconds of one test besides its pairs of observations
+    per_square: float  # seconds per squared observation of one run, on one thread
+
+    def seconds(self, test: PlannedTest, table: Table) -> float:
+        """Seconds of one test on one thread."""
+        return self.per_test + self.per_square * squared_work(test, table)
+
+    @classmethod
+    def calibrate(cls, test: PlannedTest) -> CostModel:
+        """From tests of ``test``'s lags and conditioning set on generated data."""
+        short = _best_seconds(test, SHORT_VALUES, _SHORT_RUNS)
+        long_ = _best_seconds(test, CALIBRATION_VALUES, 2)
+        n_short, n_long = (max(0, values - _largest_lag(test))
+                           for values in (SHORT_VALUES, CALIBRATION_VALUES))
+        per_square = max(0.0, (long_ - short) / max(1, n_long * n_long - n_short * n_short))
+        per_test = max(0.0, short - per_square * n_short * n_short) + _row_seconds(test)
+        return cls(per_test, per_square)
+
+
+def estimate_seconds(tests: Sequence[PlannedTest], table: Table, cores: int,
+                     model: CostModel | None = None, fixed: float = 0.0) -> float:
+    """Seconds for ``tests`` on ``cores`` cores of this machine, ``fixed`` seconds of start-up
+    included; the first test's lags and conditioning set stand for all."""
     if not tests:
-        return 0.0
-    per_observation_squared = _calibrate(tests[0])
-    total = 0.0
+        return fixed
+    model = model or CostModel.calibrate(tests[0])
+    count, work = _count_and_work(tests, table)
+    return fixed + model.per_test * count + model.per_square * work / max(1, cores)
+
+
+def fixed_seconds() -> float:
+    """The start-up of a batch command: this process's time so far (the interpreter, the
+    module, the data) and the imports that come at the end of a run."""
+    start = time.perf_counter()
+    for name in _LATE_IMPORTS:
+        try:
+            importlib.import_module(name)
+        except ImportError:
+            pass
+    return _process_age() + (time.perf_counter() - start)
+
+
+def _count_and_work(tests: Sequence[PlannedTest], table: Table) -> tuple[int, float]:
+    if isinstance(tests, PlannedTests):  # by cause and lag: a streamed plan is not walked
+        work = 0.0
+        causes = tests.pairs.cause_counts()
+        for lag in tests.lags:
+            largest = max((lag[0], lag[1]) + lag[2])
+            for cause, pairs in causes.items():
+                values = table.series.get(cause)
+                n = 0 if values is None else max(0, values.size - largest)
+                work += float(n * n) * pairs
+        return len(tests), work * tests.per_lag() * (1 + tests.surrogates)
+    return _walked(tests, table)
+
+
+def _walked(tests: Iterable[PlannedTest], table: Table) -> tuple[int, float]:
+    count, work = 0, 0.0
     for test in tests:
-        values = table.series.get(test.cause)
-        if values is None:
-            continue
-        n = max(0, values.size - max((test.lag_cause, test.lag_effect) + test.lag_conditioning))
-        total += per_observation_squared * n * n * (1 + test.surrogates)
-    return total / max(1, cores)
+        count += 1
+        work += squared_work(test, table)
+    return count, work
 
 
-def _calibrate(test: PlannedTest) -> float:
-    """Seconds per squared observation of one single-threaded asymptotic test."""
+def _largest_lag(test: PlannedTest) -> int:
+    return max((test.lag_cause, test.lag_effect) + test.lag_conditioning)
+
+
+def _best_seconds(test: PlannedTest, values: int, runs: int) -> float:
+    """The best of ``runs`` single-threaded asymptotic runs of the test on ``values``
+    generated values."""
     rng = np.random.default_rng(0)
     names = test.columns()
-    generated = Table(names, {name: rng.standard_normal(CALIBRATION_VALUES) for name in names},
-                      {})
+    generated = Table(names, {name: rng.standard_normal(values) for name in names}, {})
     test = dataclasses.replace(test, surrogates=0, bandwidth=None, sharpening_bandwidth=None,
                                variance_lags=None)
     best = float("inf")
-    for _ in range(2):
+    for _ in range(runs):
         start = time.perf_counter()
         one_test.run_test(test, generated, threads=1)
         best = min(best, time.perf_counter() - start)
-    n = CALIBRATION_VALUES - max((test.lag_cause, test.lag_effect) + test.lag_conditioning)
-    return best / (n * n)
+    return best
+
+
+def _row_seconds(test: PlannedTest) -> float:
+    """What the batch does with each row besides the test: its key, its journal line, its
+    line of the table."""
+    from .row import columns, error_row
+    row = dict(error_row(test, "x"), test=1)
+    names = columns(test.surrogates > 0)
+    best = float("inf")
+    for _ in range(_SHORT_RUNS):
+        start = time.perf_counter()
+        json.dumps({"key": test.key(), "row": row}, ensure_ascii=False)
+        render([row], names, header=False)
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def _process_age() -> float:
+    """Seconds since this process started (0 where the system does not say)."""
+    try:
+        with open("/proc/self/stat") as f:
+            started = int(f.read().rpartition(")")[2].split()[19])
+        with open("/proc/uptime") as f:
+            uptime = float(f.read().split()[0])
+        return max(0.0, uptime - started / os.sysconf("SC_CLK_TCK"))
+    except (OSError, ValueError, IndexError, AttributeError):
+        return 0.0

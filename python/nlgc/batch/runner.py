@@ -3,6 +3,8 @@ rest on an engine, and return the rows in plan order with the adjusted p-values.
 
 from __future__ import annotations
 
+from typing import Sequence
+
 from . import row as rows
 from .adjusted import add_adjusted
 from .journal import JournalWriter
@@ -11,11 +13,11 @@ from .progress import Progress
 from .table import Table
 
 
-def plan_tests(plan: Plan, table: Table) -> list[PlannedTest]:
-    return plan.tests(table.names)
+def plan_tests(plan: Plan, table: Table) -> Sequence[PlannedTest]:
+    return plan.expand(table.names)
 
 
-def batch_rows(tests: list[PlannedTest], table: Table, *, scheduler: str | None = None,
+def batch_rows(tests: Sequence[PlannedTest], table: Table, *, scheduler: str | None = None,
                scheduler_file: str | None = None, client=None, cores: int | None = None,
                surrogate_group: int | None = None, worker_timeout: float | None = None,
                journal: str | None = None, resume: bool = False, repair: bool = False,
@@ -39,21 +41,25 @@ def batch_rows(tests: list[PlannedTest], table: Table, *, scheduler: str | None 
 
         def on_row(key, row):
             if writer is not None:
-                writer.record(key, row)
+                writer.record(key, row, flush=False)  # flushed with its engine's group
             done[key] = row
             progress.update()
+
+        def after_rows():
+            if writer is not None:
+                writer.flush()
 
         try:
             if scheduler is not None or scheduler_file is not None or client is not None:
                 from .dask_engine import DEFAULT_SURROGATE_GROUP, DEFAULT_WORKER_TIMEOUT, run_dask
-                run_dask(missing, table, on_row, scheduler=scheduler,
+                run_dask(missing, table, on_row, after_rows=after_rows, scheduler=scheduler,
                          scheduler_file=scheduler_file, client=client,
                          surrogate_group=surrogate_group or DEFAULT_SURROGATE_GROUP,
                          worker_timeout=DEFAULT_WORKER_TIMEOUT if worker_timeout is None
                          else worker_timeout)
             else:
                 from .local_engine import run_local
-                run_local(missing, table, on_row, cores=cores)
+                run_local(missing, table, on_row, after_rows=after_rows, cores=cores)
         finally:
             progress.close()
     finally:
