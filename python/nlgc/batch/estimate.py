@@ -7,8 +7,8 @@ from __future__ import annotations
 
 import dataclasses
 import importlib
-import json
 import os
+import tempfile
 import time
 from typing import Iterable, Sequence
 
@@ -20,8 +20,8 @@ from .plan import PlannedTest, PlannedTests
 from .table import Table
 
 CALIBRATION_VALUES = 500
-SHORT_VALUES = 24  # observations of the test that times the fixed part
-_SHORT_RUNS = 30
+SHORT_VALUES = 24  # values of the tests that time the fixed part
+SHORT_TESTS = 100
 # Imported when the batch ends (the adjusted p-values); part of a run's fixed cost.
 _LATE_IMPORTS = ("statsmodels.stats.multitest",)
 
@@ -52,14 +52,19 @@ class CostModel:
 
     @classmethod
     def calibrate(cls, test: PlannedTest) -> CostModel:
-        """From tests of ``test``'s lags and conditioning set on generated data."""
-        short = _best_seconds(test, SHORT_VALUES, _SHORT_RUNS)
+        """From tests of ``test``'s lags and conditioning set on generated data: a small
+        batch of short tests through the local engine, its journal and its table for the
+        fixed part, and single runs at two lengths for the part that grows with n²."""
+        short = _best_seconds(test, SHORT_VALUES, 5)
         long_ = _best_seconds(test, CALIBRATION_VALUES, 2)
         n_short, n_long = (max(0, values - _largest_lag(test))
                            for values in (SHORT_VALUES, CALIBRATION_VALUES))
         per_square = max(0.0, (long_ - short) / max(1, n_long * n_long - n_short * n_short))
-        per_test = max(0.0, short - per_square * n_short * n_short) + _row_seconds(test)
-        return cls(per_test, per_square)
+        # The difference of two batches leaves out what a batch costs once.
+        large, small = (min(_short_batch_seconds(test, count) for _ in range(3))
+                        for count in (3 * SHORT_TESTS, SHORT_TESTS))
+        batch = (large - small) / (2 * SHORT_TESTS)
+        return cls(max(0.0, batch - per_square * n_short * n_short), per_square)
 
 
 def estimate_seconds(tests: Sequence[PlannedTest], table: Table, cores: int,
@@ -111,14 +116,22 @@ def _largest_lag(test: PlannedTest) -> int:
     return max((test.lag_cause, test.lag_effect) + test.lag_conditioning)
 
 
+def _generated(test: PlannedTest, values: int) -> Table:
+    rng = np.random.default_rng(0)
+    names = test.columns()
+    return Table(names, {name: rng.standard_normal(values) for name in names}, {})
+
+
+def _asymptotic(test: PlannedTest) -> PlannedTest:
+    return dataclasses.replace(test, surrogates=0, bandwidth=None, sharpening_bandwidth=None,
+                               variance_lags=None)
+
+
 def _best_seconds(test: PlannedTest, values: int, runs: int) -> float:
     """The best of ``runs`` single-threaded asymptotic runs of the test on ``values``
     generated values."""
-    rng = np.random.default_rng(0)
-    names = test.columns()
-    generated = Table(names, {name: rng.standard_normal(values) for name in names}, {})
-    test = dataclasses.replace(test, surrogates=0, bandwidth=None, sharpening_bandwidth=None,
-                               variance_lags=None)
+    generated = _generated(test, values)
+    test = _asymptotic(test)
     best = float("inf")
     for _ in range(runs):
         start = time.perf_counter()
@@ -127,19 +140,29 @@ def _best_seconds(test: PlannedTest, values: int, runs: int) -> float:
     return best
 
 
-def _row_seconds(test: PlannedTest) -> float:
-    """What the batch does with each row besides the test: its key, its journal line, its
-    line of the table."""
-    from .row import columns, error_row
-    row = dict(error_row(test, "x"), test=1)
-    names = columns(test.surrogates > 0)
-    best = float("inf")
-    for _ in range(_SHORT_RUNS):
+def _short_batch_seconds(test: PlannedTest, count: int) -> float:
+    """Seconds of a batch of ``count`` short tests like ``test`` on the local engine, with
+    its journal and its table, without the start-up."""
+    from .journal import JournalWriter
+    from .local_engine import run_local
+    from .row import columns
+    table = _generated(test, SHORT_VALUES)
+    tests = [dataclasses.replace(_asymptotic(test), seed=seed) for seed in range(count)]
+    rows: dict[str, dict] = {}
+    with tempfile.TemporaryDirectory() as folder:
         start = time.perf_counter()
-        json.dumps({"key": test.key(), "row": row}, ensure_ascii=False)
-        render([row], names, header=False)
-        best = min(best, time.perf_counter() - start)
-    return best
+        writer = JournalWriter(os.path.join(folder, "journal"), table, tests, resume=False)
+
+        def on_row(key: str, row: dict) -> None:
+            writer.record(key, row, flush=False)
+            rows[key] = row
+
+        try:
+            run_local([(t.key(), t) for t in tests], table, on_row, after_rows=writer.flush)
+        finally:
+            writer.close()
+        render([dict(row, test=1) for row in rows.values()], columns(False))
+        return time.perf_counter() - start
 
 
 def _process_age() -> float:

@@ -8,7 +8,7 @@ from typing import Sequence
 from . import row as rows
 from .adjusted import add_adjusted
 from .journal import JournalWriter
-from .plan import Plan, PlannedTest
+from .plan import Plan, PlannedTest, PlannedTests
 from .progress import Progress
 from .table import Table
 
@@ -80,6 +80,8 @@ def output_columns(tests: list[PlannedTest]) -> tuple[str, ...]:
 
 
 def _with_permutation(tests) -> bool:
+    if isinstance(tests, PlannedTests):  # one number of surrogates for all
+        return tests.surrogates > 0
     return any(test.surrogates > 0 for test in tests)
 
 
