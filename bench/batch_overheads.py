@@ -28,7 +28,8 @@ import numpy as np
 def cpu_name() -> str:
     try:
         with open("/proc/cpuinfo") as f:
-            info = dict(line.split(":", 1) for line in f if ":" in line)
+            info = dict((part.strip() for part in line.split(":", 1)) for line in f
+                        if ":" in line)
         return (f"{info['model name'].strip()} (family {info['cpu family'].strip()}, "
                 f"model {info['model'].strip()})")
     except (OSError, KeyError):

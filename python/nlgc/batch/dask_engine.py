@@ -55,6 +55,20 @@ def finish_task(test, table, groups):
     return one_test.finish_permutation(test, table, 1, groups)
 
 
+def _cost_model(test) -> CostModel:
+    """The estimate that sizes the tasks, timed once per shape of test in this process."""
+    shape = (test.lag_cause, test.lag_effect, test.lag_conditioning)
+    model = _models.get(shape)
+    if model is None:
+        with warnings.catch_warnings():
+            warnings.filterwarnings("ignore", category=RuntimeWarning, module="nlgc")
+            model = _models[shape] = CostModel.calibrate(test, whole_batch=False)
+    return model
+
+
+_models: dict = {}
+
+
 def _wait_for_scheduler_file(path: str) -> None:
     # Dask's client would wait for the file without end; a mistyped name must not hang.
     import dask
@@ -94,7 +108,7 @@ def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
     remaining = dict(jobs)
     if not remaining:
         return
-    model = CostModel.calibrate(next(iter(remaining.values())))
+    model = _cost_model(next(iter(remaining.values())))
     own = client is None
     if own:
         if scheduler_file is not None:

@@ -51,15 +51,18 @@ class CostModel:
         return self.per_test + self.per_square * squared_work(test, table)
 
     @classmethod
-    def calibrate(cls, test: PlannedTest) -> CostModel:
-        """From tests of ``test``'s lags and conditioning set on generated data: a small
-        batch of short tests through the local engine, its journal and its table for the
-        fixed part, and single runs at two lengths for the part that grows with n²."""
+    def calibrate(cls, test: PlannedTest, whole_batch: bool = True) -> CostModel:
+        """From tests of ``test``'s lags and conditioning set on generated data: single runs
+        at two lengths for the part that grows with n², and for the fixed part a small batch
+        of short tests through the local engine, its journal and its table (``whole_batch``;
+        else the short single run, which is quicker to time)."""
         short = _best_seconds(test, SHORT_VALUES, 5)
         long_ = _best_seconds(test, CALIBRATION_VALUES, 2)
         n_short, n_long = (max(0, values - _largest_lag(test))
                            for values in (SHORT_VALUES, CALIBRATION_VALUES))
         per_square = max(0.0, (long_ - short) / max(1, n_long * n_long - n_short * n_short))
+        if not whole_batch:
+            return cls(max(0.0, short - per_square * n_short * n_short), per_square)
         # The difference of two batches leaves out what a batch costs once.
         large, small = (min(_short_batch_seconds(test, count) for _ in range(3))
                         for count in (3 * SHORT_TESTS, SHORT_TESTS))
