@@ -13,7 +13,7 @@ from .dask_engine import SchedulerLost
 from .local_engine import available_cores
 from .output_format import FORMATS, render
 from .output_target import check_journal, output_target
-from .plan import MISSING, TRANSFORM_SPELLINGS, TRANSFORMS, Plan
+from .plan import MISSING, TRANSFORM_SPELLINGS, TRANSFORMS, Plan, PlannedTests
 from .runner import batch_rows, output_columns, plan_tests
 
 # Exit statuses besides 0: an error that stopped the batch, arguments refused, tests failed.
@@ -250,8 +250,9 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
     except (OSError, ValueError, TypeError) as e:
         return _fail(parser, e)
     if not args.quiet:
+        used = set(tests.columns_used())
         for name in table.names:
-            if name in table.errors and any(name in s.columns() for s in tests):
+            if name in table.errors and name in used:
                 print(f"warning: the tests of column {name} will fail: {table.errors[name]}",
                       file=sys.stderr)
     if args.dry_run:
@@ -282,39 +283,41 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
     return TESTS_FAILED if failed else 0
 
 
-def _dry_run(tests, table, args, journal, parser) -> int:
-    from .estimate import estimate_seconds
+def _dry_run(tests: PlannedTests, table, args, journal, parser) -> int:
+    from .estimate import estimate_seconds, fixed_seconds
     from .journal import read_journal
-    from .progress import _duration
-    unique = {s.key(): s for s in tests}
     recorded = {}
     if args.resume and journal:
         try:
             recorded = read_journal(journal, table, tests, repair=args.repair)
         except ValueError as e:
             return _fail(parser, e)
-    todo = [test for key, test in unique.items() if key not in recorded]
+    todo = [test for test in tests if test.key() not in recorded] if recorded else tests
     cores = args.jobs or available_cores()
     with warnings.catch_warnings():
         warnings.filterwarnings("ignore", category=RuntimeWarning, module="nlgc")
-        seconds = estimate_seconds(todo, table, cores)
-    pairs = len({(s.cause, s.effect) for s in tests})
+        seconds = estimate_seconds(todo, table, cores, fixed=fixed_seconds())
+    pairs = len(tests.pairs)
     switches = f"{len(args.sharpening)} sharpening settings x " if len(args.sharpening) > 1 else ""
     rules = f" x {len(args.missing)} missing-value rules" if len(args.missing) > 1 else ""
-    windows = len({s.window for s in tests})
-    placed = (f" x {windows} windows of {args.window} rows" if args.window is not None else "")
-    grid = pairs * len(args.lags) * len(args.bandwidth) * len(args.sharpening_bandwidth) * len(
-        args.sharpening) * len(args.transform) * len(args.missing) * windows
-    repeated = f" ({grid - len(tests)} repeated ones run once)" if grid > len(tests) else ""
+    placed = (f" x {len(tests.windows)} windows of {args.window} rows"
+              if args.window is not None else "")
+    repeated = (f" ({tests.grid_size - len(tests)} repeated ones run once)"
+                if tests.grid_size > len(tests) else "")
     print(f"{len(tests)} tests: {pairs} pairs x {len(args.lags)} lags x "
           f"{len(args.bandwidth)} bandwidths x {len(args.sharpening_bandwidth)} sharpening "
           f"bandwidths x {switches}{len(args.transform)} transforms{rules}{placed}{repeated}")
-    if len(todo) != len(unique):
-        print(f"{len(unique) - len(todo)} in the journal, {len(todo)} to run")
+    if len(todo) != len(tests):
+        print(f"{len(tests) - len(todo)} in the journal, {len(todo)} to run")
     cluster = ("; a Dask cluster's time depends on its workers"
                if args.scheduler or args.scheduler_file else "")
-    print(f"estimated time: {_duration(seconds)} on {cores} cores of this machine{cluster}")
+    print(f"estimated time: {_estimated(seconds)} on {cores} cores of this machine{cluster}")
     return 0
+
+
+def _estimated(seconds: float) -> str:
+    from .progress import _duration
+    return f"{seconds:.1f} s" if seconds < 9.95 else _duration(seconds)
 
 
 def _fail(parser, error, status: int = FAILED) -> int:

@@ -26,19 +26,27 @@ _IMPLIED = {"missing": "refuse", "window": None}
 
 def plan_outline(tests) -> dict[str, list]:
     """The distinct values of each setting over ``tests``, as JSON values in sorted order."""
-    values: dict[str, set] = {name: set() for name in _SETTINGS}
+    values: dict[str, dict] = {name: {} for name in _SETTINGS}
     for test in tests:
-        fields = dict(cause=test.cause, effect=test.effect, conditioning=list(test.conditioning),
-                      lags=[test.lag_cause, test.lag_effect, list(test.lag_conditioning)],
+        fields = dict(cause=test.cause, effect=test.effect, conditioning=test.conditioning,
+                      lags=(test.lag_cause, test.lag_effect, test.lag_conditioning),
                       transform=test.transform, bandwidth=test.bandwidth,
                       sharpening_bandwidth=test.sharpening_bandwidth,
                       sharpening=test.sharpening,
                       variance_lags=test.variance_lags, surrogates=test.surrogates,
                       neighbours=test.neighbours, seed=test.seed, missing=test.missing,
-                      window=None if test.window is None else list(test.window))
+                      window=test.window)
         for name, value in fields.items():
-            values[name].add(json.dumps(value))
-    return {name: [json.loads(text) for text in sorted(texts)] for name, texts in values.items()}
+            # Each distinct value is written as JSON once (1, 1.0 and True stay apart).
+            values[name].setdefault(_typed(value), value)
+    return {name: [json.loads(text) for text in sorted({json.dumps(v) for v in found.values()})]
+            for name, found in values.items()}
+
+
+def _typed(value):
+    if isinstance(value, (tuple, list)):
+        return tuple(_typed(item) for item in value)
+    return type(value), value
 
 
 def header(table, tests) -> dict:
@@ -167,10 +175,19 @@ class JournalWriter:
             self._file.close()
             raise
         self._synced = time.monotonic()
+        self._waiting: list[str] = []
 
-    def record(self, key: str, row: dict) -> None:
-        self._file.write((json.dumps({"key": key, "row": row}, ensure_ascii=False) + "\n")
-                         .encode())
+    def record(self, key: str, row: dict, flush: bool = True) -> None:
+        """Appends the line of a finished test; ``flush``: hand it to the system now (else
+        with the next ``flush``, as one write for a group of tests)."""
+        self._waiting.append(json.dumps({"key": key, "row": row}, ensure_ascii=False) + "\n")
+        if flush:
+            self.flush()
+
+    def flush(self) -> None:
+        if self._waiting:
+            self._file.write("".join(self._waiting).encode())
+            self._waiting.clear()
         self._file.flush()
         now = time.monotonic()
         if now - self._synced >= _SYNC_INTERVAL:
@@ -179,7 +196,7 @@ class JournalWriter:
 
     def close(self) -> None:
         if not self._file.closed:
-            self._file.flush()
+            self.flush()
             os.fsync(self._file.fileno())
             self._file.close()  # and with it the lock
 
