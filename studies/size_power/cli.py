@@ -43,6 +43,11 @@ def _list(convert, what: str, allow_none: bool = False):
     return parse
 
 
+def _size_count(text: str) -> tuple[int, int]:
+    N, R = text.split(":")
+    return int(N), int(R)
+
+
 def _process_name(text: str) -> str:
     processes.process(text)
     return text
@@ -87,6 +92,22 @@ def _add_settings(p: argparse.ArgumentParser) -> None:
                         f"{d.permutation_replications}; 0: none)")
     g.add_argument("--permutation-max-n", type=whole_number(0), default=d.permutation_max_n,
                    metavar="N", help=f"only at N up to this (default: {d.permutation_max_n})")
+    g.add_argument("--permutation-all-max-n", type=whole_number(0),
+                   default=d.permutation_all_max_n, metavar="N",
+                   help="every replication gets them at N up to this (default: "
+                        f"{d.permutation_all_max_n}; 0: never)")
+    g.add_argument("--permutation-large-processes", type=_process_list(allow_none=True),
+                   default=d.permutation_large_processes, metavar="P,...",
+                   help="processes whose first replications also get them at the large sizes, "
+                        f"or none (default: {','.join(d.permutation_large_processes)})")
+    g.add_argument("--permutation-large-sizes", type=_list(int, "whole numbers", allow_none=True),
+                   default=d.permutation_large_sizes, metavar="N,...",
+                   help="those sizes (default: "
+                        f"{','.join(map(str, d.permutation_large_sizes))})")
+    g.add_argument("--permutation-transforms", type=_list(str, "transforms", allow_none=True),
+                   default=d.permutation_transforms, metavar="T,...",
+                   help="the transforms that get them (default: "
+                        f"{','.join(d.permutation_transforms)})")
     g.add_argument("--surrogates", type=whole_number(1), default=d.surrogates, metavar="B",
                    help=f"surrogates per permutation test (default: {d.surrogates})")
     g.add_argument("--neighbours", type=whole_number(1), default=d.neighbours, metavar="K",
@@ -102,6 +123,26 @@ def _add_settings(p: argparse.ArgumentParser) -> None:
                    default=d.bandwidth_factors, metavar="F,...",
                    help="the bandwidths F N^r in place of the default 2.4 N^r (default: "
                         f"{','.join(map(str, d.bandwidth_factors))})")
+    g.add_argument("--sharpening-processes", type=_process_list(allow_none=True),
+                   default=d.sharpening_processes, metavar="P,...",
+                   help="processes that also run without the data sharpening, or none "
+                        f"(default: {','.join(d.sharpening_processes)})")
+    g.add_argument("--sharpening-sizes", type=_list(int, "whole numbers", allow_none=True),
+                   default=d.sharpening_sizes, metavar="N,...",
+                   help=f"at these N (default: {','.join(map(str, d.sharpening_sizes))})")
+    g.add_argument("--panel-permutation-sizes",
+                   type=_list(int, "whole numbers", allow_none=True),
+                   default=d.panel_permutation_sizes, metavar="N,...",
+                   help="permutation p-values also for the other bandwidths and without "
+                        "sharpening at these N, where the replication has them, or none "
+                        f"(default: {','.join(map(str, d.panel_permutation_sizes))})")
+    g.add_argument("--panel-permutation-replications", type=whole_number(0), metavar="R",
+                   help="on the first R of those replications only (default: all)")
+    g.add_argument("--permutation-replications-at", type=_list(_size_count, "N:R pairs",
+                                                                allow_none=True),
+                   default=d.permutation_replications_at, metavar="N:R,...",
+                   help="R replications with permutation p-values at N, in place of the rules "
+                        "above (default: none)")
     g.add_argument("--seed", type=whole_number(0), default=d.seed, metavar="S",
                    help=f"the study's seed, from which each replication's derives (default: "
                         f"{d.seed})")
@@ -113,10 +154,17 @@ def _settings(args) -> design.Settings:
         alternative_replications=args.alternative_replications, transforms=args.transforms,
         permutation_processes=args.permutation_processes,
         permutation_replications=args.permutation_replications,
-        permutation_max_n=args.permutation_max_n, surrogates=args.surrogates,
+        permutation_max_n=args.permutation_max_n,
+        permutation_all_max_n=args.permutation_all_max_n,
+        permutation_large_processes=args.permutation_large_processes,
+        permutation_large_sizes=args.permutation_large_sizes,
+        permutation_transforms=args.permutation_transforms, surrogates=args.surrogates,
         neighbours=args.neighbours, bandwidth_processes=args.bandwidth_processes,
         bandwidth_sizes=args.bandwidth_sizes, bandwidth_factors=args.bandwidth_factors,
-        seed=args.seed)
+        sharpening_processes=args.sharpening_processes, sharpening_sizes=args.sharpening_sizes,
+        panel_permutation_sizes=args.panel_permutation_sizes,
+        panel_permutation_replications=args.panel_permutation_replications,
+        permutation_replications_at=args.permutation_replications_at, seed=args.seed)
 
 
 def build_parser() -> argparse.ArgumentParser:
