@@ -17,15 +17,16 @@ from . import design, processes
 DESCRIPTION = """\
 The size and power study of the test: replications of data-generating processes under true
 nulls and under alternatives, each tested by the nonparametric test (asymptotic p-values of
-T2 and HJ in both transforms; permutation p-values and other bandwidths where the settings
-say) and by the linear conditional Granger F-test on the same series. Runs through the batch
+T2 and HJ in both transforms; permutation p-values, other bandwidths and the test without
+data sharpening where the settings say) and by the linear conditional Granger F-test on the
+same series. Runs through the batch
 runner of nlgc: on every local core, or on a Dask cluster with --scheduler.
 
 commands:
   run        run (or with --resume continue) the study into a folder: replications.csv,
-             summary.csv and the two plots
+             summary.csv and the figures
   rerun      recompute one replication's row alone, from its seed
-  summarise  rebuild summary.csv and the plots from replications.csv
+  summarise  rebuild summary.csv and the figures from replications.csv
   tables     print the summary's tables in Markdown, as the README shows them"""
 
 
@@ -325,6 +326,9 @@ def _summarise(out: str) -> int:
     write_summary(summary, os.path.join(out, SUMMARY_FILE))
     plots.plot_rejection_rates(summary, os.path.join(out, "rejection_at_5pc.png"))
     plots.plot_pvalue_distributions(replications, os.path.join(out, "pvalue_distributions.png"))
+    figure = os.path.join(out, "sharpening.png")
+    if not plots.plot_sharpening(summary, figure) and os.path.exists(figure):
+        os.unlink(figure)  # an earlier study's, in the folder being rebuilt
     return 0
 
 

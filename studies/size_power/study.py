@@ -5,7 +5,8 @@
     journals/NAME.journal   the batch journal of the cell in progress
     replications.csv    every replication's row, cells in order
     summary.csv         rejection rates with their Monte Carlo standard errors
-    rejection_at_5pc.png, pvalue_distributions.png
+    rejection_at_5pc.png, pvalue_distributions.png, sharpening.png (where the test also ran
+                        without the data sharpening)
     timing.json         wall and CPU time of each session that worked on the study
 
 A cell's rows are written once all its tests are done, and its journal removed; an
