@@ -66,10 +66,19 @@ def plot_rejection_rates(summary, path: str) -> None:
         ax.minorticks_off()
         ax.set_ylim(-0.02, 1.02)
         ax.set_title(_title(name), fontsize=10)
-        ax.set_xlabel("N")
-        ax.set_ylabel("rejection rate at 5 %")
         ax.grid(alpha=0.3)
+    _label_outer(axes, "N", "rejection rate at 5 %")
     _finish(plt, figure, handles, path)
+
+
+def _label_outer(axes, xlabel: str, ylabel: str) -> None:
+    """Axis labels on the left column and under the lowest panel of each column only."""
+    columns = min(4, len(axes))
+    for i, ax in enumerate(axes):
+        if i % columns == 0:
+            ax.set_ylabel(ylabel)
+        if i + columns >= len(axes):
+            ax.set_xlabel(xlabel)
 
 
 def _finish(plt, figure, handles, path: str) -> None:
@@ -119,10 +128,10 @@ def plot_pvalue_distributions(replications, path: str) -> int:
         ax.set_xlim(0, 1)
         ax.set_ylim(0, 1)
         ax.set_aspect("equal")
-        ax.set_title(f"{_title(name)}, N = {N}", fontsize=10)
-        ax.set_xlabel("p")
-        ax.set_ylabel("share of p-values <= p")
+        ax.set_title(_title(name), fontsize=10)
         ax.grid(alpha=0.3)
+    _label_outer(axes, "p", "share of p-values <= p")
+    figure.suptitle(f"N = {N}", fontsize=11)
     _finish(plt, figure, handles, path)
     return N
 

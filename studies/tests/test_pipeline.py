@@ -67,7 +67,7 @@ def test_the_study_writes_its_files(small_study):
     for s in summary:
         in_panel = s["pvalue"].startswith("perm_") and s["pvalue"].endswith(panels)
         assert s["replications"] == str(PANEL_PERMUTATION if in_panel else 40), s["pvalue"]
-    for name in ("rejection_at_5pc.png", "pvalue_distributions.png"):
+    for name in ("rejection_at_5pc.png", "pvalue_distributions.png", "sharpening.png"):
         with open(small_study / name, "rb") as f:
             assert f.read(8) == b"\x89PNG\r\n\x1a\n"
     timing = json.loads((small_study / "timing.json").read_text())["sessions"]
