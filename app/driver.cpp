@@ -13,7 +13,6 @@
 #include "report.h"
 #include "result_file.h"
 #include "result_name.h"
-#include "run_setup.h"
 #include "series_check.h"
 #include "series_file.h"
 
@@ -40,10 +39,10 @@ int fail(const Console& io, const std::string& message) {
   return 1;
 }
 
-// Every input series as read, with room for Ndat values, zeroed.
+// Every input series as read, with room for kMaxValues values, zeroed.
 struct SeriesStorage {
   explicit SeriesStorage(int series) {
-    for (int s = 0; s < series; ++s) values[s].assign(Ndat, 0.0);
+    for (int s = 0; s < series; ++s) values[s].assign(kMaxValues, 0.0);
   }
   std::vector<double> values[kMaxSeries];
   FileIdentity files[kMaxSeries];  // the files read, which the result must not replace
@@ -69,7 +68,7 @@ int read_one_series(const Console& io, int s, SeriesStorage& store, char* name, 
                          kLabels[s], kNameBytes - 1));
   }
 
-  const SeriesRead r = read_series(name, store.values[s].data(), Ndat);
+  const SeriesRead r = read_series(name, store.values[s].data(), kMaxValues);
   switch (r.status) {
     case SeriesStatus::ok:
       break;
@@ -83,7 +82,8 @@ int read_one_series(const Console& io, int s, SeriesStorage& store, char* name, 
                   format("Error: value %d (line %lld) of file %s is not a number. Exiting...\n",
                          r.position, static_cast<long long>(r.line), name));
     case SeriesStatus::too_many:
-      return fail(io, format("Error: more than %d values in file %s. Exiting...\n", Ndat, name));
+      return fail(io, format("Error: more than %d values in file %s. Exiting...\n", kMaxValues,
+                             name));
   }
 
   store.files[s] = r.file;
@@ -124,12 +124,11 @@ struct WriteFailed {};
 // the standardisation cannot handle, and once of every pair of series that hold the same
 // values. The library finds the conditions in the values the run will use (the first n of
 // every series and, of the effect, also values 1 .. N-1 as the lead); `cause` is X or Y.
-void warn_of_inputs(const Console& io, const FourRuns& input, int cause,
+void warn_of_inputs(const Console& io, const FourTests& input, int cause,
                     const char (&names)[kMaxSeries][kNameBytes], bool (&warned)[kMaxSeries]) {
   const Series x = cause == X ? input.x : input.y;
   const Series y = cause == X ? input.y : input.x;
-  const std::vector<Series> conditioning(input.conditioning.begin(), input.conditioning.end());
-  const Diagnostics d = check_inputs(x, y, conditioning);
+  const Diagnostics d = check_inputs(x, y, input.conditioning);
   // The library lists the roles (cause, effect, conditioning ...); the warnings come in the
   // order X, Y, Q, U.
   auto series_of_role = [&](int role) { return role < 2 && cause == Y ? 1 - role : role; };
@@ -147,18 +146,9 @@ void warn_of_inputs(const Console& io, const FourRuns& input, int cause,
 // The two directions, X on Y and then Y on X, each run standardised and then ranked, with
 // their hypothesis and result lines. Returns false as soon as the result file fails to take a
 // line.
-bool run_four_tests(const Console& io, const Program& program, const CoreOps& core,
-                    const SeriesStorage& store, const char (&names)[kMaxSeries][kNameBytes],
-                    int N, const RunSetup& setup, ResultFile& file) {
-  const int series = 2 + program.conditioning;
-  FourRuns input{};
-  input.x = Series(store.values[X].data(), static_cast<std::size_t>(N));
-  input.y = Series(store.values[Y].data(), static_cast<std::size_t>(N));
-  for (int s = Q; s < series; ++s)
-    input.conditioning.emplace_back(store.values[s].data(), static_cast<std::size_t>(N));
-  input.EPS = setup.EPS;
-  input.eps2 = setup.eps2;
-  input.K = setup.K;
+bool run_four_tests(const Console& io, const Program& program, const TestRunner& runner,
+                    const FourTests& input, const char (&names)[kMaxSeries][kNameBytes],
+                    ResultFile& file) {
   const char* u_name = program.conditioning == 2 ? names[U] : nullptr;
   bool warned[kMaxSeries] = {};
   bool variance_warned[2] = {};
@@ -171,9 +161,10 @@ bool run_four_tests(const Console& io, const Program& program, const CoreOps& co
     if (!report(io, file, hypothesis_line(cause_name, effect_name, names[Q], u_name, run % 2 == 1)))
       throw WriteFailed{};
   };
-  auto after = [&](int, const RunResults& r) {
+  auto after = [&](int, const Result& r) {
     if (!report(io, file, result_line(r))) throw WriteFailed{};
-    const bool unreliable[2] = {r.T2_variance_unreliable, r.HJ_variance_unreliable};
+    const bool unreliable[2] = {r.diagnostics.T2_variance_unreliable,
+                                r.diagnostics.HJ_variance_unreliable};
     for (int statistic = 0; statistic < 2; ++statistic) {
       if (!unreliable[statistic] || variance_warned[statistic]) continue;
       std::fputs(variance_warning(statistic == 0 ? "T2" : "HJ").c_str(), io.err);
@@ -181,14 +172,30 @@ bool run_four_tests(const Console& io, const Program& program, const CoreOps& co
     }
   };
   try {
-    core.four_runs(input, before, after);
+    runner.run_four_tests(input, before, after);
   } catch (const WriteFailed&) {
     return false;
   }
   return true;
 }
 
-int run_program(const Console& io, const Program& program, const CoreOps& core) {
+// The four tests of the series as read, with the library's defaults for N values.
+FourTests four_tests(const Program& program, const SeriesStorage& store, int N) {
+  const int series = 2 + program.conditioning;
+  FourTests input;
+  input.x = Series(store.values[X].data(), static_cast<std::size_t>(N));
+  input.y = Series(store.values[Y].data(), static_cast<std::size_t>(N));
+  for (int s = Q; s < series; ++s)
+    input.conditioning.emplace_back(store.values[s].data(), static_cast<std::size_t>(N));
+  const Bandwidths bandwidths =
+      default_bandwidths(N, coordinates(input.options.lags, program.conditioning));
+  input.options.bandwidth = bandwidths.test;
+  input.options.sharpening_bandwidth = bandwidths.sharpening;
+  input.options.variance_lags = default_variance_lags(N);
+  return input;
+}
+
+int run_program(const Console& io, const Program& program, const TestRunner& runner) {
   const int series = 2 + program.conditioning;
   SeriesStorage store(series);
   char names[kMaxSeries][kNameBytes] = {};
@@ -196,7 +203,7 @@ int run_program(const Console& io, const Program& program, const CoreOps& core) 
   for (int s = 0; s < series; ++s)
     if (const int status = read_one_series(io, s, store, names[s], &N)) return status;
 
-  const RunSetup setup = run_setup(N, program.rate_EPS, program.rate_eps2);
+  const FourTests input = four_tests(program, store, N);
 
   char result_name[kNameBytes];
   if (!build_result_name(names[X], names[Y], result_name))
@@ -210,7 +217,7 @@ int run_program(const Console& io, const Program& program, const CoreOps& core) 
   ResultFile file;
   if (!file.open(result_name)) return fail(io, kCannotWrite);
 
-  const std::string epsilon = format("epsilon=%f\n", setup.EPS);
+  const std::string epsilon = format("epsilon=%f\n", input.options.bandwidth);
   if (!file.write(format("file 1: %s\n", names[X])) ||
       !file.write(format("file 2: %s\n", names[Y])) ||
       !file.write(format("series length: %d\n", N)) || !file.write(epsilon))
@@ -218,7 +225,7 @@ int run_program(const Console& io, const Program& program, const CoreOps& core) 
   std::fputs(epsilon.c_str(), io.err);
   if (!file.write(epsilon)) return cannot_write(io, file);
 
-  if (!run_four_tests(io, program, core, store, names, N, setup, file))
+  if (!run_four_tests(io, program, runner, input, names, file))
     return cannot_write(io, file);
   if (!file.finish()) return cannot_write(io, file);
   return 0;
@@ -226,9 +233,9 @@ int run_program(const Console& io, const Program& program, const CoreOps& core) 
 
 }  // namespace
 
-int drive(const Program& program, const CoreOps& core, const Console& io) {
+int drive(const Program& program, const TestRunner& runner, const Console& io) {
   try {
-    return run_program(io, program, core);
+    return run_program(io, program, runner);
   } catch (const std::bad_alloc&) {
     // The series storage or a run's work arrays; any result file opened by then has been
     // removed on the way out.

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -30,10 +31,19 @@ std::string hypothesis_line(const char* cause, const char* effect, const char* q
                 cause, effect, q, u, unif);
 }
 
-std::string result_line(const RunResults& r) {
+// The programs' own tail, kept so that their report does not change: it rounds to 0 from z
+// near 8.3 on, where the library's 0.5 erfc(z / sqrt 2) still holds the tail. The constant
+// is the double nearest to sqrt(2); the argument is divided by it.
+double programs_p_value(double z) {
+  constexpr double kSqrt2 = 1.4142135623730951;
+  if (z > 0) return 0.5 - 0.5 * std::erf(z / kSqrt2);
+  return 0.5 * std::erf(-z / kSqrt2) + 0.5;  // z <= 0, and NaN
+}
+
+std::string result_line(const Result& r) {
   // The label is the same in both programs; the integer is the lag.
-  return format("lX=lY=lQ=%d, p_T2=%1.6f T_T2=%1.6f, p_HJ=%1.6f T_HJ=%1.6f\n", Mmax, r.p_T2,
-                r.T2_TVAL, r.p_HJ, r.HJ_TVAL);
+  return format("lX=lY=lQ=%d, p_T2=%1.6f T_T2=%1.6f, p_HJ=%1.6f T_HJ=%1.6f\n", kLag,
+                programs_p_value(r.T2_z), r.T2_z, programs_p_value(r.HJ_z), r.HJ_z);
 }
 
 }  // namespace nlgc

@@ -13,7 +13,10 @@ namespace nlgc {
 // (".x_y.out.12345.tmp" for "x_y.out"), which finish() renames over the result name. Until
 // then an older result of that name stays as it was: an error, SIGINT, SIGTERM or SIGHUP
 // removes the temporary file, and only SIGKILL, which no program can catch, leaves it behind.
-// A symbolic link at the result name is replaced by the report, never followed.
+// A symbolic link at the result name is followed: the file it leads to is replaced in the same
+// way, beside itself, and the link stays. A character device or a FIFO there (/dev/null, a
+// named pipe) is written into directly, with no temporary file and no rename; opening a FIFO
+// waits for its reader, as a shell's redirection does.
 class ResultFile {
  public:
   ~ResultFile();
@@ -30,11 +33,13 @@ class ResultFile {
   bool finish();
 
   const char* name() const { return name_.c_str(); }
+  // Empty when the report goes straight into a device or FIFO.
   const char* temporary_name() const { return temporary_.c_str(); }
 
  private:
   std::FILE* file_ = nullptr;
   std::string name_;
+  std::string target_;  // name_ with its symbolic links followed
   std::string temporary_;
   std::unique_ptr<RemoveOnInterrupt> on_interrupt_;
 };

@@ -8,13 +8,20 @@
 // the parallel column (default: every thread the process may use); NAME forces one of the
 // implementations of nlgc/testing.hpp (default: the fastest that runs here). Every test must
 // give the same bits on one thread and on T; the program says so and fails otherwise.
+//
+// Then, on one thread and side by side (alternating runs), the 4-wide and the 8-wide vector
+// exp's loops where this machine runs both: each loop's rate against the rate of its own exp
+// alone, and the 8-wide rate against the 4-wide one.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
 #include "api_timing.h"
+#include "exp_rate.h"
 #include "load_average.h"
 #include "nlgc/testing.hpp"
 
@@ -34,6 +41,54 @@ const Configuration kConfigurations[] = {
     {"lags 2 2, 2 conditioning, lags 2 1", 2, {2, 2, {2, 1}}},
 };
 constexpr int kNlgc = 1;  // the row the rates are set against
+
+// The first of the names that runs here, or "".
+std::string first_running(std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (nlgc::testing::runs_here(name)) return name;
+  return "";
+}
+
+// The 4-wide and the 8-wide vector exp's loops on one thread, alternating, best of `repeat`.
+// Returns false if a test's bits differ between them.
+bool side_by_side(const nlgc_bench::Sample& sample, int repeat) {
+  const std::string four = first_running({"avx2_vexp_fused", "avx2_vexp_unfused"});
+  const std::string eight = first_running({"avx512_vexp_fused", "avx512_vexp_unfused"});
+  if (four.empty() || eight.empty()) {
+    std::printf("\nno side-by-side table: this machine does not run %s\n",
+                four.empty() ? "the 4-wide vector exp" : "the 8-wide (AVX-512) vector exp");
+    return true;
+  }
+  const double exp4 = nlgc_bench::exp_rate(four, repeat + 2);
+  const double exp8 = nlgc_bench::exp_rate(eight, repeat + 2);
+  std::printf("\none thread, side by side: %s against %s; load average %s\n", four.c_str(),
+              eight.c_str(), nlgc_bench::load_average().c_str());
+  std::printf("exp alone (1e9 per second): 4-wide %.3f, 8-wide %.3f, ratio %.2fx\n", exp4, exp8,
+              exp8 / exp4);
+  std::printf("  %2s  %-36s %8s %8s  %8s %8s  %9s\n", "d", "configuration", "4-wide", "/ exp",
+              "8-wide", "/ exp", "8w / 4w");
+  bool identical = true;
+  for (const Configuration& c : kConfigurations) {
+    nlgc_bench::Timed best4, best8;
+    for (int r = 0; r < repeat; ++r) {
+      nlgc::testing::force_implementation(four);
+      const nlgc_bench::Timed t4 = nlgc_bench::time_test(sample, c, 1, 1);
+      nlgc::testing::force_implementation(eight);
+      const nlgc_bench::Timed t8 = nlgc_bench::time_test(sample, c, 1, 1);
+      if (r == 0 || t4.seconds < best4.seconds) best4 = t4;
+      if (r == 0 || t8.seconds < best8.seconds) best8 = t8;
+    }
+    const double values = nlgc_bench::kernel_values(best4.result.n);
+    const double rate4 = values / best4.seconds / 1e9, rate8 = values / best8.seconds / 1e9;
+    const bool same = nlgc_bench::same_bits(best4.result, best8.result);
+    identical = identical && same;
+    std::printf("  %2d  %-36s %8.3f %7.2fx  %8.3f %7.2fx  %8.2fx%s\n",
+                nlgc_bench::coordinates(c), c.label, rate4, rate4 / exp4, rate8, rate8 / exp8,
+                rate8 / rate4, same ? "" : "  DIFFERENT BITS");
+  }
+  std::printf("every test %s the same bits with both\n", identical ? "gives" : "does NOT give");
+  return identical;
+}
 
 int usage(const char* program) {
   std::fprintf(stderr,
@@ -116,5 +171,9 @@ int main(int argc, char** argv) {
   }
   std::printf("\nevery test %s the same bits on 1 and on %d threads\n",
               identical ? "gives" : "does NOT give", team);
-  return identical ? 0 : 1;
+
+  const std::string in_force = nlgc::testing::implementation_in_force();
+  const bool same_wide = side_by_side(sample, repeat);
+  nlgc::testing::force_implementation(in_force);
+  return identical && same_wide ? 0 : 1;
 }

@@ -1,5 +1,5 @@
 // Fuzzes the whole dialogue of both programs up to the header (names, series files, counts,
-// result name, result file), through the driver. The core is a stand-in that computes
+// result name, result file), through the driver. The test runner is a stand-in that computes
 // nothing, so the four runs after the header cost only their warnings and report lines.
 //
 // Input: one byte choosing the program (even: nlgc, odd: nlgc_4vars), then the text typed on
@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "core_ops.h"
 #include "driver.h"
+#include "test_runner.h"
 
 namespace fs = std::filesystem;
 
@@ -35,16 +35,16 @@ void check(bool condition) {
 }
 
 // Announces and ends the four runs with a fixed result, as the library's four runs do.
-void idle_four_runs(const nlgc::FourRuns&, const std::function<void(int)>& before,
-                    const std::function<void(int, const nlgc::RunResults&)>& after) {
+void idle_four_tests(const nlgc::FourTests&, const std::function<void(int)>& before,
+                     const std::function<void(int, const nlgc::Result&)>& after) {
   for (int run = 0; run < 4; ++run) {
     before(run);
-    after(run, nlgc::RunResults{0.5, 0.0, 0.5, 0.0, false, false});
+    after(run, nlgc::Result{});
   }
 }
-const nlgc::CoreOps kIdleCore{&idle_four_runs};
+const nlgc::TestRunner kIdleRunner{&idle_four_tests};
 
-const nlgc::Program kPrograms[2] = {{1, -0.16666667, -0.14285714}, {2, -0.153846, -0.125}};
+const nlgc::Program kPrograms[2] = {nlgc::kNlgcProgram, nlgc::kNlgc4varsProgram};
 
 fs::path work_dir;
 fs::path start_dir;
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // to the folder it was started in.
   start_dir = fs::current_path();
   fs::current_path(work_dir);
-  const int status = nlgc::drive(program, kIdleCore, nlgc::Console{in, null_out, err});
+  const int status = nlgc::drive(program, kIdleRunner, nlgc::Console{in, null_out, err});
   fs::current_path(start_dir);
   std::fflush(err);
   const std::string message = contents(err);

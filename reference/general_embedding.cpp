@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "general_reference.h"
+#include "reference/general_reference.h"
 
 namespace nlgc_ref::general {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "general_reference.h"
+#include "reference/general_reference.h"
 
 namespace nlgc_ref::general {
 namespace {

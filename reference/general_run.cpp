@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "general_reference.h"
+#include "reference/general_reference.h"
 
 namespace nlgc_ref::general {
 

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "general_reference.h"
+#include "reference/general_reference.h"
 
 namespace nlgc_ref::general {
 

@@ -2,7 +2,7 @@
 // the joint kernel over every coordinate of the run.
 #include <cmath>
 
-#include "general_reference.h"
+#include "reference/general_reference.h"
 
 namespace nlgc_ref::general {
 

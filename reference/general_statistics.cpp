@@ -3,14 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "general_reference.h"
+#include "reference/general_reference.h"
 
 namespace nlgc_ref::general {
 
 double tail(double s) {
   // 1.4142135623730951 is the double nearest to sqrt(2); the argument is divided by it.
-  if (s > 0) return 0.5 - (0.5 * std::erf(s / 1.4142135623730951));
-  return (0.5 * std::erf(-s / 1.4142135623730951)) + 0.5;
+  return 0.5 * std::erfc(s / 1.4142135623730951);
 }
 
 Standardised statistics(Intermediates& s, const std::vector<double>& ohm) {

@@ -1,4 +1,4 @@
-#include "run_setup.h"
+#include "reference/run_setup.h"
 
 #include <cmath>
 

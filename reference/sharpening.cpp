@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "nlgc_ref.h"
+#include "reference/nlgc_ref.h"
 
 namespace nlgc_ref {
 

@@ -1,5 +1,5 @@
 // The reference's own copy of the shared estimation state.
-#include "nlgc_ref.h"
+#include "reference/nlgc_ref.h"
 
 namespace nlgc_ref {
 

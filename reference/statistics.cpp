@@ -2,7 +2,7 @@
 // one-sided normal p-values.
 #include <cmath>
 
-#include "nlgc_ref.h"
+#include "reference/nlgc_ref.h"
 
 namespace nlgc_ref {
 

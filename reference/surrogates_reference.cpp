@@ -1,4 +1,4 @@
-#include "surrogates_reference.h"
+#include "reference/surrogates_reference.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <vector>
 
-#include "nlgc_ref.h"
+#include "reference/nlgc_ref.h"
 
 namespace nlgc_ref {
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "vexp/exp8_select.h"
 #include "vexp/exp_select.h"
 #include "kernels/pair_kernels.h"
 
@@ -18,6 +19,8 @@ constexpr ImplementationInfo kList[] = {
     {Implementation::avx2, "avx2", "avx2,fma"},
     {Implementation::avx2_vexp_unfused, "avx2_vexp_unfused", "avx2,fma"},
     {Implementation::avx2_vexp_fused, "avx2_vexp_fused", "avx2,fma"},
+    {Implementation::avx512_vexp_unfused, "avx512_vexp_unfused", "avx512f,avx512dq,avx512bw,avx512vl"},
+    {Implementation::avx512_vexp_fused, "avx512_vexp_fused", "avx512f,avx512dq,avx512bw,avx512vl"},
 };
 
 bool cpu_has_avx2() {
@@ -72,12 +75,21 @@ bool runs_here(Implementation implementation) {
       return cpu_has_avx2() && vexp::current_exp_path() == vexp::ExpPath::Unfused;
     case Implementation::avx2_vexp_fused:
       return cpu_has_avx2() && vexp::current_exp_path() == vexp::ExpPath::Fused;
+    case Implementation::avx512_vexp_unfused:
+      return vexp::self_checked_exp8_path() == vexp::ExpPath::Unfused;
+    case Implementation::avx512_vexp_fused:
+      return vexp::self_checked_exp8_path() == vexp::ExpPath::Fused;
   }
   return false;
 }
 
 Implementation default_implementation() {
   if (!cpu_has_avx2()) return Implementation::scalar;
+  switch (vexp::self_checked_exp8_path()) {
+    case vexp::ExpPath::Fused: return Implementation::avx512_vexp_fused;
+    case vexp::ExpPath::Unfused: return Implementation::avx512_vexp_unfused;
+    case vexp::ExpPath::Scalar: break;
+  }
   switch (vexp::current_exp_path()) {
     case vexp::ExpPath::Fused: return Implementation::avx2_vexp_fused;
     case vexp::ExpPath::Unfused: return Implementation::avx2_vexp_unfused;
@@ -110,8 +122,12 @@ void record_run(Implementation implementation, int threads) {
 }
 
 const PairKernels& kernels_for(Implementation implementation, const Layout& layout) {
-  if (implementation == Implementation::scalar) return scalar_kernels(layout);
-  return avx2_kernels(implementation, layout);
+  switch (implementation) {
+    case Implementation::scalar: return scalar_kernels(layout);
+    case Implementation::avx512_vexp_unfused:
+    case Implementation::avx512_vexp_fused: return avx512_kernels(implementation, layout);
+    default: return avx2_kernels(implementation, layout);
+  }
 }
 
 }  // namespace nlgc::kernels

@@ -18,6 +18,8 @@ enum class Implementation : int {
   avx2,               // AVX2 arithmetic on four pairs at once, the platform's exp lane by lane
   avx2_vexp_unfused,  // AVX2 and the 4-wide exp in the pattern of the platform's plain exp
   avx2_vexp_fused,    // AVX2 and the 4-wide exp in the pattern of the platform's FMA exp
+  avx512_vexp_unfused,  // AVX-512 on eight pairs at once, the 8-wide exp, plain pattern
+  avx512_vexp_fused,    // AVX-512 on eight pairs at once, the 8-wide exp, FMA pattern
 };
 
 struct ImplementationInfo {
@@ -32,8 +34,9 @@ const char* implementation_name(Implementation implementation);
 // The implementation of that name; false if no implementation has it.
 bool implementation_named(std::string_view name, Implementation& implementation);
 
-// Whether this process can run it: the CPU has the features and, for the vector exp, the
-// start-up self-check found that pattern to be the platform's exp.
+// Whether this process can run it: the CPU has the features (for AVX-512, the operating
+// system also saves its registers) and, for a vector exp, the start-up self-check found its
+// pattern to be the platform's exp.
 bool runs_here(Implementation implementation);
 
 // The fastest one that runs here; the one in force unless another was forced.

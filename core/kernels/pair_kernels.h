@@ -2,8 +2,8 @@
 // one table of function pointers per implementation and shape.
 //
 // The loops are written once, in pair_loops.inc, over a lane type and a shape, and compiled
-// per target: pair_kernels_scalar.cpp (one lane, plain x86-64) and pair_kernels_avx2.cpp
-// (four lanes, AVX2). A test picks one table per call (kernels_for); the thread partition
+// per target: pair_kernels_scalar.cpp (one lane, plain x86-64), pair_kernels_avx2.cpp
+// (four lanes, AVX2) and pair_kernels_avx512.cpp (eight lanes, AVX-512). A test picks one table per call (kernels_for); the thread partition
 // lives in the statistics layer (kernel_sums.cpp).
 //
 // A loop runs over a block of the index whose sums it forms, one lane per index, and over the
@@ -24,7 +24,7 @@
 namespace nlgc::kernels {
 
 // Lanes of the widest implementation; every padded column is a multiple of it long.
-inline constexpr int kMaxLanes = 4;
+inline constexpr int kMaxLanes = 8;
 
 inline int padded_count(int n) { return (n + kMaxLanes - 1) / kMaxLanes * kMaxLanes; }
 
@@ -57,5 +57,6 @@ const PairKernels& kernels_for(Implementation implementation, const Layout& layo
 // Per instruction set, defined in its own file.
 const PairKernels& scalar_kernels(const Layout& layout);
 const PairKernels& avx2_kernels(Implementation implementation, const Layout& layout);
+const PairKernels& avx512_kernels(Implementation implementation, const Layout& layout);
 
 }  // namespace nlgc::kernels

@@ -1,20 +1,17 @@
-// Internal to the core: the threads of one test. A team is made at the start of a call and
-// joined at its end; nothing is shared between calls, so tests on several threads at once do
-// not meet here.
+// Internal to the core: the threads of one call. A team is a handle onto the process's worker
+// pool (thread_pool.h): making one starts no thread once the pool holds enough, and a job
+// borrows idle workers for its blocks only, so calls on several threads at once share the
+// workers.
 //
-// The team starts as many of the requested threads as the system grants: when a thread cannot
-// be created (a process or memory limit) the team goes on with those it has, down to the
-// calling thread alone. Which thread runs a block never changes a result: blocks write only
-// their own entries.
+// The team has as many of the requested threads as the system grants: when a thread cannot be
+// created (a process or memory limit) it goes on with those the pool has, down to the calling
+// thread alone. Which thread runs a block never changes a result: blocks write only their own
+// entries.
 //
 // Thread safety: one team serves one caller at a time; for_each_block is not re-entrant.
 #pragma once
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace nlgc::kernels {
 
@@ -24,39 +21,24 @@ int default_thread_count();
 
 class ThreadTeam {
  public:
-  // threads >= 1: the calling thread and up to threads - 1 others.
+  // threads >= 1: the calling thread and up to threads - 1 workers of the pool.
   explicit ThreadTeam(int threads);
-  ~ThreadTeam();
-  ThreadTeam(const ThreadTeam&) = delete;
-  ThreadTeam& operator=(const ThreadTeam&) = delete;
 
-  int size() const { return static_cast<int>(workers_.size()) + 1; }
+  int size() const { return size_; }
 
   // Runs body(b) for every b in [0, blocks), handed out one at a time in ascending order as
-  // threads become free; the calling thread takes part. Between blocks the calling thread
-  // polls `cancel` (when given); once it returns true no further block starts and the call
-  // returns false after the running ones end. Stores the team's size for this job (at
-  // most one thread per block) in `team` when given. body must not throw.
+  // threads become free, on at most `most` threads (0: the team's size) and at most one per
+  // block; the calling thread takes part, and a job with one thread runs on it alone, without
+  // waking the pool. Between blocks the calling thread polls `cancel` (when given); once it
+  // returns true no further block starts and the call returns false after the running ones
+  // end. Stores the number of threads that ran the job in `team` when given. body must not
+  // throw.
   bool for_each_block(int blocks, const std::function<void(int)>& body,
-                      const std::function<bool()>& cancel = {}, int* team = nullptr);
+                      const std::function<bool()>& cancel = {}, int* team = nullptr,
+                      int most = 0);
 
  private:
-  void work();
-  void run_blocks(bool poll);
-
-  std::vector<std::thread> workers_;
-  std::mutex mutex_;
-  std::condition_variable wake_;   // a new job, or the end
-  std::condition_variable done_;   // a worker finished the job
-  long generation_ = 0;            // counts the jobs
-  bool stopping_ = false;
-  int busy_ = 0;                   // workers still on the current job
-  // The current job.
-  const std::function<void(int)>* body_ = nullptr;
-  const std::function<bool()>* cancel_ = nullptr;
-  int blocks_ = 0;
-  int next_ = 0;                   // the next block to hand out
-  bool cancelled_ = false;
+  int size_ = 1;
 };
 
 }  // namespace nlgc::kernels

@@ -21,14 +21,27 @@ using Column = std::vector<double>;
 
 // Blocks of rows (or columns) handed to the threads. About 32 blocks per thread, so that a
 // thread that starts late or shares its core with other work is evened out and the others
-// wait at the end of a loop for one short block at most; at least 4096 pairs per block, where
-// handing out a block costs about a microsecond; and a multiple of kernels::kMaxLanes, so every block
-// starts on a vector.
+// wait at the end of a loop for one short block at most; at least 4096 pairs per block, so
+// that handing out a block is small beside its work; and a multiple of kernels::kMaxLanes, so
+// every block starts on a vector.
 struct Blocks {
   int size;
   int count;
   int end;  // the last block ends here: n rounded up to the kernels' width
 };
+
+// Pairs of a loop that a thread must get to be worth waking: on fewer, waking a worker and
+// waiting for it at the end cost more than the work it takes over.
+constexpr long long kPairsPerThread = 16384;
+
+}  // namespace
+
+int threads_worth(int n, int team) {
+  const long long pairs = static_cast<long long>(n) * n;
+  return static_cast<int>(std::clamp<long long>(pairs / kPairsPerThread, 1, std::max(team, 1)));
+}
+
+namespace {
 
 Blocks blocks_for(int n, int threads, int width) {
   const int by_balance = n / (32 * threads);
@@ -64,7 +77,8 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
   const double EPS = bandwidth.test;
   const double eps2 = bandwidth.sharpening;
   const kernels::PairKernels& kernels = kernels::kernels_for(implementation, layout);
-  const Blocks blocks = blocks_for(n, team.size(), kernels.width);
+  const int useful = threads_worth(n, team.size());
+  const Blocks blocks = blocks_for(n, useful, kernels.width);
   const std::size_t padded = static_cast<std::size_t>(kernels::padded_count(n));
   int threads = 1;
   auto run = [&](const std::function<void(int begin, int end)>& body) {
@@ -75,7 +89,7 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
           const int begin = b * blocks.size;
           body(begin, std::min(begin + blocks.size, blocks.end));
         },
-        cancel, &size);
+        cancel, &size, useful);
     if (!finished) throw Error(ErrorCode::cancelled, "the test was cancelled");
     threads = std::max(threads, size);
   };

@@ -29,6 +29,10 @@ struct Bandwidth {
   double sharpening;  // eps2; 0: no sharpening, the kernels see the columns as they are
 };
 
+// The threads that a loop over n observations keeps busy enough to be worth waking, at most
+// `team`: 1 for short series, `team` for long ones.
+int threads_worth(int n, int team);
+
 // columns: layout.coords() columns of n values each. Throws Error(cancelled) when `cancel`
 // asks to stop between blocks, std::bad_alloc when a work array cannot be had.
 KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const double*>& columns, int n,

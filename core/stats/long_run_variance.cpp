@@ -7,12 +7,12 @@
 
 namespace nlgc::stats {
 
-// The constant is the double nearest to sqrt(2); the argument is divided by it, not
-// multiplied by its reciprocal, which would differ in the last bit.
+// erfc keeps its relative accuracy far into the upper tail, where 1 - erf rounds to 0. The
+// constant is the double nearest to sqrt(2); the argument is divided by it, not multiplied by
+// its reciprocal, which would differ in the last bit.
 double tail(double s) {
   constexpr double kSqrt2 = 1.4142135623730951;
-  if (s > 0) return 0.5 - 0.5 * std::erf(s / kSqrt2);
-  return 0.5 * std::erf(-s / kSqrt2) + 0.5;  // s <= 0, and NaN
+  return 0.5 * std::erfc(s / kSqrt2);
 }
 
 std::vector<double> bartlett_weights(int K) {

@@ -32,8 +32,8 @@
 #include <cstdint>
 
 #define NLGC_TARGET_AVX2_FMA __attribute__((target("avx2,fma")))
-// The kernel loops need the main path inlined into every step: a call per step costs them a
-// sixth of their time, and GCC stops inlining it on its own once many loops use it.
+// The kernel loops need the main path inlined into every step: a call per step is a large
+// share of their time, and GCC stops inlining it on its own once many loops use it.
 #define NLGC_VEXP_ALWAYS_INLINE __attribute__((always_inline))
 
 namespace nlgc::vexp {
@@ -114,7 +114,7 @@ NLGC_TARGET_AVX2_FMA NLGC_VEXP_ALWAYS_INLINE inline __m256d exp4_main_pattern(__
   // The lanes' k go through memory, and the integer unit forms the row addresses: one store
   // and four 16-byte loads leave the vector units free for the arithmetic (the compiler would
   // otherwise extract the lanes with several vector instructions each). Two 4-wide gathers
-  // measured slower still.
+  // are slower still.
   alignas(32) std::uint64_t lane_k[4];
   _mm256_store_si256(reinterpret_cast<__m256i*>(lane_k), ki);
   __asm__("" : "+m"(lane_k));  // keeps the compiler from turning the loads into extracts
@@ -186,8 +186,8 @@ NLGC_TARGET_AVX2_FMA NLGC_VEXP_ALWAYS_INLINE inline __m256d exp4_exact(__m256d x
 // platform's exp, for arguments ordered lane by lane: x[0] <= x[v] <= x[count - 1] wherever
 // the lane holds no NaN, and a NaN in some x[v] is in x[0] too. Then one test of the two
 // outer vectors tells whether every lane lies on the main path, and on such vectors (nearly
-// all of a kernel loop's) the per-lane range handling of exp4 is skipped: measured 6 % of a
-// kernel pass at n = 2000. Otherwise every vector goes through exp4_exact.
+// all of a kernel loop's) the per-lane range handling of exp4 is skipped. Otherwise every
+// vector goes through exp4_exact.
 template <bool Fused, int Count>
 NLGC_TARGET_AVX2_FMA NLGC_VEXP_ALWAYS_INLINE inline void exp4_ordered(const __m256d* x, __m256d* k) {
   constexpr unsigned kPattern = Fused ? detail::kFuseAll : detail::kFuseNone;

@@ -10,7 +10,7 @@
 //
 // Floating point contract: every result is bit-identical to the straightforward order of
 // operations (each operation rounded on its own, sums over observations in ascending index
-// order, the platform's exp, erf, pow and sqrt), on every instruction set and thread count.
+// order, the platform's exp, erfc, pow and sqrt), on every instruction set and thread count.
 #pragma once
 
 #include <array>

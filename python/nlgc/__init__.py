@@ -6,6 +6,9 @@
     nlgc.test(x, y)                           # the bivariate test
     nlgc.test(x, y, [q, u], lags={"x": 2, "y": 2}, transform="ranks", bandwidth=1.0)
     nlgc.test(x, y, [q], pvalue="permutation")   # adds local-permutation p-values
+    nlgc.test(x, y, [q], pvalue=nlgc.Permutation(surrogates=999, seed=1))
+    r.statistic, r.pvalue                     # T2_z and the p-value of T2 asked for
+    print(r.summary())
     report = nlgc.both_directions(x, y, [q])  # the four runs of the nlgc program
 
 The joint densities of the observations are estimated with a Gaussian product kernel after a
@@ -14,8 +17,8 @@ each is standardised by a long-run standard error into a one-sided p-value. See 
 for every argument and the default bandwidths.
 
 Functions: test, both_directions, surrogate_statistics, summarise_surrogates,
-default_bandwidths, default_variance_lags. Results: TestResult, PermutationResult,
-BothDirections, Lags, Bandwidths.
+default_bandwidths, default_variance_lags. Settings: Permutation. Results: TestResult,
+PermutationResult, BothDirections, Lags, Bandwidths.
 """
 
 __version__ = "0.1.0"
@@ -30,12 +33,14 @@ except ImportError as error:  # pragma: no cover - a source tree without the bui
 from ._both_directions import BothDirections, both_directions
 from ._defaults import Bandwidths, default_bandwidths, default_variance_lags
 from ._one_test import summarise_surrogates, surrogate_statistics, test
+from ._permutation import Permutation
 from ._results import Lags, PermutationResult, TestResult
 
 __all__ = [
     "Bandwidths",
     "BothDirections",
     "Lags",
+    "Permutation",
     "PermutationResult",
     "TestResult",
     "__version__",

@@ -18,6 +18,14 @@ class Lags:
     conditioning: tuple[int, ...]
 
 @dataclass(frozen=True)
+class Permutation:
+    surrogates: int = 199
+    neighbours: int = 5
+    seed: int = 0
+
+PValueArgument = Union[str, Permutation]
+
+@dataclass(frozen=True)
 class PermutationResult:
     surrogates: int
     neighbours: int
@@ -49,7 +57,12 @@ class TestResult:
     p_HJ: float
     permutation: Optional[PermutationResult]
     flags: tuple[str, ...]
+    @property
+    def statistic(self) -> float: ...
+    @property
+    def pvalue(self) -> float: ...
     def as_dict(self) -> dict[str, Any]: ...
+    def summary(self) -> str: ...
 
 @dataclass(frozen=True)
 class BothDirections(Sequence[TestResult]):
@@ -78,10 +91,10 @@ def test(
     sharpening_bandwidth: Optional[float] = None,
     variance_lags: Optional[int] = None,
     threads: Optional[int] = None,
-    pvalue: str = "asymptotic",
-    surrogates: int = 199,
-    neighbours: int = 5,
-    seed: int = 0,
+    pvalue: PValueArgument = "asymptotic",
+    surrogates: Optional[int] = None,
+    neighbours: Optional[int] = None,
+    seed: Optional[int] = None,
     sharpening: bool = True,
 ) -> TestResult: ...
 def both_directions(
@@ -108,20 +121,21 @@ def surrogate_statistics(
     sharpening_bandwidth: Optional[float] = None,
     variance_lags: Optional[int] = None,
     threads: Optional[int] = None,
-    pvalue: str = "asymptotic",
-    surrogates: int = 199,
-    neighbours: int = 5,
-    seed: int = 0,
+    pvalue: PValueArgument = "asymptotic",
+    surrogates: Optional[int] = None,
+    neighbours: Optional[int] = None,
+    seed: Optional[int] = None,
     sharpening: bool = True,
 ) -> tuple[np.ndarray, np.ndarray]: ...
 def summarise_surrogates(
     result: TestResult,
     T2_z: npt.ArrayLike,
     HJ_z: npt.ArrayLike,
+    permutation: Optional[Permutation] = None,
     *,
-    surrogates: int,
-    neighbours: int,
-    seed: int,
+    surrogates: Optional[int] = None,
+    neighbours: Optional[int] = None,
+    seed: Optional[int] = None,
 ) -> PermutationResult: ...
 def default_bandwidths(N: int, d: int) -> Bandwidths: ...
 def default_variance_lags(N: int) -> int: ...

@@ -5,12 +5,9 @@ from __future__ import annotations
 from dataclasses import dataclass
 from typing import TYPE_CHECKING, Any, Iterator, Sequence, overload
 
-from . import _flags, _native
-from ._convert import test_result
-from ._errors import library_call
-from ._options import common_options
+from . import _flags, _native, _options
 from ._report import report_lines
-from ._results import Lags, TestResult
+from ._results import Lags, TestResult, test_result
 from ._series import collect
 
 if TYPE_CHECKING:
@@ -81,17 +78,16 @@ def both_directions(x: Any, y: Any, conditioning: Sequence[Any] = (), *,
     standardising makes two distinct values equal, so runs 1 and 3 can differ from test there.
 
     x, y, conditioning, bandwidth, sharpening_bandwidth, variance_lags, threads, sharpening:
-    as for test
-    (help(nlgc.test)); any number of conditioning series. Degenerate data raise one
+    as for test (help(nlgc.test)); any number of conditioning series. Degenerate data raise one
     RuntimeWarning per series, worded as the programs' warnings. rep.lines(names) gives the
     programs' report lines, rep.to_frame() a pandas DataFrame.
     """
     inputs = collect(x, y, conditioning)
-    options = common_options(bandwidth=bandwidth, sharpening_bandwidth=sharpening_bandwidth,
-                             variance_lags=variance_lags, threads=threads,
-                             sharpening=sharpening)
-    natives = library_call(_native.run_both_directions, inputs.cause, inputs.effect,
-                           inputs.conditioning, options)
+    options = _options.options(bandwidth=bandwidth, sharpening_bandwidth=sharpening_bandwidth,
+                               variance_lags=variance_lags, threads=threads,
+                               sharpening=sharpening)
+    natives = _native.run_both_directions(inputs.cause, inputs.effect, inputs.conditioning,
+                                          options)
     lags = Lags(1, 1, (1,) * len(inputs.conditioning))
     forward = (inputs.cause_label, inputs.effect_label, *inputs.conditioning_labels)
     backward = (inputs.effect_label, inputs.cause_label, *inputs.conditioning_labels)

@@ -5,7 +5,7 @@ from __future__ import annotations
 from typing import NamedTuple
 
 from . import _native
-from ._options import integer
+from ._checks import integer
 
 
 class Bandwidths(NamedTuple):

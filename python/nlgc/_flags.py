@@ -5,25 +5,25 @@ from __future__ import annotations
 import warnings
 from typing import Any, Iterable, Sequence
 
-# The library's flags of one series, by their place in its tuple, with the programs' wording;
-# in the order in which the programs pick the one flaw they warn of.
+# The library's flags of one series, with the programs' wording, in the order in which the
+# programs pick the one flaw they warn of.
 _SERIES_FLAGS = (
-    ("not_finite", 0, "holds an inf or nan value"),
-    ("too_large", 2, "has values too large for double precision to take their variance"),
-    ("no_variance", 1, "has no variance that double precision can resolve"),
+    ("not_finite", "holds an inf or nan value"),
+    ("too_large", "has values too large for double precision to take their variance"),
+    ("no_variance", "has no variance that double precision can resolve"),
 )
-_SERIES_WORDING = {name: wording for name, _, wording in _SERIES_FLAGS}
+_SERIES_WORDING = dict(_SERIES_FLAGS)
 _UNRELIABLE = ("T2_variance_unreliable", "HJ_variance_unreliable")
 
 
-def flags_of(native: dict[str, Any], labels: Sequence[str]) -> tuple[str, ...]:
-    """The flags of one result from the extension's fields; labels: the cause's, the effect's,
-    then the conditioning series'."""
+def flags_of(diagnostics: Any, labels: Sequence[str]) -> tuple[str, ...]:
+    """The flags of one result from the library's diagnostics; labels: the cause's, the
+    effect's, then the conditioning series'."""
     flags = []
-    for label, series in zip(labels, native["series_flags"]):
-        flags += [f"{name}:{label}" for name, place, _ in _SERIES_FLAGS if series[place]]
-    flags += [f"identical:{labels[a]},{labels[b]}" for a, b in native["identical"]]
-    flags += [name for name in _UNRELIABLE if native[name]]
+    for label, series in zip(labels, diagnostics.series):
+        flags += [f"{name}:{label}" for name, _ in _SERIES_FLAGS if getattr(series, name)]
+    flags += [f"identical:{labels[a]},{labels[b]}" for a, b in diagnostics.identical]
+    flags += [name for name in _UNRELIABLE if getattr(diagnostics, name)]
     return tuple(flags)
 
 

@@ -2,15 +2,14 @@
 
 from __future__ import annotations
 
-from typing import Any, Sequence
+from typing import Any, Optional, Sequence, Union
 
 import numpy as np
 
-from . import _flags, _native
-from ._convert import test_result
-from ._errors import library_call
-from ._options import integer, permutation_options, pvalue_of, test_options
-from ._results import PermutationResult, TestResult, native_fields, permutation_from
+from . import _flags, _native, _options
+from ._checks import integer
+from ._permutation import Permutation, as_native, permutation_of
+from ._results import PermutationResult, TestResult, computed_fields, permutation_result, test_result
 from ._series import as_series, collect
 
 _ARGUMENTS = """
@@ -27,8 +26,9 @@ _ARGUMENTS = """
         each conditioning series, and the lead y[t+1]. A test uses n = N - L observations,
         L the largest lag.
     transform: how each coordinate column (a window of n values) is prepared: "standardise"
-        ((value - mean) / sd, the programs' first runs), "ranks" (uniform scores: rank / n
-        times 3.464101615, ties ranked by position) or "none" (the values as given).
+        (or "standardize": (value - mean) / sd, the programs' first runs), "ranks" (uniform
+        scores: rank / n times 3.464101615, ties ranked by position) or "none" (the values as
+        given).
     bandwidth: the kernel bandwidth epsilon of the test, a positive number. None: the default
         rule epsilon = 2.4 * N**r with r = -2 / (d + 8), where d is the number of coordinates of
         an observation: lags["x"] + lags["y"] + 1 + the sum of the conditioning lags (so 3 for
@@ -48,43 +48,37 @@ _ARGUMENTS = """
 
 _PERMUTATION_ARGUMENTS = """
     pvalue: "asymptotic" (the default: the one-sided p-values of the standard normal
-        distribution) or "permutation", which adds local-permutation p-values in
-        result.permutation (the asymptotic ones are always there). The surrogates exchange the
-        cause block of every observation among its nearest neighbours in the conditioning space
-        (the effect's lags and the conditioning series' coordinates) and run the same test on
-        each surrogate; use them when the cause co-moves with the conditioning series, where the
-        asymptotic p-values reject too often.
-    surrogates: B, the number of surrogates (default 199); the p-value is (1 + the number of
-        surrogates whose standardised statistic is at least the observed one) / (B + 1).
-        Each costs about as much as the test itself.
-    neighbours: k, the neighbours among which the cause is exchanged, the observation itself
-        included (default 5; 1 <= k <= n).
-    seed: an int from 0 to 2**64 - 1; the same seed gives the same surrogates and p-values on
-        every machine and thread count.
+        distribution), or nlgc.Permutation(surrogates=199, neighbours=5, seed=0), which adds
+        local-permutation p-values in result.permutation (the asymptotic ones are always
+        there); "permutation" is Permutation() with its defaults. help(nlgc.Permutation)
+        explains the surrogates and their settings.
+    surrogates, neighbours, seed: with pvalue="permutation", the same as
+        pvalue=nlgc.Permutation(surrogates=..., neighbours=..., seed=...) (those left out take
+        Permutation's defaults); not allowed beside a Permutation, ignored with "asymptotic".
 """
+
+PValue = Union[str, Permutation]
 
 
 def test(x: Any, y: Any, conditioning: Sequence[Any] = (), *, lags: Any = 1,
-         transform: str = "standardise", bandwidth: float | None = None,
-         sharpening_bandwidth: float | None = None, variance_lags: int | None = None,
-         threads: int | None = None, pvalue: str = "asymptotic", surrogates: int = 199,
-         neighbours: int = 5, seed: int = 0, sharpening: bool = True) -> TestResult:
+         transform: str = "standardise", bandwidth: Optional[float] = None,
+         sharpening_bandwidth: Optional[float] = None, variance_lags: Optional[int] = None,
+         threads: Optional[int] = None, pvalue: PValue = "asymptotic",
+         surrogates: Optional[int] = None, neighbours: Optional[int] = None,
+         seed: Optional[int] = None, sharpening: bool = True) -> TestResult:
     """Tests the null hypothesis that x does not Granger-cause y given the conditioning series:
     that x's present (and, with lags, past) values add nothing to the prediction of y's next
     value once those of y and of the conditioning series are known.
     """
     inputs = collect(x, y, conditioning)
-    options, lag_values = test_options(
-        len(inputs.conditioning), lags=lags, transform=transform, bandwidth=bandwidth,
+    transform = _options.transform_of(transform)
+    lag_values = _options.lags_of(lags, len(inputs.conditioning))
+    options = _options.options(
+        transform=transform, lags=lag_values, bandwidth=bandwidth,
         sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags, threads=threads,
-        sharpening=sharpening)
-    if pvalue_of(pvalue):
-        options.update(permutation_options(surrogates=surrogates, neighbours=neighbours,
-                                           seed=seed))
-    native = library_call(_native.run_test, inputs.cause, inputs.effect, inputs.conditioning,
-                          options)
-    labels = (inputs.cause_label, inputs.effect_label, *inputs.conditioning_labels)
-    result = test_result(native, labels, transform, lag_values)
+        sharpening=sharpening, permutation=permutation_of(pvalue, surrogates, neighbours, seed))
+    native = _native.run_test(inputs.cause, inputs.effect, inputs.conditioning, options)
+    result = test_result(native, inputs.labels, transform, lag_values)
     _flags.warn([result.flags], stacklevel=2)
     return result
 
@@ -93,7 +87,8 @@ test.__doc__ += """
     Returns a TestResult: the standardised statistics T2_z and HJ_z and their p-values p_T2 and
     p_HJ (small p-values are evidence that x Granger-causes y), with n, d, the bandwidths, K,
     and flags for degenerate data, which also raise a RuntimeWarning (as the programs warn);
-    the result still comes back.
+    the result still comes back. result.statistic and result.pvalue are those of T2 (the
+    permutation p-value when pvalue asks for one); print(result.summary()) shows it all.
 
     Arguments:""" + _ARGUMENTS + _PERMUTATION_ARGUMENTS + """
     Raises ValueError for arguments the test cannot use (series of different lengths, too few
@@ -106,30 +101,32 @@ test.__test__ = False  # type: ignore[attr-defined]  # not a test case for pytes
 
 def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, first: int,
                          count: int, lags: Any = 1, transform: str = "standardise",
-                         bandwidth: float | None = None,
-                         sharpening_bandwidth: float | None = None,
-                         variance_lags: int | None = None, threads: int | None = None,
-                         pvalue: str = "asymptotic", surrogates: int = 199,
-                         neighbours: int = 5, seed: int = 0,
+                         bandwidth: Optional[float] = None,
+                         sharpening_bandwidth: Optional[float] = None,
+                         variance_lags: Optional[int] = None, threads: Optional[int] = None,
+                         pvalue: PValue = "asymptotic", surrogates: Optional[int] = None,
+                         neighbours: Optional[int] = None, seed: Optional[int] = None,
                          sharpening: bool = True) -> tuple[np.ndarray, np.ndarray]:
     """The standardised T2 and HJ of the permutation surrogates first, ..., first + count - 1 of
     test(x, y, conditioning, ...) with the same arguments, as two float64 arrays: for spreading
     the surrogates of one test over processes or machines. Surrogate b depends only on the seed
     and b, so the pieces may be computed anywhere, in any order; join them in surrogate order
-    and pass them to summarise_surrogates. pvalue and surrogates are accepted, so that the
-    arguments of test can be passed on, and otherwise ignored.
+    and pass them to summarise_surrogates. The surrogates' neighbours and seed are those of
+    pvalue (a Permutation; with "asymptotic" or "permutation", of the keywords neighbours and
+    seed, else Permutation's defaults); the number of surrogates is ignored, so that the
+    arguments of test can be passed on.
     """
     inputs = collect(x, y, conditioning)
-    pvalue_of(pvalue)
-    options, _ = test_options(
-        len(inputs.conditioning), lags=lags, transform=transform, bandwidth=bandwidth,
-        sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags, threads=threads,
-        sharpening=sharpening)
-    options.update(permutation_options(surrogates=surrogates, neighbours=neighbours, seed=seed,
-                                       with_surrogates=False))
-    return library_call(_native.surrogate_statistics, inputs.cause, inputs.effect,
-                        inputs.conditioning, options, integer(first, "first"),
-                        integer(count, "count"))
+    transform = _options.transform_of(transform)
+    settings = permutation_of(pvalue if isinstance(pvalue, Permutation) else "permutation",
+                              surrogates, neighbours, seed)
+    options = _options.options(
+        transform=transform, lags=_options.lags_of(lags, len(inputs.conditioning)),
+        bandwidth=bandwidth, sharpening_bandwidth=sharpening_bandwidth,
+        variance_lags=variance_lags, threads=threads, sharpening=sharpening,
+        permutation=settings)
+    return _native.surrogate_statistics(inputs.cause, inputs.effect, inputs.conditioning,
+                                        options, integer(first, "first"), integer(count, "count"))
 
 
 surrogate_statistics.__doc__ += """
@@ -137,23 +134,28 @@ surrogate_statistics.__doc__ += """
     test:""" + _ARGUMENTS + _PERMUTATION_ARGUMENTS
 
 
-def summarise_surrogates(result: TestResult, T2_z: Any, HJ_z: Any, *, surrogates: int,
-                         neighbours: int, seed: int) -> PermutationResult:
+def summarise_surrogates(result: TestResult, T2_z: Any, HJ_z: Any,
+                         permutation: Optional[Permutation] = None, *,
+                         surrogates: Optional[int] = None, neighbours: Optional[int] = None,
+                         seed: Optional[int] = None) -> PermutationResult:
     """The permutation p-values of a test from all of its surrogates' standardised statistics.
 
     result: the test without surrogates (test(..., pvalue="asymptotic")); T2_z, HJ_z: the
-    standardised T2 and HJ of surrogates 0 .. surrogates - 1 in order, e.g. the pieces of
-    surrogate_statistics joined with numpy.concatenate; surrogates, neighbours, seed: B, k and
-    the seed they were made with. Gives the same bits as test(..., pvalue="permutation") with
-    those arguments; dataclasses.replace(result, permutation=summary) makes the full result.
+    standardised T2 and HJ of surrogates 0 .. B - 1 in order, e.g. the pieces of
+    surrogate_statistics joined with numpy.concatenate; permutation: the Permutation they were
+    made with, or its fields as the keywords surrogates, neighbours and seed (those left out
+    take Permutation's defaults). Gives the same bits as test(..., pvalue=permutation);
+    dataclasses.replace(result, permutation=summary) makes the full result.
     """
     T2_z, HJ_z = as_series(T2_z, "T2_z"), as_series(HJ_z, "HJ_z")
-    surrogates = integer(surrogates, "surrogates")
-    if not len(T2_z) == len(HJ_z) == surrogates:
+    if not (permutation is None or isinstance(permutation, Permutation)):
+        raise TypeError(
+            f"permutation must be an nlgc.Permutation or None, not {type(permutation).__name__}")
+    settings = permutation_of(permutation or "permutation", surrogates, neighbours, seed)
+    if not len(T2_z) == len(HJ_z) == settings.surrogates:
         raise ValueError(
-            f"T2_z and HJ_z must hold one value per surrogate ({surrogates}), not "
+            f"T2_z and HJ_z must hold one value per surrogate ({settings.surrogates}), not "
             f"{len(T2_z)} and {len(HJ_z)}")
-    options = permutation_options(surrogates=surrogates, neighbours=neighbours, seed=seed)
-    summary = library_call(_native.summarise_surrogates, native_fields(result), T2_z, HJ_z,
-                           **options)
-    return permutation_from(summary)
+    observed = computed_fields(result, _native.Result())
+    native = _native.summarise_surrogates(observed, T2_z, HJ_z, as_native(settings))
+    return permutation_result(native)

@@ -1,49 +1,41 @@
-"""The keyword arguments of the public functions, checked and put into the extension's form.
+"""The keyword arguments of the public functions as the library's Options.
 
-The library reads a zero bandwidth, sharpening bandwidth, variance_lags or number of surrogates
-as "use the default" (or "none"); here None asks for the default, so a zero given by the caller
-is refused before the library sees it, in the library's words. Every other value goes to the
-library, which refuses what it cannot use with its own message.
+Each argument is checked here once, for its type; its value is the library's to judge, and a
+value it refuses comes back as a ValueError that names the argument as the caller passed it.
+The exceptions are the module's own conventions: None asks for a default where the library
+reads a zero as "use the default", so a zero given by the caller is refused here; and every
+conditioning series has its lag in the result, so a lag list must hold one per series.
 """
 
 from __future__ import annotations
 
 import numbers
-from typing import Any, Mapping
+from typing import Any, Mapping, Optional
 
 import numpy as np
 
+from . import _native
+from ._checks import integer, real
+from ._permutation import Permutation, as_native
 from ._results import Lags
 
-TRANSFORMS = ("standardise", "ranks", "none")
-PVALUES = ("asymptotic", "permutation")
+# The library's transforms by the names of its enum, and the US spelling of the first.
+_TRANSFORMS = {name: value for name, value in _native.Transform.__members__.items()}
+_TRANSFORMS["standardize"] = _native.Transform.standardise
 _LAG_KEYS = ("x", "y", "conditioning")
-_INT_LIMIT = 2**31  # the library's counts are C ints
 
 
-def integer(value: Any, name: str) -> int:
-    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
-        raise TypeError(f"{name} must be an int, not {type(value).__name__}")
-    value = int(value)
-    if not -_INT_LIMIT <= value < _INT_LIMIT:
-        raise ValueError(f"{name} is out of range: {value}")
-    return value
+def transform_of(transform: Any) -> str:
+    """The transform's name as results give it ("standardize" is "standardise")."""
+    if not isinstance(transform, str) or transform not in _TRANSFORMS:
+        raise ValueError(
+            f"transform must be 'standardise', 'ranks' or 'none', not {transform!r}")
+    return _TRANSFORMS[transform].name
 
 
-def _nonzero_count(value: Any, name: str, requirement: str) -> int:
-    value = integer(value, name)
+def _not_zero(value: Any, message: str) -> None:
     if value == 0:
-        raise ValueError(f"{name}: 0; {requirement}")
-    return value
-
-
-def _bandwidth(value: Any, name: str) -> float:
-    if isinstance(value, bool) or not isinstance(value, numbers.Real):
-        raise TypeError(f"{name} must be a number or None, not {type(value).__name__}")
-    value = float(value)
-    if value == 0.0:
-        raise ValueError(f"{name}: 0 is not a positive finite number")
-    return value
+        raise ValueError(message)
 
 
 def lags_of(lags: Any, conditioning_series: int) -> Lags:
@@ -81,65 +73,30 @@ def lags_of(lags: Any, conditioning_series: int) -> Lags:
     return Lags(lag, lag, (lag,) * conditioning_series)
 
 
-def common_options(*, bandwidth: Any, sharpening_bandwidth: Any, variance_lags: Any,
-                   threads: Any, sharpening: Any = True) -> dict[str, Any]:
-    """The options that every entry point takes, for the extension."""
-    options: dict[str, Any] = {}
+def options(*, bandwidth: Any, sharpening_bandwidth: Any, variance_lags: Any, threads: Any,
+            sharpening: Any = True, transform: str = "standardise", lags: Optional[Lags] = None,
+            permutation: Optional[Permutation] = None) -> _native.Options:
+    """The library's options; transform as transform_of gives it, lags and permutation checked
+    values (None: lag 1 everywhere, no surrogates)."""
+    settings: dict[str, Any] = {"transform": _TRANSFORMS[transform]}
     if not isinstance(sharpening, (bool, np.bool_)):
         raise TypeError(f"sharpening must be True or False, not {type(sharpening).__name__}")
-    if not sharpening:
-        options["sharpening"] = False
+    settings["sharpening"] = bool(sharpening)
+    if lags is not None:
+        settings["lags"] = _native.Lags(x=lags.x, y=lags.y, conditioning=list(lags.conditioning))
     if bandwidth is not None:
-        options["bandwidth"] = _bandwidth(bandwidth, "bandwidth")
+        settings["bandwidth"] = real(bandwidth, "bandwidth")
+        _not_zero(bandwidth, "bandwidth: 0 is not a positive finite number")
     if sharpening_bandwidth is not None:
-        options["sharpening_bandwidth"] = _bandwidth(sharpening_bandwidth, "sharpening_bandwidth")
+        settings["sharpening_bandwidth"] = real(sharpening_bandwidth, "sharpening_bandwidth")
+        _not_zero(sharpening_bandwidth,
+                  "sharpening_bandwidth: 0 is not a positive finite number")
     if variance_lags is not None:
-        options["variance_lags"] = _nonzero_count(
-            variance_lags, "variance_lags",
-            "it must be at least 1 and below the number of observations")
+        settings["variance_lags"] = integer(variance_lags, "variance_lags")
+        _not_zero(variance_lags, "variance_lags: 0; it must be at least 1 and below the "
+                  "number of observations")
     if threads is not None:
-        options["threads"] = integer(threads, "threads")
-    return options
-
-
-def test_options(conditioning_series: int, *, lags: Any, transform: Any, bandwidth: Any,
-                 sharpening_bandwidth: Any, variance_lags: Any, threads: Any,
-                 sharpening: Any = True) -> tuple[dict[str, Any], Lags]:
-    """The options of one test, for the extension, and its lags."""
-    if transform not in TRANSFORMS:
-        raise ValueError(
-            f"transform must be 'standardise', 'ranks' or 'none', not {transform!r}")
-    lag_values = lags_of(lags, conditioning_series)
-    options = common_options(bandwidth=bandwidth, sharpening_bandwidth=sharpening_bandwidth,
-                             variance_lags=variance_lags, threads=threads,
-                             sharpening=sharpening)
-    options.update(transform=transform, lag_cause=lag_values.x, lag_effect=lag_values.y,
-                   lag_conditioning=list(lag_values.conditioning))
-    return options, lag_values
-
-
-def permutation_options(*, surrogates: Any, neighbours: Any, seed: Any,
-                        with_surrogates: bool = True) -> dict[str, Any]:
-    """The surrogates' options, for the extension (without their number when the caller
-    chooses the surrogates itself)."""
-    options = {"neighbours": integer(neighbours, "neighbours"), "seed": seed_of(seed)}
-    if with_surrogates:
-        options["surrogates"] = _nonzero_count(surrogates, "surrogates",
-                                               "at least 1 surrogate is needed")
-    return options
-
-
-def seed_of(seed: Any) -> int:
-    if isinstance(seed, bool) or not isinstance(seed, numbers.Integral):
-        raise TypeError(f"seed must be an int, not {type(seed).__name__}")
-    if not 0 <= int(seed) < 2**64:
-        raise ValueError(f"seed must be an int from 0 to 2**64 - 1, not {int(seed)}")
-    return int(seed)
-
-
-def pvalue_of(pvalue: Any) -> bool:
-    """Whether the permutation p-values are asked for."""
-    if pvalue not in PVALUES:
-        raise ValueError(f"pvalue must be 'asymptotic' or 'permutation', not {pvalue!r}")
-    return pvalue == "permutation"
-
+        settings["threads"] = integer(threads, "threads")
+    if permutation is not None:
+        settings["permutation"] = as_native(permutation)
+    return _native.Options(**settings)

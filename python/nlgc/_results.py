@@ -1,9 +1,12 @@
-"""The values that the tests return: immutable, with the fields of the library's result."""
+"""The values that the tests return: immutable, with the fields of the library's result
+under the names that its binding gives them, so that they are filled field by field."""
 
 from __future__ import annotations
 
 from dataclasses import dataclass, fields
-from typing import Any, Optional
+from typing import Any, Optional, Sequence
+
+from ._flags import flags_of
 
 
 @dataclass(frozen=True)
@@ -50,7 +53,10 @@ class TestResult:
     variance_lags: K, the lags of the long-run variances.
     T2, T2_z, p_T2: the statistic T2, standardised, and its one-sided asymptotic p-value.
     HJ, HJ_z, p_HJ: the same for HJ (HJ is its numerator).
-    permutation: None, or the surrogate p-values (pvalue="permutation").
+    permutation: None, or the surrogate p-values (pvalue="permutation" or
+        pvalue=nlgc.Permutation(...)).
+    statistic, pvalue (properties, not fields): T2_z, and the p-value of T2 that the call asked
+        for: permutation.p_T2 with surrogates, else p_T2. summary(): the result as a text table.
     flags: degenerate data that make the numbers meaningless; empty for ordinary data.
         "not_finite:<label>", "no_variance:<label>", "too_large:<label>" (of a series);
         "identical:<a>,<b>" (two series hold the
@@ -96,6 +102,23 @@ class TestResult:
                 row[field.name] = value
         return row
 
+    @property
+    def statistic(self) -> float:
+        """T2_z, the standardised T2 (as scipy's results name the statistic of the p-value)."""
+        return self.T2_z
+
+    @property
+    def pvalue(self) -> float:
+        """The p-value of T2 that the call asked for: the permutation p-value when surrogates
+        ran (permutation.p_T2), else the asymptotic one (p_T2)."""
+        return self.p_T2 if self.permutation is None else self.permutation.p_T2
+
+    def summary(self) -> str:
+        """The result as a text table in the manner of statsmodels' summaries: the hypothesis,
+        the settings, both statistics with their p-values, and notes for any flags."""
+        from ._summary import summary_text
+        return summary_text(self)
+
     def __repr__(self) -> str:
         given = f" given {', '.join(self.conditioning)}" if self.conditioning else ""
         text = (f"TestResult({self.cause} -> {self.effect}{given}, {self.transform}, "
@@ -110,17 +133,28 @@ class TestResult:
         return text + ")"
 
 
-def permutation_from(fields_: dict[str, Any]) -> PermutationResult:
-    """A PermutationResult from the extension's dict."""
-    return PermutationResult(
-        surrogates=fields_["surrogates"], neighbours=fields_["neighbours"], seed=fields_["seed"],
-        p_T2=fields_["T2_p"], p_HJ=fields_["HJ_p"], T2_mean=fields_["T2_mean"],
-        T2_sd=fields_["T2_sd"], HJ_mean=fields_["HJ_mean"], HJ_sd=fields_["HJ_sd"])
+# The fields of TestResult that the library computes, by the names of its binding.
+_COMPUTED = ("n", "d", "bandwidth", "sharpening_bandwidth", "variance_lags", "T2", "T2_z",
+             "p_T2", "HJ", "HJ_z", "p_HJ")
 
 
-def native_fields(result: TestResult) -> dict[str, Any]:
-    """The scalar fields of a result in the extension's names (for summarise_surrogates)."""
-    return {"n": result.n, "d": result.d, "bandwidth": result.bandwidth,
-            "sharpening_bandwidth": result.sharpening_bandwidth,
-            "variance_lags": result.variance_lags, "T2": result.T2, "T2_z": result.T2_z,
-            "T2_p": result.p_T2, "HJ": result.HJ, "HJ_z": result.HJ_z, "HJ_p": result.p_HJ}
+def permutation_result(native: Any) -> PermutationResult:
+    """A PermutationResult from the library's."""
+    return PermutationResult(**{f.name: getattr(native, f.name) for f in fields(PermutationResult)})
+
+
+def test_result(native: Any, labels: Sequence[str], transform: str, lags: Lags) -> TestResult:
+    """A TestResult from the library's; labels: the cause's, the effect's, then the
+    conditioning series'."""
+    return TestResult(
+        cause=labels[0], effect=labels[1], conditioning=tuple(labels[2:]), transform=transform,
+        lags=lags, **{name: getattr(native, name) for name in _COMPUTED},
+        permutation=None if native.permutation is None else permutation_result(native.permutation),
+        flags=flags_of(native.diagnostics, labels))
+
+
+def computed_fields(result: TestResult, into: Any) -> Any:
+    """into (a library Result) with the statistics of result."""
+    for name in _COMPUTED:
+        setattr(into, name, getattr(result, name))
+    return into

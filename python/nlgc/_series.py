@@ -67,6 +67,11 @@ class Inputs:
     effect_label: str
     conditioning_labels: tuple[str, ...]
 
+    @property
+    def labels(self) -> tuple[str, ...]:
+        """The cause's, the effect's, then the conditioning series' labels."""
+        return (self.cause_label, self.effect_label, *self.conditioning_labels)
+
 
 def _conditioning_items(conditioning: Any) -> list[tuple[Any, str]]:
     """The conditioning argument as (series, default label) pairs."""

@@ -1,6 +1,8 @@
 #include "call.h"
 
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "nlgc/error.hpp"
 
@@ -8,7 +10,47 @@ namespace py = pybind11;
 
 namespace nlgc_python {
 
-void raise_as_python(std::exception_ptr failure) {
+namespace {
+
+// The package's names of the library's arguments where they differ (nlgc::Error::argument()
+// spells them as the library does).
+std::string python_argument(const std::string& argument) {
+  if (argument == "cause") return "x";
+  if (argument == "effect") return "y";
+  if (argument == "lags.cause") return "lags['x']";
+  if (argument == "lags.effect") return "lags['y']";
+  if (argument == "lags.conditioning") return "lags['conditioning']";
+  if (argument == "permutation.surrogates") return "surrogates";
+  if (argument == "permutation.neighbours") return "neighbours";
+  return argument;
+}
+
+std::string indexed(std::string name, int index) {
+  return index < 0 ? name : name + "[" + std::to_string(index) + "]";
+}
+
+// The library's message is "<its name of the argument>: <what is wrong>"; the package's puts
+// its own name before what is wrong. A length mismatch is worded from the lengths, since the
+// library's words name the cause by its role.
+std::string python_message(const nlgc::Error& error, const SeriesSet* series) {
+  const std::string name = indexed(python_argument(error.argument()), error.index());
+  const auto index = static_cast<std::size_t>(error.index());
+  if (error.code() == nlgc::ErrorCode::length_mismatch && series != nullptr &&
+      (error.index() < 0 || index < series->conditioning().size())) {
+    const nlgc::Series refused =
+        error.index() < 0 ? series->effect() : series->conditioning()[index];
+    return name + ": " + std::to_string(refused.size()) + " values, but x has " +
+           std::to_string(series->cause().size());
+  }
+  const std::string library_name = indexed(error.argument(), error.index()) + ": ";
+  const std::string_view message = error.what();
+  if (error.argument().empty() || !message.starts_with(library_name)) return std::string(message);
+  return name + ": " + std::string(message.substr(library_name.size()));
+}
+
+}  // namespace
+
+void raise_as_python(std::exception_ptr failure, const SeriesSet* series) {
   try {
     std::rethrow_exception(failure);
   } catch (const nlgc::Error& error) {
@@ -21,7 +63,7 @@ void raise_as_python(std::exception_ptr failure) {
         PyErr_SetString(PyExc_MemoryError, error.what());
         break;
       default:
-        PyErr_SetString(PyExc_ValueError, error.what());
+        PyErr_SetString(PyExc_ValueError, python_message(error, series).c_str());
         break;
     }
     throw py::error_already_set();

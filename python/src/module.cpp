@@ -1,5 +1,5 @@
-// nlgc._native: the library's entry points for the nlgc package, which checks and converts the
-// arguments and wraps the results. Every test runs with the GIL released.
+// nlgc._native: the library's types and entry points for the nlgc package, which checks the
+// arguments' types and labels the results. Every test runs with the GIL released.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -11,36 +11,42 @@
 
 #include "call.h"
 #include "nlgc/nlgc.hpp"
-#include "options.h"
-#include "results.h"
 #include "series.h"
+#include "signal_check.h"
+#include "types.h"
 
 namespace py = pybind11;
 using namespace nlgc_python;
 
 namespace {
 
-py::dict run_test(py::handle cause, py::handle effect, const py::list& conditioning,
-                  const py::dict& keywords) {
-  const SeriesSet series(cause, effect, conditioning);
-  const nlgc::Options options = options_from(keywords);
-  const nlgc::Result result = without_gil([&] {
-    return nlgc::run_test(series.cause(), series.effect(), series.conditioning(), options);
-  });
-  return result_fields(result);
+nlgc::Options cancellable(nlgc::Options options) {
+  options.cancel = python_signal_check();
+  return options;
 }
 
-py::list run_both_directions(py::handle x, py::handle y, const py::list& conditioning,
-                             const py::dict& keywords) {
+nlgc::Result run_test(py::handle cause, py::handle effect, const py::list& conditioning,
+                      const nlgc::Options& options) {
+  const SeriesSet series(cause, effect, conditioning);
+  const nlgc::Options run = cancellable(options);
+  return without_gil(
+      [&] {
+        return nlgc::run_test(series.cause(), series.effect(), series.conditioning(), run);
+      },
+      &series);
+}
+
+std::array<nlgc::Result, 4> run_both_directions(py::handle x, py::handle y,
+                                                const py::list& conditioning,
+                                                const nlgc::Options& options) {
   const SeriesSet series(x, y, conditioning);
-  const nlgc::Options options = options_from(keywords);
-  const std::array<nlgc::Result, 4> results = without_gil([&] {
-    return nlgc::run_both_directions(series.cause(), series.effect(), series.conditioning(),
-                                     options);
-  });
-  py::list runs;
-  for (const nlgc::Result& r : results) runs.append(result_fields(r));
-  return runs;
+  const nlgc::Options run = cancellable(options);
+  return without_gil(
+      [&] {
+        return nlgc::run_both_directions(series.cause(), series.effect(), series.conditioning(),
+                                         run);
+      },
+      &series);
 }
 
 py::array_t<double> to_array(const std::vector<double>& values) {
@@ -50,13 +56,15 @@ py::array_t<double> to_array(const std::vector<double>& values) {
 }
 
 py::tuple surrogate_statistics(py::handle cause, py::handle effect, const py::list& conditioning,
-                               const py::dict& keywords, int first, int count) {
+                               const nlgc::Options& options, int first, int count) {
   const SeriesSet series(cause, effect, conditioning);
-  const nlgc::Options options = options_from(keywords);
-  const nlgc::SurrogateStatistics statistics = without_gil([&] {
-    return nlgc::surrogate_statistics(series.cause(), series.effect(), series.conditioning(),
-                                      options, first, count);
-  });
+  const nlgc::Options run = cancellable(options);
+  const nlgc::SurrogateStatistics statistics = without_gil(
+      [&] {
+        return nlgc::surrogate_statistics(series.cause(), series.effect(), series.conditioning(),
+                                          run, first, count);
+      },
+      &series);
   return py::make_tuple(to_array(statistics.T2_z), to_array(statistics.HJ_z));
 }
 
@@ -64,21 +72,14 @@ std::vector<double> to_vector(const py::array_t<double, py::array::c_style>& arr
   return std::vector<double>(array.data(), array.data() + array.size());
 }
 
-py::dict summarise_surrogates(const py::dict& observed,
-                              const py::array_t<double, py::array::c_style>& T2_z,
-                              const py::array_t<double, py::array::c_style>& HJ_z,
-                              int surrogates, int neighbours, std::uint64_t seed) {
-  const nlgc::Result result = result_from(observed);
+nlgc::PermutationResult summarise_surrogates(const nlgc::Result& observed,
+                                             const py::array_t<double, py::array::c_style>& T2_z,
+                                             const py::array_t<double, py::array::c_style>& HJ_z,
+                                             const nlgc::Permutation& permutation) {
   nlgc::SurrogateStatistics all;
   all.T2_z = to_vector(T2_z);
   all.HJ_z = to_vector(HJ_z);
-  nlgc::Permutation permutation;
-  permutation.surrogates = surrogates;
-  permutation.neighbours = neighbours;
-  permutation.seed = seed;
-  const nlgc::PermutationResult summary =
-      without_gil([&] { return nlgc::summarise_surrogates(result, all, permutation); });
-  return permutation_fields(summary);
+  return without_gil([&] { return nlgc::summarise_surrogates(observed, all, permutation); });
 }
 
 py::tuple default_bandwidths(int N, int d) {
@@ -105,7 +106,9 @@ py::list series_addresses(py::handle cause, py::handle effect, const py::list& c
 }  // namespace
 
 PYBIND11_MODULE(_native, m) {
-  m.doc() = "The nlgc library's entry points; use the nlgc package, which checks the arguments.";
+  m.doc() = "The nlgc library's types and entry points; use the nlgc package, which checks the "
+            "arguments.";
+  bind_types(m);
   m.def("run_test", &run_test, py::arg("cause"), py::arg("effect"), py::arg("conditioning"),
         py::arg("options"));
   m.def("run_both_directions", &run_both_directions, py::arg("x"), py::arg("y"),
@@ -113,7 +116,7 @@ PYBIND11_MODULE(_native, m) {
   m.def("surrogate_statistics", &surrogate_statistics, py::arg("cause"), py::arg("effect"),
         py::arg("conditioning"), py::arg("options"), py::arg("first"), py::arg("count"));
   m.def("summarise_surrogates", &summarise_surrogates, py::arg("observed"), py::arg("T2_z"),
-        py::arg("HJ_z"), py::arg("surrogates"), py::arg("neighbours"), py::arg("seed"));
+        py::arg("HJ_z"), py::arg("permutation"));
   m.def("default_bandwidths", &default_bandwidths, py::arg("N"), py::arg("d"));
   m.def("default_variance_lags", &default_variance_lags, py::arg("N"));
   m.def("series_addresses", &series_addresses, py::arg("cause"), py::arg("effect"),

@@ -1,6 +1,8 @@
-"""The surrogates in pieces, as a cluster would compute them, give the bits of one call."""
+"""The surrogate settings as one value, and the surrogates in pieces, as a cluster would
+compute them, giving the bits of one call."""
 
 import dataclasses
+import pickle
 
 import numpy as np
 import pytest
@@ -12,18 +14,52 @@ from conftest import random_series
 pytestmark = pytest.mark.filterwarnings("error")
 
 X, Y, Q = random_series(seed=21, count=3, N=150)
-OPTIONS = dict(lags={"y": 2}, transform="ranks", surrogates=11, neighbours=4, seed=99)
+SETTINGS = nlgc.Permutation(surrogates=11, neighbours=4, seed=99)
+OPTIONS = dict(lags={"y": 2}, transform="ranks")
 
 
 def test_pieces_of_surrogates_summarise_to_the_whole_test():
-    whole = nlgc.test(X, Y, [Q], pvalue="permutation", **OPTIONS)
-    pieces = [nlgc.surrogate_statistics(X, Y, [Q], first=first, count=count, **OPTIONS)
+    whole = nlgc.test(X, Y, [Q], pvalue=SETTINGS, **OPTIONS)
+    pieces = [nlgc.surrogate_statistics(X, Y, [Q], first=first, count=count, pvalue=SETTINGS,
+                                        **OPTIONS)
               for first, count in ((0, 4), (4, 0), (4, 7))]
     T2_z = np.concatenate([piece[0] for piece in pieces])
     HJ_z = np.concatenate([piece[1] for piece in pieces])
     observed = nlgc.test(X, Y, [Q], **OPTIONS)
-    summary = nlgc.summarise_surrogates(observed, T2_z, HJ_z, surrogates=11, neighbours=4,
-                                        seed=99)
+    summary = nlgc.summarise_surrogates(observed, T2_z, HJ_z, SETTINGS)
     assert dataclasses.replace(observed, permutation=summary) == whole
     assert summary.surrogates == 11 and summary.neighbours == 4 and summary.seed == 99
     assert (T2_z >= whole.T2_z).sum() + 1 == round(summary.p_T2 * 12)
+
+
+def test_the_keywords_and_the_shorthand_mean_the_same_settings():
+    # The keywords that the batch runner passes: surrogates only with "permutation".
+    keywords = dict(surrogates=11, neighbours=4, seed=99)
+    assert nlgc.test(X, Y, [Q], pvalue="permutation", **keywords, **OPTIONS) == nlgc.test(
+        X, Y, [Q], pvalue=SETTINGS, **OPTIONS)
+    assert nlgc.test(X, Y, pvalue="permutation", seed=3).permutation == nlgc.test(
+        X, Y, pvalue=nlgc.Permutation(seed=3)).permutation
+    pieces = nlgc.surrogate_statistics(X, Y, [Q], first=2, count=3, neighbours=4, seed=99,
+                                       **OPTIONS)
+    assert all(np.array_equal(a, b) for a, b in zip(pieces, nlgc.surrogate_statistics(
+        X, Y, [Q], first=2, count=3, pvalue=SETTINGS, **OPTIONS)))
+    assert nlgc.summarise_surrogates(nlgc.test(X, Y), *pieces, **keywords | {"surrogates": 3}) \
+        == nlgc.summarise_surrogates(nlgc.test(X, Y), *pieces, nlgc.Permutation(3, 4, 99))
+
+
+def test_settings_are_plain_immutable_values():
+    assert nlgc.Permutation() == nlgc.Permutation(surrogates=199, neighbours=5, seed=0)
+    settings = nlgc.Permutation(np.int64(9), np.uint8(3), np.uint64(2**64 - 1))
+    assert [type(v) for v in dataclasses.astuple(settings)] == [int, int, int]
+    assert pickle.loads(pickle.dumps(settings)) == settings
+    assert repr(settings) == "Permutation(surrogates=9, neighbours=3, seed=18446744073709551615)"
+    with pytest.raises(dataclasses.FrozenInstanceError):
+        settings.seed = 1
+
+
+def test_statistic_and_pvalue_are_those_of_T2_that_the_call_asked_for():
+    asymptotic = nlgc.test(X, Y, [Q])
+    assert (asymptotic.statistic, asymptotic.pvalue) == (asymptotic.T2_z, asymptotic.p_T2)
+    permuted = nlgc.test(X, Y, [Q], pvalue=SETTINGS)
+    assert (permuted.statistic, permuted.pvalue) == (permuted.T2_z, permuted.permutation.p_T2)
+    assert permuted.pvalue != permuted.p_T2

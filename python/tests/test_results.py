@@ -54,10 +54,40 @@ def test_as_dict_is_flat_and_to_frame_has_one_row_per_run():
     assert list(frame["cause"]) == ["x", "x", "y", "y"]
 
 
+def test_standardize_is_the_same_transform():
+    r = nlgc.test(X, Y, [Q], transform="standardize")
+    assert r == nlgc.test(X, Y, [Q]) and r.transform == "standardise"
+
+
+def test_summary_shows_the_hypothesis_the_settings_and_both_statistics():
+    plain = nlgc.test(pd.Series(X, name="oil"), Y, [Q], lags={"x": 2}).summary()
+    assert "Null hypothesis:      oil does not Granger-cause y given q1\n" in plain
+    assert "Lags:                 oil 2, y 1, q1 1\n" in plain
+    rows = [line.split() for line in plain.splitlines() if line[:2] in ("T2", "HJ")]
+    r = nlgc.test(X, Y, [Q], lags={"x": 2})
+    assert rows == [["T2", f"{r.T2:.4g}", f"{r.T2_z:.4g}", f"{r.p_T2:.4g}"],
+                    ["HJ", f"{r.HJ:.4g}", f"{r.HJ_z:.4g}", f"{r.p_HJ:.4g}"]]
+    assert "permutation" not in plain.lower()
+    assert max(len(line) for line in plain.splitlines()) <= 78
+
+    permuted = nlgc.test(X, Y, [Q], pvalue=nlgc.Permutation(surrogates=9, seed=4))
+    text = permuted.summary()
+    assert f"{permuted.permutation.p_T2:.4g}" == [
+        line.split() for line in text.splitlines() if line.startswith("T2")][0][-1]
+    assert "Permutation p-values of 9 surrogates, 5 neighbours, seed 4." in text
+
+
+def test_summary_notes_the_flags_in_the_warnings_words():
+    with pytest.warns(RuntimeWarning):
+        text = nlgc.test(X, Y, [X.copy()]).summary()
+    assert ("series x and q1 hold identical values; results that involve both are not "
+            "meaningful.") in text
+
+
 PUBLIC_FUNCTIONS = [nlgc.test, nlgc.both_directions, nlgc.surrogate_statistics,
                     nlgc.summarise_surrogates, nlgc.default_bandwidths,
                     nlgc.default_variance_lags, nlgc.BothDirections.lines,
-                    nlgc.BothDirections.to_frame, nlgc.TestResult.as_dict]
+                    nlgc.BothDirections.to_frame, nlgc.TestResult.as_dict, nlgc.Permutation]
 
 
 @pytest.mark.parametrize("function", PUBLIC_FUNCTIONS, ids=lambda f: f.__qualname__)

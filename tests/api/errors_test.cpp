@@ -191,6 +191,8 @@ TEST(ArgumentErrors, SurrogatePiecesAndCancellation) {
   nlgc::Options cancelled;
   cancelled.threads = 1;
   cancelled.cancel = [] { return true; };
+  nlgc::Options cancelled_on_every_thread = cancelled;
+  cancelled_on_every_thread.threads = 0;
   const nlgc::Result observed = nlgc::run_test(call.cause, call.effect, conditioning);
   const ErrorCase cases[] = {
       {"negative first", {}, ErrorCode::bad_permutation, {"first"},
@@ -200,6 +202,7 @@ TEST(ArgumentErrors, SurrogatePiecesAndCancellation) {
       {"no surrogates to summarise", {}, ErrorCode::bad_permutation, {"all"},
        "surrogates B = 0 is below 1"},
       {"cancelled", {}, ErrorCode::cancelled, {""}, "the test was cancelled"},
+      {"cancelled, every thread", {}, ErrorCode::cancelled, {""}, "the test was cancelled"},
   };
   const std::function<void()> calls[] = {
       [&] {
@@ -217,6 +220,9 @@ TEST(ArgumentErrors, SurrogatePiecesAndCancellation) {
           q.push_back(std::sin(2.0 * t));
         }
         nlgc::run_test(x, y, {q}, cancelled);
+      },
+      [&] {  // short enough for the other threads to take every block of a pass
+        nlgc::run_test(Call::ramp(40), Call::ramp(40), {}, cancelled_on_every_thread);
       },
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) expect_error(cases[i], cases[i].name, calls[i]);

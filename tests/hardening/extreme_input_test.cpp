@@ -13,7 +13,7 @@
 #include "program_runner.h"
 #include "programs.h"
 
-namespace e2e {
+namespace app_test {
 namespace {
 
 const ProgramUnderTest kPrograms[] = {kNlgc, kNlgc4vars};
@@ -156,4 +156,4 @@ TEST(ExtremeInput, TwoRunsOnTheSameFilesAgree) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace app_test

@@ -15,7 +15,7 @@
 #include "program_runner.h"
 #include "programs.h"
 
-namespace e2e {
+namespace app_test {
 namespace {
 
 // Waits until the program has made the file, and says whether it did; false once the program
@@ -85,4 +85,4 @@ TEST(Interruption, AnOlderResultOutlivesEverySignal) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace app_test

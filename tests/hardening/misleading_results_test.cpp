@@ -10,7 +10,7 @@
 #include "programs.h"
 #include "warning_report.h"
 
-namespace e2e {
+namespace app_test {
 namespace {
 
 const char* const kNames[] = {"x.txt", "y.txt", "q.txt", "u.txt"};
@@ -113,4 +113,4 @@ TEST(MisleadingResults, IdenticalSeriesAreWarnedOfOnce) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace app_test

@@ -12,7 +12,7 @@
 #include "program_runner.h"
 #include "result_file.h"
 
-namespace e2e {
+namespace app_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,4 +73,4 @@ TEST(ResultFile, AFinishedFileReplacesTheOlderOneInOneStep) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace app_test

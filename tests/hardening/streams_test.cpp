@@ -9,7 +9,7 @@
 #include "program_runner.h"
 #include "programs.h"
 
-namespace e2e {
+namespace app_test {
 namespace {
 
 void write_series(const Workdir& dir) { write_random_series(dir, 40, 200); }
@@ -70,4 +70,4 @@ TEST(Streams, AClosedStandardInputIsAnEndOfInput) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace app_test

@@ -7,7 +7,7 @@
 #include "program_runner.h"
 #include "programs.h"
 
-namespace e2e {
+namespace app_test {
 namespace {
 
 void write_series(const Workdir& dir) { write_random_series(dir, 2000, 300); }
@@ -48,4 +48,4 @@ TEST(ThreadStart, RefusedThreadsLeaveTheReportAsWithEveryThread) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace app_test

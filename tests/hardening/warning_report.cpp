@@ -7,7 +7,7 @@
 
 #include "program_runner.h"
 
-namespace e2e {
+namespace app_test {
 
 namespace {
 
@@ -91,4 +91,4 @@ void expect_warnings(const WarningCase& c) {
   EXPECT_EQ(shipped.file.find("Warning"), std::string::npos);
 }
 
-}  // namespace e2e
+}  // namespace app_test

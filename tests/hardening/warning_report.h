@@ -8,7 +8,7 @@
 
 #include "programs.h"
 
-namespace e2e {
+namespace app_test {
 
 // Names of the files X and Y appear as stems ("x"), of Q and U as typed ("q.txt").
 std::string no_variance(const std::string& name);
@@ -53,4 +53,4 @@ struct WarningCase {
 // standard error exactly the given warnings in their places, the result file none.
 void expect_warnings(const WarningCase& c);
 
-}  // namespace e2e
+}  // namespace app_test

@@ -1,7 +1,7 @@
 // Warnings of series that the standardisation cannot handle: one line on standard error per
 // such series, before the hypothesis line of the first run that uses the flawed values; the
 // result lines, standard output and the result file as without the warning. The library finds
-// the flaws in the series that the driver hands it; the recording stand-in core keeps the
+// the flaws in the series that the driver hands it; the recording stand-in runner keeps the
 // runs free of cost (its fixed results add the warnings of unreliable variances after runs 1
 // and 2).
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include "programs.h"
 #include "warning_report.h"
 
-namespace e2e {
+namespace app_test {
 namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
@@ -125,4 +125,4 @@ TEST(Warnings, SeveralFlawedSeriesAreNamedInTheOrderOfTheDialogue) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace app_test

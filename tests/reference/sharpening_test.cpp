@@ -1,11 +1,11 @@
 // The lag-1 reference's sharpening by label: a label is compared as a whole string, and one
-// that names no coordinate gives 0. (The worked figures run on every core in tests/core.)
+// that names no coordinate gives 0. (The worked figures run on every variant in tests/kernels.)
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "bit_equal.h"
-#include "nlgc_ref.h"
+#include "reference/nlgc_ref.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The lag-1 reference's testcaus: its mode selects the transform of every series, in place.
-// (The statistics' worked figures run on every core in tests/core.)
+// (The statistics' worked figures run on every variant in tests/stats.)
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "bit_equal.h"
-#include "nlgc_ref.h"
+#include "reference/nlgc_ref.h"
 
 namespace {
 

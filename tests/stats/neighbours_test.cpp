@@ -9,7 +9,7 @@
 #include "stats/neighbours.h"
 #include "nlgc/error.hpp"
 #include "samples.h"
-#include "surrogates_reference.h"
+#include "reference/surrogates_reference.h"
 
 namespace {
 

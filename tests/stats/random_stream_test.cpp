@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "stats/random_stream.h"
-#include "surrogates_reference.h"
+#include "reference/surrogates_reference.h"
 
 namespace {
 

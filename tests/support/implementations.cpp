@@ -26,6 +26,25 @@ std::vector<nlgc::kernels::ImplementationInfo> implementations_here(const std::s
   return here;
 }
 
+std::vector<nlgc::kernels::ImplementationInfo> every_implementation() {
+  const auto list = nlgc::kernels::implementations();
+  return {list.begin(), list.end()};
+}
+
+std::string skip_reason(const nlgc::kernels::ImplementationInfo& info, const std::string& only) {
+  if (!only.empty()) {
+    bool listed = false;
+    std::istringstream list(only);
+    for (std::string name; std::getline(list, name, ',');) listed = listed || name == info.name;
+    if (!listed) return std::string(info.name) + " is not among NLGC_COMPARE_IMPLEMENTATIONS=" + only;
+  }
+  if (nlgc::kernels::runs_here(info.id)) return "";
+  // A vector exp runs only where the start-up self-check found its pattern to be the
+  // platform's exp.
+  return std::string(info.name) + " does not run in this process (it needs the CPU features \"" +
+         info.cpu_features + "\" and, for a vector exp, the platform's exp of that pattern)";
+}
+
 ForcedImplementation::ForcedImplementation(nlgc::kernels::Implementation implementation) {
   if (!nlgc::kernels::force_implementation(implementation))
     ADD_FAILURE() << nlgc::kernels::implementation_name(implementation) << " does not run here";

@@ -1,5 +1,5 @@
-// Bit identity of the vector exp with the platform's exp, on 10^8 random arguments and on
-// every boundary neighbourhood, for each pattern this process can check.
+// Bit identity of the 4-wide and 8-wide vector exps with the platform's exp, on 10^8 random
+// arguments and on every boundary neighbourhood, for each pattern this process can check.
 //
 // glibc runs one build of exp per process, so one pattern is checked per run: the ctest
 // entries without a suffix check the platform's default build (fused on an FMA CPU), those
@@ -107,7 +107,7 @@ double draw(std::uint64_t& state) {
 }
 
 // Only the pattern of glibc's build in this process is checked; see the header of this file.
-class ExpBits : public ExpPathTest {
+class ExpBits : public VectorExpTest {
  protected:
   ExpBatchFn candidate() const { return batch_of(GetParam()); }
 };
@@ -185,8 +185,7 @@ TEST_P(ExpBits, SpecialValues) {
   EXPECT_EQ(outcome.mismatches, 0u) << outcome.describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(VectorExp, ExpBits,
-                         ::testing::Values(ExpPath::Fused, ExpPath::Unfused));
+INSTANTIATE_TEST_SUITE_P(VectorExp, ExpBits, ::testing::ValuesIn(kVectorExps));
 
 }  // namespace
 }  // namespace nlgc::vexp::test

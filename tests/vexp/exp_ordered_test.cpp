@@ -1,4 +1,4 @@
-// exp4_ordered, the kernel loops' exp of several vectors at once, which tests only the outer
+// exp4_ordered and exp8_ordered, the kernel loops' exp of several vectors at once, which tests only the outer
 // two vectors for lanes off the main path: every lane must still get the platform's bits,
 // whether all lanes lie on the main path, some lie just outside it, or the outer vectors hold
 // NaN, infinities, zeros or positive values.
@@ -12,27 +12,39 @@
 
 #include "exp_test_support.h"
 #include "vexp/vector_exp.h"
+#include "vexp/vector_exp8.h"
 
 namespace nlgc::vexp::test {
 namespace {
 
-constexpr int kLanes = 4;
+constexpr int kLanes = 8;  // the 4-wide exp takes them in two halves
 constexpr int kVectors = 4;  // as many as a kernel loop's groups
 
 template <bool Fused, int Count>
-NLGC_TARGET_AVX2_FMA void ordered(const double (*in)[kLanes], double (*out)[kLanes]) {
-  __m256d x[Count], k[Count];
-  for (int v = 0; v < Count; ++v) x[v] = _mm256_loadu_pd(in[v]);
-  exp4_ordered<Fused, Count>(x, k);
-  for (int v = 0; v < Count; ++v) _mm256_storeu_pd(out[v], k[v]);
+NLGC_TARGET_AVX2_FMA void ordered4(const double (*in)[kLanes], double (*out)[kLanes]) {
+  for (int half = 0; half < kLanes; half += 4) {
+    __m256d x[Count], k[Count];
+    for (int v = 0; v < Count; ++v) x[v] = _mm256_loadu_pd(in[v] + half);
+    exp4_ordered<Fused, Count>(x, k);
+    for (int v = 0; v < Count; ++v) _mm256_storeu_pd(out[v] + half, k[v]);
+  }
+}
+
+template <bool Fused, int Count>
+NLGC_TARGET_AVX512 void ordered8(const double (*in)[kLanes], double (*out)[kLanes]) {
+  __m512d x[Count], k[Count];
+  for (int v = 0; v < Count; ++v) x[v] = _mm512_loadu_pd(in[v]);
+  exp8_ordered<Fused, Count>(x, k);
+  for (int v = 0; v < Count; ++v) _mm512_storeu_pd(out[v], k[v]);
 }
 
 template <int Count>
-void run_ordered(ExpPath path, const double (*in)[kLanes], double (*out)[kLanes]) {
-  if (path == ExpPath::Fused) {
-    ordered<true, Count>(in, out);
+void run_ordered(const VectorExp& exp, const double (*in)[kLanes], double (*out)[kLanes]) {
+  const bool fused = exp.path == ExpPath::Fused;
+  if (exp.lanes == 8) {
+    fused ? ordered8<true, Count>(in, out) : ordered8<false, Count>(in, out);
   } else {
-    ordered<false, Count>(in, out);
+    fused ? ordered4<true, Count>(in, out) : ordered4<false, Count>(in, out);
   }
 }
 
@@ -52,12 +64,12 @@ double draw(std::uint64_t& state) {
   return -746.0 * unit(state);
 }
 
-using ExpOrdered = ExpPathTest;
+using ExpOrdered = VectorExpTest;
 
 // Lane by lane, the Count values of a draw are sorted with any NaN first, which is what the
 // kernels guarantee; every result must be the platform's exp of its argument.
 template <int Count>
-void expect_platform_bits(ExpPath path, int groups) {
+void expect_platform_bits(const VectorExp& path, int groups) {
   std::uint64_t state = 0x6f72646572656431 + Count;
   int mismatches = 0;
   for (int group = 0; group < groups && mismatches < 8; ++group) {
@@ -88,8 +100,7 @@ TEST_P(ExpOrdered, EveryLaneHasThePlatformsBits) {
   expect_platform_bits<1>(GetParam(), 1 << 16);
 }
 
-INSTANTIATE_TEST_SUITE_P(VectorExp, ExpOrdered,
-                         ::testing::Values(ExpPath::Fused, ExpPath::Unfused));
+INSTANTIATE_TEST_SUITE_P(VectorExp, ExpOrdered, ::testing::ValuesIn(kVectorExps));
 
 }  // namespace
 }  // namespace nlgc::vexp::test

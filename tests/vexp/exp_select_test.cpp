@@ -107,6 +107,22 @@ TEST_F(SelfCheck, RejectsEveryPatternThatFusesOneStepDifferently) {
   }
 }
 
+// The 8-wide exp's own check: the platform's pattern where AVX-512 runs, and past a wrong
+// 8-wide candidate to the next one, down to the scalar exp.
+TEST(SelfCheck8, ChoosesThePatternOfTheRunningExpOrFallsBack) {
+  if (!cpu_runs_avx512()) {
+    EXPECT_EQ(self_checked_exp8_path(), ExpPath::Scalar);
+    GTEST_SKIP() << "this CPU or its operating system lacks AVX-512";
+  }
+  EXPECT_EQ(self_checked_exp8_path(), platform_pattern())
+      << "chose " << exp_path_name(self_checked_exp8_path());
+  const bool fused = platform_pattern() == ExpPath::Fused;
+  const ExpBatchFn right = fused ? exp_batch8_fused : exp_batch8_unfused;
+  const ExpBatchFn wrong = fused ? exp_batch8_unfused : exp_batch8_fused;
+  EXPECT_EQ(choose_exp_path(wrong, right), ExpPath::Unfused);
+  EXPECT_EQ(choose_exp_path(wrong, wrong), ExpPath::Scalar);
+}
+
 // A forced path is the one exp_batch runs: on an argument where the two patterns differ,
 // the result is that of the forced pattern.
 TEST(ForcedExpPath, IsTheOneThatRuns) {

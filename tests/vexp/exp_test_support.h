@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vexp/exp8_select.h"
 #include "vexp/exp_batch.h"
 #include "vexp/exp_select.h"
 
@@ -93,6 +94,40 @@ class ExpPathTest : public ::testing::TestWithParam<ExpPath> {
   void SetUp() override {
     if (!cpu_runs_exp_path(GetParam())) GTEST_SKIP() << "this CPU lacks AVX2 or FMA";
     if (GetParam() != ExpPath::Scalar && GetParam() != platform_pattern()) {
+      GTEST_SKIP() << "glibc runs its " << exp_path_name(platform_pattern())
+                   << " build of exp in this process";
+    }
+  }
+};
+
+// A vector exp under test: 4 lanes (AVX2) or 8 (AVX-512), in one fusing pattern. Test names
+// show it: "fused" for the 4-wide one, "avx512_fused" for the 8-wide one.
+struct VectorExp {
+  int lanes;
+  ExpPath path;
+};
+
+inline void PrintTo(const VectorExp& v, std::ostream* out) {
+  *out << (v.lanes == 8 ? "avx512_" : "") << exp_path_name(v.path);
+}
+
+inline constexpr VectorExp kVectorExps[] = {
+    {4, ExpPath::Fused}, {4, ExpPath::Unfused}, {8, ExpPath::Fused}, {8, ExpPath::Unfused}};
+
+inline ExpBatchFn batch_of(const VectorExp& v) {
+  if (v.lanes == 4) return batch_of(v.path);
+  return v.path == ExpPath::Fused ? exp_batch8_fused : exp_batch8_unfused;
+}
+
+// Tests of each vector exp, skipped (and saying why) where the CPU cannot run it or glibc's exp
+// runs the other pattern.
+class VectorExpTest : public ::testing::TestWithParam<VectorExp> {
+ protected:
+  void SetUp() override {
+    if (GetParam().lanes == 8 && !cpu_runs_avx512())
+      GTEST_SKIP() << "this CPU or its operating system lacks AVX-512";
+    if (!cpu_runs_exp_path(GetParam().path)) GTEST_SKIP() << "this CPU lacks AVX2 or FMA";
+    if (GetParam().path != platform_pattern()) {
       GTEST_SKIP() << "glibc runs its " << exp_path_name(platform_pattern())
                    << " build of exp in this process";
     }

@@ -1,0 +1,135 @@
+// The entry points of the library: one test, the programs' four runs, and the surrogates in
+// pieces.
+#include <array>
+#include <vector>
+
+#include "nlgc/nlgc.hpp"
+#include "stats/surrogate_runs.h"
+#include "stats/one_test_pipeline.h"
+#include "kernels/thread_team.h"
+
+namespace nlgc {
+namespace {
+
+using stats::Columns;
+using stats::Embedding;
+using stats::Settings;
+
+constexpr Transform kStandardised[] = {Transform::standardise};
+constexpr Transform kRanksOfStandardised[] = {Transform::standardise, Transform::ranks};
+
+struct Prepared {
+  Settings settings;
+  Embedding embedding;
+};
+
+Prepared prepare(Series cause, Series effect, std::span<const Series> conditioning,
+                 const Options& options) {
+  Prepared p;
+  p.settings = stats::check_arguments(cause, effect, conditioning, options);
+  p.embedding = stats::embed(cause, effect, conditioning, options.lags);
+  return p;
+}
+
+std::span<const Transform> transforms_of(const Transform& transform) {
+  return {&transform, 1};
+}
+
+// One run of a prepared test with the given transforms: the statistics, the input flags found
+// before it, and the surrogates when asked for.
+Result one_run(const Prepared& p, std::span<const Transform> transforms,
+               const Diagnostics& inputs, const Options& options,
+               kernels::Implementation implementation, kernels::ThreadTeam& team) {
+  const Columns transformed =
+      stats::transformed_columns(p.embedding.columns, p.embedding.n, transforms);
+  Result r = stats::run_on_columns(p.embedding, transformed, p.settings, implementation, team,
+                                    options.cancel);
+  r.diagnostics.series = inputs.series;
+  r.diagnostics.identical = inputs.identical;
+  if (options.permutation.surrogates != 0) {
+    const SurrogateStatistics all = stats::run_surrogates(
+        p.embedding, transformed, transforms, p.settings, options.permutation, 0,
+        options.permutation.surrogates, implementation, team, options.cancel);
+    r.permutation = summarise_surrogates(r, all, options.permutation);
+  }
+  return r;
+}
+
+}  // namespace
+
+Result run_test(Series cause, Series effect, std::span<const Series> conditioning,
+                const Options& options) {
+  return stats::reporting_memory([&] {
+    const Prepared p = prepare(cause, effect, conditioning, options);
+    if (options.permutation.surrogates != 0)
+      stats::check_permutation(options.permutation, p.embedding.n);
+    kernels::ThreadTeam team(p.settings.threads);
+    const Diagnostics inputs = stats::input_diagnostics(p.embedding, cause, effect, conditioning);
+    return one_run(p, transforms_of(options.transform), inputs, options,
+                   kernels::implementation_in_force(), team);
+  });
+}
+
+Diagnostics check_inputs(Series cause, Series effect, std::span<const Series> conditioning,
+                         const Options& options) {
+  return stats::reporting_memory([&] {
+    const Prepared p = prepare(cause, effect, conditioning, options);
+    return stats::input_diagnostics(p.embedding, cause, effect, conditioning);
+  });
+}
+
+std::array<Result, 4> run_both_directions(Series x, Series y, std::span<const Series> conditioning,
+                                          const Options& options, const RunObserver& observer) {
+  return stats::reporting_memory([&] {
+    // Both directions are checked before the first run, so that no run starts in vain.
+    const Prepared forward = prepare(x, y, conditioning, options);
+    const Prepared backward = prepare(y, x, conditioning, options);
+    if (options.permutation.surrogates != 0)
+      stats::check_permutation(options.permutation, forward.embedding.n);
+    const auto implementation = kernels::implementation_in_force();
+    kernels::ThreadTeam team(forward.settings.threads);
+    std::array<Result, 4> results;
+    int run = 0;
+    for (const Prepared* direction : {&forward, &backward}) {
+      const Series cause = direction == &forward ? x : y;
+      const Series effect = direction == &forward ? y : x;
+      const Diagnostics inputs =
+          stats::input_diagnostics(direction->embedding, cause, effect, conditioning);
+      // The ranked run ranks what the standardised run left, as the programs do.
+      for (const std::span<const Transform> transforms :
+           {std::span<const Transform>(kStandardised),
+            std::span<const Transform>(kRanksOfStandardised)}) {
+        if (observer.before_run) observer.before_run(run, inputs);
+        Result r = one_run(*direction, transforms, inputs, options, implementation, team);
+        if (observer.after_run) observer.after_run(run, r);
+        results[run++] = std::move(r);
+      }
+    }
+    return results;
+  });
+}
+
+SurrogateStatistics surrogate_statistics(Series cause, Series effect,
+                                         std::span<const Series> conditioning,
+                                         const Options& options, int first, int count) {
+  return stats::reporting_memory([&] {
+    const Prepared p = prepare(cause, effect, conditioning, options);
+    Permutation permutation = options.permutation;
+    permutation.surrogates = std::max(count, 1);
+    stats::check_permutation(permutation, p.embedding.n);
+    if (first < 0 || count < 0)
+      throw Error(ErrorCode::bad_permutation, "surrogates: first " + std::to_string(first) +
+                                                  " and count " + std::to_string(count) +
+                                                  " must not be negative",
+                  first < 0 ? "first" : "count");
+    const auto implementation = kernels::implementation_in_force();
+    kernels::ThreadTeam team(p.settings.threads);
+    const auto transforms = transforms_of(options.transform);
+    const Columns transformed =
+        stats::transformed_columns(p.embedding.columns, p.embedding.n, transforms);
+    return stats::run_surrogates(p.embedding, transformed, transforms, p.settings, permutation,
+                                  first, count, implementation, team, options.cancel);
+  });
+}
+
+}  // namespace nlgc

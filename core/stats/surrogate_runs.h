@@ -1,0 +1,18 @@
+// Internal to the core: the local-permutation surrogates of a test.
+#pragma once
+
+#include <span>
+
+#include "stats/one_test_pipeline.h"
+
+namespace nlgc::stats {
+
+// The standardised T2 and HJ of surrogates first .. first + count - 1 of a test whose
+// observed run is `embedding` with its `transformed` columns.
+SurrogateStatistics run_surrogates(const Embedding& embedding, const Columns& transformed,
+                                   std::span<const Transform> transforms,
+                                   const Settings& settings, const Permutation& permutation,
+                                   int first, int count, kernels::Implementation implementation,
+                                   kernels::ThreadTeam& team, const std::function<bool()>& cancel);
+
+}  // namespace nlgc::stats

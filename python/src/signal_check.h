@@ -1,0 +1,14 @@
+// The cancellation check that lets Ctrl-C stop a running test.
+#pragma once
+
+#include <functional>
+
+namespace nlgc_python {
+
+// Polled by the library on the calling thread between blocks of work (nlgc::Options::cancel).
+// Python runs its signal handlers only when asked, and only with the GIL: this check asks, so
+// Ctrl-C raises KeyboardInterrupt in the handler and stops the call. Taking the GIL costs
+// other threads, so the check does so at most every 10 ms.
+std::function<bool()> python_signal_check();
+
+}  // namespace nlgc_python

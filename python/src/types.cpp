@@ -1,0 +1,123 @@
+#include "types.h"
+
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "nlgc/options.hpp"
+#include "nlgc/result.hpp"
+
+namespace py = pybind11;
+
+namespace nlgc_python {
+
+namespace {
+
+void bind_options(py::module_& m) {
+  py::enum_<nlgc::Transform>(m, "Transform", "How each coordinate column is prepared.")
+      .value("none", nlgc::Transform::none)
+      .value("standardise", nlgc::Transform::standardise)
+      .value("ranks", nlgc::Transform::ranks);
+
+  py::class_<nlgc::Lags>(m, "Lags", "Lags of the cause (x), the effect (y), each conditioning series.")
+      .def(py::init([](int x, int y, std::vector<int> conditioning) {
+             return nlgc::Lags{x, y, std::move(conditioning)};
+           }),
+           py::kw_only(), py::arg("x") = 1, py::arg("y") = 1,
+           py::arg("conditioning") = std::vector<int>{})
+      .def_readonly("x", &nlgc::Lags::cause)
+      .def_readonly("y", &nlgc::Lags::effect)
+      .def_readonly("conditioning", &nlgc::Lags::conditioning);
+
+  py::class_<nlgc::Permutation>(m, "Permutation", "Settings of the local-permutation surrogates.")
+      .def(py::init([](int surrogates, int neighbours, std::uint64_t seed) {
+             return nlgc::Permutation{surrogates, neighbours, seed};
+           }),
+           py::kw_only(), py::arg("surrogates"), py::arg("neighbours"), py::arg("seed"))
+      .def_readonly("surrogates", &nlgc::Permutation::surrogates)
+      .def_readonly("neighbours", &nlgc::Permutation::neighbours)
+      .def_readonly("seed", &nlgc::Permutation::seed);
+
+  // Zeros ask for the library's defaults; without surrogates, no permutation test.
+  py::class_<nlgc::Options>(m, "Options", "The options of one test (nlgc::Options).")
+      .def(py::init([](nlgc::Transform transform, nlgc::Lags lags, double bandwidth,
+                       double sharpening_bandwidth, int variance_lags, int threads,
+                       nlgc::Permutation permutation, bool sharpening) {
+             nlgc::Options options;
+             options.transform = transform;
+             options.lags = std::move(lags);
+             options.bandwidth = bandwidth;
+             options.sharpening_bandwidth = sharpening_bandwidth;
+             options.variance_lags = variance_lags;
+             options.threads = threads;
+             options.permutation = permutation;
+             options.sharpening = sharpening;
+             return options;
+           }),
+           py::kw_only(), py::arg("transform") = nlgc::Transform::standardise,
+           py::arg("lags") = nlgc::Lags{}, py::arg("bandwidth") = 0.0,
+           py::arg("sharpening_bandwidth") = 0.0, py::arg("variance_lags") = 0,
+           py::arg("threads") = 0, py::arg("permutation") = nlgc::Permutation{},
+           py::arg("sharpening") = true)
+      .def_readonly("transform", &nlgc::Options::transform)
+      .def_readonly("lags", &nlgc::Options::lags)
+      .def_readonly("bandwidth", &nlgc::Options::bandwidth)
+      .def_readonly("sharpening_bandwidth", &nlgc::Options::sharpening_bandwidth)
+      .def_readonly("variance_lags", &nlgc::Options::variance_lags)
+      .def_readonly("threads", &nlgc::Options::threads)
+      .def_readonly("permutation", &nlgc::Options::permutation)
+      .def_readonly("sharpening", &nlgc::Options::sharpening);
+}
+
+void bind_results(py::module_& m) {
+  py::class_<nlgc::SeriesFlags>(m, "SeriesFlags", "Conditions of one input series.")
+      .def_readonly("not_finite", &nlgc::SeriesFlags::not_finite)
+      .def_readonly("no_variance", &nlgc::SeriesFlags::no_variance)
+      .def_readonly("too_large", &nlgc::SeriesFlags::too_large);
+
+  py::class_<nlgc::Diagnostics>(m, "Diagnostics", "Degenerate data of one test.")
+      .def_readonly("series", &nlgc::Diagnostics::series)
+      .def_readonly("identical", &nlgc::Diagnostics::identical)
+      .def_readonly("T2_variance_unreliable", &nlgc::Diagnostics::T2_variance_unreliable)
+      .def_readonly("HJ_variance_unreliable", &nlgc::Diagnostics::HJ_variance_unreliable);
+
+  py::class_<nlgc::PermutationResult>(m, "PermutationResult", "The surrogates' p-values.")
+      .def_readonly("surrogates", &nlgc::PermutationResult::surrogates)
+      .def_readonly("neighbours", &nlgc::PermutationResult::neighbours)
+      .def_readonly("seed", &nlgc::PermutationResult::seed)
+      .def_readonly("p_T2", &nlgc::PermutationResult::T2_p)
+      .def_readonly("p_HJ", &nlgc::PermutationResult::HJ_p)
+      .def_readonly("T2_mean", &nlgc::PermutationResult::T2_mean)
+      .def_readonly("T2_sd", &nlgc::PermutationResult::T2_sd)
+      .def_readonly("HJ_mean", &nlgc::PermutationResult::HJ_mean)
+      .def_readonly("HJ_sd", &nlgc::PermutationResult::HJ_sd);
+
+  // Writable, so that summarise_surrogates can be handed the observed statistics of a result
+  // that came back through the package.
+  py::class_<nlgc::Result>(m, "Result", "What one test returns (nlgc::Result).")
+      .def(py::init<>())
+      .def_readwrite("n", &nlgc::Result::n)
+      .def_readwrite("d", &nlgc::Result::d)
+      .def_readwrite("bandwidth", &nlgc::Result::bandwidth)
+      .def_readwrite("sharpening_bandwidth", &nlgc::Result::sharpening_bandwidth)
+      .def_readwrite("variance_lags", &nlgc::Result::variance_lags)
+      .def_readwrite("T2", &nlgc::Result::T2)
+      .def_readwrite("T2_z", &nlgc::Result::T2_z)
+      .def_readwrite("p_T2", &nlgc::Result::T2_p)
+      .def_readwrite("HJ", &nlgc::Result::HJ)
+      .def_readwrite("HJ_z", &nlgc::Result::HJ_z)
+      .def_readwrite("p_HJ", &nlgc::Result::HJ_p)
+      .def_readonly("permutation", &nlgc::Result::permutation)
+      .def_readonly("diagnostics", &nlgc::Result::diagnostics);
+}
+
+}  // namespace
+
+void bind_types(py::module_& m) {
+  bind_options(m);
+  bind_results(m);
+}
+
+}  // namespace nlgc_python

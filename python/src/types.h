@@ -1,0 +1,12 @@
+// The library's option and result types as classes of nlgc._native, under the names that the
+// package's callers use (Lags.x for the cause's lag, Result.p_T2 for the asymptotic p-value of
+// T2): the one place where the module's names meet the library's.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+namespace nlgc_python {
+
+void bind_types(pybind11::module_& m);
+
+}  // namespace nlgc_python

@@ -1,0 +1,46 @@
+# The package's conditions: errors of class nlgc_error for refused arguments, failed
+# allocations and input that is not numbers; warnings of class nlgc_warning for degenerate data.
+
+nlgc_error <- function(argument, message, code = "bad_argument", index = NA_integer_,
+                       class = character()) {
+  structure(
+    class = c(class, "nlgc_error", "error", "condition"),
+    list(message = message, call = NULL, argument = argument, code = code, index = index)
+  )
+}
+
+# A refusal of an R argument: "invalid <argument>: <what is wrong>".
+refuse <- function(argument, what, code = "bad_argument") {
+  stop(nlgc_error(argument, paste0("invalid ", argument, ": ", what), code))
+}
+
+# The library's names of its arguments, as this package's arguments are called.
+r_argument <- function(argument, index) {
+  position <- if (index >= 0) index + 1L else NA_integer_
+  switch(argument,
+    cause = "x",
+    effect = "y",
+    conditioning = if (is.na(position)) "conditioning" else sprintf("conditioning[[%d]]", position),
+    lags.cause = "lags$x",
+    lags.effect = "lags$y",
+    lags.conditioning = if (is.na(position)) "lags$conditioning"
+                        else sprintf("lags$conditioning[%d]", position),
+    permutation.surrogates = "surrogates",
+    permutation.neighbours = "neighbours",
+    argument
+  )
+}
+
+# The value of a native call, or the R condition for what the library refused.
+checked <- function(native) {
+  if (isTRUE(native$ok)) return(native)
+  if (native$code == "out_of_memory") {
+    stop(nlgc_error("", "nlgc: out of memory: the test's work arrays could not be allocated",
+                    native$code, class = "nlgc_out_of_memory"))
+  }
+  index <- if (native$index >= 0) native$index + 1L else NA_integer_
+  argument <- r_argument(native$argument, native$index)
+  message <- if (nzchar(argument)) paste0("invalid ", argument, ": ", native$message)
+             else paste0("nlgc: ", native$message)
+  stop(nlgc_error(argument, message, native$code, index))
+}

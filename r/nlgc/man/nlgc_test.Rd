@@ -1,0 +1,91 @@
+\name{nlgc_test}
+\alias{nlgc_test}
+\title{Nonparametric test of conditional Granger causality}
+\description{
+Tests the null hypothesis that \code{x} does not Granger-cause \code{y} given the
+conditioning series: that the present (and, with lags, past) values of \code{x} add nothing
+to the prediction of the next value of \code{y} once those of \code{y} and of the
+conditioning series are known. Kernel density estimates of the joint observations, after a
+data-sharpening step, give two statistics, T2 and HJ, each standardised by a long-run
+(Bartlett-weighted) standard error; small p-values are evidence that \code{x}
+Granger-causes \code{y}. The numbers are those of the nlgc C++ library, bit for bit.
+}
+\usage{
+nlgc_test(x, y, conditioning = NULL, lags = 1,
+          transform = c("standardise", "ranks", "none"), bandwidth = NULL,
+          sharpening_bandwidth = NULL, variance_lags = NULL,
+          pvalue = c("asymptotic", "permutation"), surrogates = 199L,
+          neighbours = 5L, seed = 0, threads = NULL, data = NULL)
+}
+\arguments{
+  \item{x}{the cause: a numeric vector, a \code{ts} or \code{zoo} series of N values (in time
+    order); or a formula \code{y ~ x | q + u}: the effect on the left, the cause and, after
+    \code{|}, the conditioning series on the right, each term evaluated in \code{data}.}
+  \item{y}{the effect, a series of N values like \code{x}; left out with a formula.}
+  \item{conditioning}{\code{NULL} (the bivariate test), one series, a matrix or multivariate
+    \code{ts}/\code{zoo} (its columns), a data frame (its columns) or a list of series, each
+    of N values. Their names label the result (else \code{q1}, \code{q2}, \dots).}
+  \item{lags}{a whole number, the lag of every series; or a list with optional entries
+    \code{x}, \code{y} (whole numbers) and \code{conditioning} (one for every conditioning
+    series, or one each); entries left out mean lag 1. A test uses n = N - L observations,
+    L the largest lag.}
+  \item{transform}{how each coordinate column is prepared: \code{"standardise"} ((value -
+    mean) / sd), \code{"ranks"} (uniform scores, ties ranked by position) or \code{"none"}.}
+  \item{bandwidth}{the kernel bandwidth epsilon of the test, a positive number; \code{NULL}:
+    2.4 * N^r with r = -2 / (d + 8), d the number of coordinates of an observation.}
+  \item{sharpening_bandwidth}{the bandwidth of the data sharpening; \code{NULL}: 4.0 * N^s
+    with s = -1 / (d + 3).}
+  \item{variance_lags}{K, the lags of the long-run variances, at least 1 and below n;
+    \code{NULL}: floor(N^(1/4)).}
+  \item{pvalue}{\code{"asymptotic"} (one-sided, standard normal) or \code{"permutation"},
+    which adds local-permutation p-values: the cause block of every observation is exchanged
+    among its nearest neighbours in the conditioning space, \code{surrogates} times. Use them
+    when the cause co-moves with the conditioning series.}
+  \item{surrogates}{B, the number of surrogates; each costs about as much as the test.}
+  \item{neighbours}{k, the neighbours among which the cause is exchanged, the observation
+    itself included (1 <= k <= n).}
+  \item{seed}{a whole number from 0 to 2^53, or a string of digits up to 2^64 - 1: the same
+    seed gives the same surrogates on every machine and thread count.}
+  \item{threads}{the number of threads; \code{NULL} or 0: \code{OMP_NUM_THREADS} if set,
+    else every CPU the process may use. The results do not depend on it.}
+  \item{data}{with a formula: a data frame or list in which its terms are evaluated.}
+}
+\value{
+An object of class \code{c("nlgc_test", "htest")}: the \code{htest} fields
+\code{statistic} (T2_z), \code{parameter} (n and d), \code{p.value} (of T2: the asymptotic
+one, or the permutation one when asked for), \code{method}, \code{data.name} and
+\code{alternative}; and \code{T2}, \code{T2_z}, \code{p_T2}, \code{HJ}, \code{HJ_z},
+\code{p_HJ} (raw and standardised statistics, asymptotic p-values), \code{n}, \code{d},
+\code{bandwidth}, \code{sharpening_bandwidth}, \code{variance_lags}, \code{permutation}
+(\code{NULL}, or a list with \code{p_T2}, \code{p_HJ}, \code{surrogates}, \code{neighbours},
+\code{seed}, \code{T2_mean}, \code{T2_sd}, \code{HJ_mean}, \code{HJ_sd}), \code{flags}
+(degenerate data, e.g. \code{"not_finite:x"}, \code{"no_variance:q"},
+\code{"identical:x,y"}, \code{"T2_variance_unreliable"}), and \code{cause}, \code{effect},
+\code{conditioning}, \code{transform}, \code{lags}. \code{as.data.frame()} gives one row.
+}
+\section{Errors, warnings and interrupts}{
+Arguments the test cannot use (series of different lengths, missing values, too few values
+for the lags, a lag below 1, a bandwidth that is not a positive finite number, input that is
+not numbers, \dots) raise an error of class \code{nlgc_error}; its \code{argument} field
+names the argument (\code{"y"}, \code{"lags$x"}, \code{"conditioning[[2]]"}, \dots). A
+failed allocation raises an \code{nlgc_error} of class \code{nlgc_out_of_memory}. Series with
+infinite or NaN values, no variance, values too large, or identical series give warnings of
+class \code{nlgc_warning}, worded as the programs' warnings; the result still comes back.
+An interrupt (Ctrl-C) stops the test promptly. The test prints nothing.
+}
+\seealso{\code{\link{nlgc_both_directions}} for the four runs of the programs;
+\code{\link{nlgc_example}} for the example series.}
+\examples{
+ex <- nlgc_example()
+# Does x Granger-cause y, given q?
+nlgc_test(ex$x, ex$y, ex$q, threads = 1)
+# The same test through a formula, then the other direction with two conditioning series
+nlgc_test(y ~ x | q, data = ex, threads = 1)$p_HJ
+r <- nlgc_test(x ~ y | q + u, data = ex, transform = "ranks", threads = 1)
+as.data.frame(r)[c("cause", "effect", "T2_z", "p_T2", "HJ_z", "p_HJ")]
+# Local-permutation p-values on the first 300 observations
+nlgc_test(ex$x[1:300], ex$y[1:300], ex$q[1:300], pvalue = "permutation",
+          surrogates = 19, seed = 1, threads = 1)$permutation$p_T2
+}
+\keyword{htest}
+\keyword{ts}

@@ -1,0 +1,4 @@
+library(testthat)
+library(nlgc)
+
+test_check("nlgc")

@@ -1,0 +1,58 @@
+# The forms of the arguments give the same test; the result reads as an htest and a row.
+
+same_numbers <- function(a, b) {
+  fields <- c("T2", "T2_z", "p_T2", "HJ", "HJ_z", "p_HJ", "n", "d", "bandwidth",
+              "sharpening_bandwidth", "variance_lags", "permutation")
+  expect_identical(unclass(a)[fields], unclass(b)[fields])
+}
+
+test_that("the formula form equals the plain form, with terms evaluated in data", {
+  s <- generated_series(120, 5)
+  frame <- data.frame(x = s$x, y = s$y, q = s$q, u = s$u)
+  plain <- nlgc_test(frame$x, frame$y, list(frame$q, exp(frame$u)), lags = 2)
+  formula <- nlgc_test(y ~ x | q + exp(u), data = frame, lags = 2)
+  same_numbers(formula, plain)
+  expect_identical(c(formula$cause, formula$effect, formula$conditioning), c("x", "y", "q", "exp(u)"))
+  expect_identical(formula$data.name, "x and y, given q, exp(u)")
+  y <- s$y
+  z <- s$x
+  same_numbers(nlgc_test(y ~ z), nlgc_test(z, y))
+})
+
+test_that("vectors, ts, zoo, integers, matrices, data frames and lists give the same test", {
+  s <- generated_series(100, 6)
+  reference <- nlgc_test(s$x, round(100 * s$y), list(s$q, s$u))
+  same_numbers(nlgc_test(stats::ts(s$x, start = 1990, frequency = 4), as.integer(round(100 * s$y)),
+                         cbind(s$q, s$u)), reference)
+  same_numbers(nlgc_test(s$x, round(100 * s$y), data.frame(a = s$q, b = s$u)), reference)
+  same_numbers(nlgc_test(matrix(s$x), round(100 * s$y), stats::ts(cbind(s$q, s$u))), reference)
+  skip_if_not_installed("zoo")
+  same_numbers(nlgc_test(zoo::zoo(s$x, 1:100), round(100 * s$y),
+                         zoo::zoo(cbind(q = s$q, u = s$u), 1:100)), reference)
+  expect_identical(nlgc_test(s$x, s$y, zoo::zoo(cbind(q = s$q, u = s$u)))$conditioning, c("q", "u"))
+})
+
+test_that("the result is an htest with both statistics, both p-values, the sizes and the flags", {
+  ex <- example_series()
+  r <- nlgc_test(ex$y, ex$x, ex$q, pvalue = "permutation", surrogates = 9, seed = 3)
+  expect_s3_class(r, c("nlgc_test", "htest"), exact = TRUE)
+  expect_identical(r$statistic, c(T2_z = r$T2_z))
+  expect_identical(r$parameter, c(n = 999L, d = 4L))
+  expect_identical(r$p.value, r$permutation$p_T2)
+  expect_identical(r$permutation[c("surrogates", "neighbours", "seed")],
+                   list(surrogates = 9L, neighbours = 5L, seed = "3"))
+  text <- capture.output(print(r))
+  expect_true(any(grepl("^data:  ex\\$y and ex\\$x, given ex\\$q$", text)))
+  expect_true(any(grepl("^alternative hypothesis: ex\\$y Granger-causes ex\\$x, given ex\\$q", text)))
+  expect_true(any(grepl("^HJ = .*, HJ_z = .*, p_HJ = ", text)))
+  expect_true(any(grepl("^permutation \\(B = 9, k = 5, seed = 3\\): p_T2 = 0.4, p_HJ = 0.5$", text)))
+  expect_true(any(grepl("^bandwidth = 0.7589, sharpening_bandwidth = 1.491, variance_lags = 5$", text)))
+  row <- as.data.frame(r)
+  expect_identical(dim(row), c(1L, 28L))
+  expect_identical(row[c("T2_z", "p_HJ", "perm_p_T2", "flags")],
+                   data.frame(T2_z = r$T2_z, p_HJ = r$p_HJ, perm_p_T2 = r$permutation$p_T2, flags = ""))
+  asymptotic <- nlgc_test(ex$y, ex$x, ex$q)
+  expect_null(asymptotic$permutation)
+  expect_identical(asymptotic$p.value, asymptotic$p_T2)
+  expect_true(is.na(as.data.frame(asymptotic)$perm_p_T2))
+})

@@ -1,0 +1,83 @@
+// The library against the literal references, bit for bit, on generated cases: k = 0 to 3
+// conditioning series, lags 1 to 3 mixed, each transform, default and explicit bandwidths and
+// K, single tests and the programs' four runs, every implementation and thread count.
+//
+// Each implementation is a test of its own ("Library/RandomCases.MatchTheReferenceBitForBit/
+// avx2_vexp_fused_one_test_k2"); one that this process cannot run is skipped.
+//
+// Larger runs: NLGC_COMPARE_MAXN=1000 NLGC_COMPARE_CASES=200 tests/stats/compare_random_test
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <tuple>
+
+#include "comparison.h"
+#include "implementations.h"
+#include "knobs.h"
+
+namespace nlgc_test {
+namespace {
+
+struct Family {
+  int k;            // conditioning series
+  bool four_runs;   // run_both_directions instead of run_test
+};
+
+std::string family_name(const Family& f) {
+  return std::string(f.four_runs ? "four_runs" : "one_test") + "_k" + std::to_string(f.k);
+}
+
+void PrintTo(const Family& f, std::ostream* os) { *os << family_name(f); }
+
+using Implementation = nlgc::kernels::ImplementationInfo;
+
+class RandomCases : public testing::TestWithParam<std::tuple<Implementation, Family>> {};
+
+std::string param_name(const Implementation& implementation, const Family& f) {
+  return std::string(implementation.name) + "_" + family_name(f);
+}
+
+TEST_P(RandomCases, MatchTheReferenceBitForBit) {
+  const Knobs knobs = compare_knobs();
+  const auto& [implementation, family] = GetParam();
+  if (const std::string why = skip_reason(implementation, knobs.implementations); !why.empty())
+    GTEST_SKIP() << why;
+  // A case of the four runs is four runs: half as many of them.
+  const int cases = family.four_runs ? (knobs.cases + 1) / 2 : knobs.cases;
+  int failed = 0, finite = 0;
+  for (int i = 0; i < cases; ++i) {
+    const Case c = random_case(knobs.seed + static_cast<std::uint64_t>(i), family.k,
+                               family.four_runs, knobs.max_n);
+    const Outcome outcome = compare_case(c, implementation);
+    finite += outcome.finite;
+    if (outcome.mismatches.empty()) continue;
+    // Past the first few failing cases the messages would only repeat themselves.
+    if (++failed <= 3)
+      ADD_FAILURE() << report(c, outcome.mismatches,
+                              "NLGC_COMPARE_SEED=" + std::to_string(c.seed) +
+                                  " NLGC_COMPARE_CASES=1 NLGC_COMPARE_MAXN=" +
+                                  std::to_string(knobs.max_n) +
+                                  " compare_random_test --gtest_filter='*/" +
+                                  param_name(implementation, family) + "'");
+  }
+  EXPECT_EQ(0, failed) << "cases that differ, of " << cases << " from seed " << knobs.seed
+                       << " with n up to " << knobs.max_n;
+  // Most comparisons must be between numbers, not between NaNs.
+  if (cases >= 10) {
+    EXPECT_GE(finite, cases / 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, RandomCases,
+    testing::Combine(testing::ValuesIn(every_implementation()),
+                     testing::Values(Family{0, false}, Family{1, false}, Family{2, false},
+                                     Family{3, false}, Family{0, true}, Family{1, true},
+                                     Family{2, true}, Family{3, true})),
+    [](const auto& info) {
+      return param_name(std::get<0>(info.param), std::get<1>(info.param));
+    });
+
+}  // namespace
+}  // namespace nlgc_test
