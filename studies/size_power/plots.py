@@ -22,11 +22,11 @@ SERIES = [("p_F", "linear F-test", "black", "-")] + [
         ["tab:blue", "tab:orange", "tab:green", "tab:red"])]
 
 
-def _figure(panels: int, width: float = 4.0, height: float = 3.2):
+def _figure(panels: int, width: float = 4.0, height: float = 3.2, most_columns: int = 4):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
-    columns = min(4, panels)
+    columns = min(most_columns, panels)
     rows = math.ceil(panels / columns)
     figure, axes = plt.subplots(rows, columns, figsize=(width * columns, height * rows),
                                 squeeze=False)
@@ -71,9 +71,9 @@ def plot_rejection_rates(summary, path: str) -> None:
     _finish(plt, figure, handles, path)
 
 
-def _label_outer(axes, xlabel: str, ylabel: str) -> None:
+def _label_outer(axes, xlabel: str, ylabel: str, most_columns: int = 4) -> None:
     """Axis labels on the left column and under the lowest panel of each column only."""
-    columns = min(4, len(axes))
+    columns = min(most_columns, len(axes))
     for i, ax in enumerate(axes):
         if i % columns == 0:
             ax.set_ylabel(ylabel)
@@ -160,7 +160,8 @@ def plot_sharpening(summary, path: str) -> bool:
     rows = [(s, t, p) for s, t, p in SHARPENING_ROWS
             if any((name, N, design.p_column(s, t, permutation=p, sharpening=False)) in found
                    for name in names for N in sizes)]
-    plt, figure, axes = _figure(len(names), width=4.6, height=0.45 * len(rows) + 1.6)
+    plt, figure, axes = _figure(len(names), width=4.6, height=0.45 * len(rows) + 1.6,
+                                most_columns=2)
     handles = {}
     step = 0.8 / max(1, len(sizes))
     for ax, name in zip(axes, names):
@@ -188,9 +189,9 @@ def plot_sharpening(summary, path: str) -> bool:
                             for s, t, p in rows], fontsize=9)
         ax.set_ylim(len(rows) - 0.5, -0.5)
         ax.set_xlim(-0.02, 1.02)
-        ax.set_xlabel("rejection rate at 5 %")
         ax.set_title(_title(name), fontsize=10)
         ax.grid(axis="x", alpha=0.3)
+    _label_outer(axes, "rejection rate at 5 %", "", most_columns=2)
     from matplotlib.lines import Line2D
     handles["sharpening off"] = Line2D([], [], color="black", marker="o", linestyle="",
                                        markerfacecolor="white")
