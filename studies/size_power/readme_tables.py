@@ -116,6 +116,30 @@ def sharpening_table(summary, level: int = 5) -> str:
                         lambda column: column.endswith("_nosharp"))
 
 
+def sharpening_shift_table(summary, level: int = 5) -> str:
+    """Where the test also ran without sharpening: each rate at ``level`` % off -> on, for the
+    standardised T2 and HJ, the ranked T2 and the standardised permutation T2."""
+    found = _lookup(summary)
+    columns = [("T2", "standardise", False), ("HJ", "standardise", False),
+               ("T2", "ranks", False), ("T2", "standardise", True)]
+    lines = []
+    for name, N in dict.fromkeys((row.process, int(row.N)) for row in summary.itertuples()
+                                 if row.pvalue.endswith("_nosharp")):
+        cells = []
+        for statistic, transform, permutation in columns:
+            pair = [found.get((name, N, design.p_column(statistic, transform,
+                                                        permutation=permutation,
+                                                        sharpening=sharpening)))
+                    for sharpening in (False, True)]
+            cells.append(" → ".join(f"{100 * record[f'reject_{level}pc']:.1f}"
+                                    for record in pair) if all(pair) else "")
+        lines.append([processes.process(name).label, str(N)] + cells)
+    header = ["process", "N"] + [
+        f"{s} {design.TRANSFORM_TAGS[t]} {'permutation' if p else 'asymptotic'}"
+        for s, t, p in columns]
+    return _table(header, lines)
+
+
 def all_tables(summary) -> str:
     """Every table, each under a title line: the nulls and the alternatives at 5 %, 1 % and
     10 %, the two kinds of p-value at the same levels, the bandwidth factors and (where it
@@ -131,4 +155,5 @@ def all_tables(summary) -> str:
     parts.append("Bandwidth factors at 5 %:\n\n" + bandwidth_table(summary))
     if any(column.endswith("_nosharp") for column in summary["pvalue"]):
         parts.append("Sharpening off and on at 5 %:\n\n" + sharpening_table(summary))
+        parts.append("Sharpening off → on at 5 %:\n\n" + sharpening_shift_table(summary))
     return "\n\n".join(parts) + "\n"

@@ -106,9 +106,9 @@ def test_the_tables_command_prints_the_summary_in_percent(small_study):
     expected = f"{100 * float(record['reject_5pc']):.1f} ({100 * float(record['se_5pc']):.1f})"
     lines = [line for line in done.stdout.splitlines()
              if line.startswith("| common driver, c = 0.8 | 200 | ")]
-    # the nulls' and the permutation tables at 5, 1 and 10 %, three bandwidth factors, and
-    # the sharpening off and on
-    assert len(lines) == 11
+    # the nulls' and the permutation tables at 5, 1 and 10 %, three bandwidth factors, the
+    # sharpening off and on, and off -> on in one line
+    assert len(lines) == 12
     assert lines[0].split(" | ")[3] == expected
 
 
