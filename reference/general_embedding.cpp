@@ -1,4 +1,5 @@
 // The coordinate columns of a run and the coordinates of each kernel group.
+#include <cmath>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -89,6 +90,20 @@ Columns embed(const Config& config) {
     }
   }
   return columns;
+}
+
+Columns complete_rows(const Columns& columns) {
+  Columns out(columns.size());
+  const int n = columns.empty() ? 0 : static_cast<int>(columns[0].size());
+  for (int i = 0; i < n; i++) {
+    bool complete = true;
+    for (const Column& column : columns) {
+      if (!std::isfinite(column[i])) complete = false;
+    }
+    if (!complete) continue;
+    for (std::size_t c = 0; c < columns.size(); c++) out[c].push_back(columns[c][i]);
+  }
+  return out;
 }
 
 std::array<std::vector<int>, 4> kernel_groups(const Config& config) {

@@ -44,11 +44,14 @@ struct Config {
   double bandwidth = 0, sharpening_bandwidth = 0;  // 0: the default rule by d
   bool sharpening = true;  // false: the sharpened columns are the columns themselves
   int variance_lags = 0;                           // 0: (int)sqrt(sqrt((double)N))
+  // Leave out every observation with a NaN or an infinity in any coordinate; the rest are
+  // used as if consecutive, and N is taken as their number plus L.
+  bool drop_incomplete = false;
 };
 
 // Everything one run computes on its way to the result.
 struct Intermediates {
-  int n = 0, d = 0, L = 0;
+  int n = 0, d = 0, L = 0, dropped = 0;
   Columns columns;                          // d columns of n values, after the transforms
   Columns sharpened;                        // d columns of n values (copies when off)
   std::array<std::vector<double>, 4> f, A;  // leave-one-out densities and f - C, per group
@@ -58,9 +61,9 @@ struct Intermediates {
 };
 
 // One test. Throws std::invalid_argument for series of different lengths, a lag below 1,
-// a lag list whose size is not k, fewer than two observations, or negative variance lags.
-// The result carries n, d, the bandwidths, K and both statistics; permutation and
-// diagnostics stay empty.
+// a lag list whose size is not k, fewer than two observations (complete ones, when dropping),
+// or negative variance lags. The result carries n, the dropped count, d, the bandwidths, K and
+// both statistics; permutation and diagnostics stay empty.
 nlgc::Result run(const Config& config, Intermediates* out = nullptr);
 
 // ---- embedding ---------------------------------------------------------------------------
@@ -69,6 +72,8 @@ int conditioning_lag(const Config& config, int series);  // 1 when no lags are l
 int largest_lag(const Config& config);                   // L
 int coordinate_count(const Config& config);              // d
 Columns embed(const Config& config);                     // d columns of n = N - L values
+// The rows (observations) of the columns whose every value is finite, the others left out.
+Columns complete_rows(const Columns& columns);
 // The coordinate indices of each kernel group, in the order their squares are added.
 std::array<std::vector<int>, 4> kernel_groups(const Config& config);
 

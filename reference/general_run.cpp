@@ -1,5 +1,7 @@
 // One whole test: embed, transform every column, sharpen (unless off), kernel sums, statistics.
 #include <cstddef>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "reference/general_reference.h"
@@ -8,7 +10,7 @@ namespace nlgc_ref::general {
 
 nlgc::Result run(const Config& config, Intermediates* out) {
   check(config);
-  const int N = static_cast<int>(config.cause.size());
+  int N = static_cast<int>(config.cause.size());
 
   Intermediates s;
   s.L = largest_lag(config);
@@ -16,9 +18,20 @@ nlgc::Result run(const Config& config, Intermediates* out) {
   s.n = N - s.L;
 
   s.columns = embed(config);
+  if (config.drop_incomplete) {
+    s.columns = complete_rows(s.columns);
+    const int kept = static_cast<int>(s.columns[0].size());
+    s.dropped = s.n - kept;
+    s.n = kept;
+    N = kept + s.L;
+    if (s.n < 2) {
+      throw std::invalid_argument(std::to_string(s.n) + " complete observations; at least 2 needed");
+    }
+  }
   for (Column& column : s.columns) transform(column, config.transforms);
 
-  // Bandwidths and lags follow from the series length N, not from n.
+  // Bandwidths and lags follow from the series length N (of the complete observations, when
+  // dropping), not from n.
   const double EPS = config.bandwidth != 0.0 ? config.bandwidth : default_bandwidth(N, s.d);
   const double eps2 = config.sharpening_bandwidth != 0.0 ? config.sharpening_bandwidth
                                                          : default_sharpening_bandwidth(N, s.d);
@@ -40,6 +53,7 @@ nlgc::Result run(const Config& config, Intermediates* out) {
 
   nlgc::Result r;
   r.n = s.n;
+  r.dropped = s.dropped;
   r.d = s.d;
   r.bandwidth = EPS;
   r.sharpening_bandwidth = config.sharpening ? eps2 : 0.0;

@@ -27,7 +27,8 @@ Prepared prepare(Series cause, Series effect, std::span<const Series> conditioni
                  const Options& options) {
   Prepared p;
   p.settings = stats::check_arguments(cause, effect, conditioning, options);
-  p.embedding = stats::embed(cause, effect, conditioning, options.lags);
+  p.embedding =
+      stats::embed(cause, effect, conditioning, options.lags, !p.settings.drop, p.settings.kept);
   return p;
 }
 
@@ -44,6 +45,7 @@ Result one_run(const Prepared& p, std::span<const Transform> transforms,
       stats::transformed_columns(p.embedding.columns, p.embedding.n, transforms);
   Result r = stats::run_on_columns(p.embedding, transformed, p.settings, implementation, team,
                                     options.cancel);
+  r.dropped = p.settings.dropped;
   r.diagnostics.series = inputs.series;
   r.diagnostics.identical = inputs.identical;
   if (options.permutation.surrogates != 0) {
@@ -51,6 +53,10 @@ Result one_run(const Prepared& p, std::span<const Transform> transforms,
         p.embedding, transformed, transforms, p.settings, options.permutation, 0,
         options.permutation.surrogates, implementation, team, options.cancel);
     r.permutation = summarise_surrogates(r, all, options.permutation);
+    if (options.keep_surrogates) {
+      r.permutation->T2_z = all.T2_z;
+      r.permutation->HJ_z = all.HJ_z;
+    }
   }
   return r;
 }

@@ -98,6 +98,18 @@ Settings check_arguments(Series cause, Series effect, std::span<const Series> co
   s.N = static_cast<int>(N);
   s.d = static_cast<int>(coords);
   s.n = static_cast<int>(n);
+  if (options.missing == Missing::drop) {
+    s.drop = true;
+    s.kept = complete_observations(cause, effect, conditioning, lags);
+    s.dropped = s.n - static_cast<int>(s.kept.size());
+    s.n = static_cast<int>(s.kept.size());
+    s.N = s.n + largest;
+    if (s.n < 2)
+      refuse(ErrorCode::too_few_values, "missing",
+             "missing: " + count_of(s.n, "complete observation") + " left of " +
+                 std::to_string(n) + " (" + std::to_string(s.dropped) +
+                 " hold a NaN or an infinity); a test needs at least 2");
+  }
   check_bandwidth("bandwidth", options.bandwidth);
   check_bandwidth("sharpening_bandwidth", options.sharpening_bandwidth);
   const Bandwidths defaults = default_bandwidths(s.N, s.d);

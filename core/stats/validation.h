@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "nlgc/nlgc.hpp"
 
@@ -10,15 +11,20 @@ namespace nlgc::stats {
 
 // The settings of a test once its defaults are resolved.
 struct Settings {
-  int N = 0;  // values of every series
+  int N = 0;  // values of every series; n + L when incomplete observations are dropped
   int d = 0;  // coordinates of an observation
-  int n = 0;  // observations
+  int n = 0;  // observations used
+  // Missing::drop: the complete observations (of the N - L) and how many were left out.
+  bool drop = false;
+  std::vector<int> kept;
+  int dropped = 0;
   double bandwidth = 0.0, sharpening_bandwidth = 0.0;  // 0: no sharpening
   int variance_lags = 0;
   int threads = 1;
 };
 
-// Checks everything but the permutation and resolves the defaults.
+// Checks everything but the permutation, finds the complete observations when they are asked
+// for, and resolves the defaults.
 Settings check_arguments(Series cause, Series effect, std::span<const Series> conditioning,
                          const Options& options);
 

@@ -8,6 +8,7 @@
 //   "lags", "lags.cause", "lags.effect",     the lags ("lags": too many coordinates in all)
 //   "lags.conditioning"
 //   "bandwidth", "sharpening_bandwidth", "variance_lags", "threads"
+//   "missing"                                too few complete observations left to drop to
 //   "permutation.surrogates", "permutation.neighbours"
 //   "first", "count"                         of surrogate_statistics
 //   "all"                                    of summarise_surrogates (no surrogates)
@@ -24,7 +25,8 @@ namespace nlgc {
 
 enum class ErrorCode : int {
   length_mismatch = 1,    // the series are not all of the same length
-  too_few_values,         // fewer than two observations for the lags, or an empty series
+  too_few_values,         // fewer than two observations for the lags (or complete ones
+                          // under Missing::drop), or an empty series
   bad_conditioning,       // an empty or missing conditioning series, or a lag list of another size
   bad_lag,                // a lag below 1
   bad_bandwidth,          // a bandwidth that is not a positive finite number

@@ -36,8 +36,17 @@ struct Permutation {
   std::uint64_t seed = 0;   // the same seed gives the same surrogates on every machine
 };
 
+// What a test does with an observation that holds a NaN or an infinity in any coordinate.
+enum class Missing : int {
+  refuse,  // nothing is left out: the run flags the series (SeriesFlags::not_finite) and its
+           // numbers are meaningless, as in the programs
+  drop,    // the observation is left out; the n' complete ones are used as if consecutive,
+           // and the default bandwidths and K take N' = n' + L values in place of N
+};
+
 struct Options {
   Transform transform = Transform::standardise;
+  Missing missing = Missing::refuse;
   Lags lags;
   // Bandwidths; 0 asks for the default rule (see default_bandwidths in nlgc.hpp).
   double bandwidth = 0.0;             // epsilon of the test kernel
@@ -48,6 +57,8 @@ struct Options {
   int variance_lags = 0;              // K of the long-run variances; 0: floor(N^(1/4))
   int threads = 0;                    // 0: OMP_NUM_THREADS if set, else the affinity mask
   Permutation permutation;
+  // Keep the surrogates' standardised statistics in PermutationResult::T2_z and HJ_z.
+  bool keep_surrogates = false;
   // Polled on the calling thread between blocks of work; returning true stops the call with
   // Error(ErrorCode::cancelled). Empty: never cancelled.
   std::function<bool()> cancel;

@@ -42,10 +42,16 @@ struct PermutationResult {
   double HJ_p = 0.0;
   double T2_mean = 0.0, T2_sd = 0.0;  // of the surrogates' standardised T2
   double HJ_mean = 0.0, HJ_sd = 0.0;
+  // Each surrogate's standardised statistics, in surrogate order, when Options asked to keep
+  // them (keep_surrogates); empty otherwise.
+  std::vector<double> T2_z, HJ_z;
 };
 
 struct Result {
-  int n = 0;                          // observations used: N minus the largest lag
+  int n = 0;                          // observations used: N minus the largest lag, minus
+                                      // the dropped ones
+  int dropped = 0;                    // observations left out for a NaN or infinity in one
+                                      // of their coordinates (Missing::drop)
   int d = 0;                          // coordinates of an observation
   double bandwidth = 0.0;             // epsilon of the test kernel
   double sharpening_bandwidth = 0.0;  // 0 when the sharpening was off

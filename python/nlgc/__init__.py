@@ -10,31 +10,35 @@
     r.statistic, r.pvalue                     # T2_z and the p-value of T2 asked for
     print(r.summary())
     report = nlgc.both_directions(x, y, [q])  # the four runs of the nlgc program
+    nlgc.test(x, y, [q], missing="drop")      # leaves out observations with NaN or inf
+    frame = nlgc.rolling(x, y, [q], window=250, step=20)   # one row per window
+    nlgc.plot.rolling(frame)                  # pictures (matplotlib): see help(nlgc.plot)
 
 The joint densities of the observations are estimated with a Gaussian product kernel after a
 data-sharpening step; two statistics, T2 and HJ, compare the densities with and without x, and
 each is standardised by a long-run standard error into a one-sided p-value. See help(nlgc.test)
 for every argument and the default bandwidths.
 
-Functions: test, both_directions, surrogate_statistics, summarise_surrogates,
+Functions: test, rolling, both_directions, surrogate_statistics, summarise_surrogates,
 default_bandwidths, default_variance_lags. Settings: Permutation. Results: TestResult,
 PermutationResult, BothDirections, Lags, Bandwidths.
 """
 
-__version__ = "0.1.0"
-
 try:
     from . import _native  # noqa: F401  (the compiled library)
+    from ._version import __version__  # written by the build from the project's version
 except ImportError as error:  # pragma: no cover - a source tree without the build
     raise ImportError(
-        f"nlgc's compiled part nlgc._native cannot be loaded ({error}); build and install the "
-        "package with CMake (see the README, section Python)") from error
+        f"nlgc's compiled part cannot be loaded ({error}); install the package with "
+        "'pip install .' from the top of the repository (see docs/python.md)") from error
 
 from ._both_directions import BothDirections, both_directions
 from ._defaults import Bandwidths, default_bandwidths, default_variance_lags
 from ._one_test import summarise_surrogates, surrogate_statistics, test
 from ._permutation import Permutation
 from ._results import Lags, PermutationResult, TestResult
+from ._rolling import rolling
+from . import plot  # noqa: E402  (matplotlib itself is imported when a picture is drawn)
 
 __all__ = [
     "Bandwidths",
@@ -47,6 +51,7 @@ __all__ = [
     "both_directions",
     "default_bandwidths",
     "default_variance_lags",
+    "rolling",
     "summarise_surrogates",
     "surrogate_statistics",
     "test",

@@ -36,6 +36,8 @@ class PermutationResult:
     T2_sd: float
     HJ_mean: float
     HJ_sd: float
+    T2_z: Optional[npt.NDArray[np.float64]] = None
+    HJ_z: Optional[npt.NDArray[np.float64]] = None
 
 @dataclass(frozen=True)
 class TestResult:
@@ -57,6 +59,7 @@ class TestResult:
     p_HJ: float
     permutation: Optional[PermutationResult]
     flags: tuple[str, ...]
+    dropped: int = 0
     @property
     def statistic(self) -> float: ...
     @property
@@ -96,7 +99,18 @@ def test(
     neighbours: Optional[int] = None,
     seed: Optional[int] = None,
     sharpening: bool = True,
+    missing: str = "refuse",
+    keep_surrogates: bool = False,
 ) -> TestResult: ...
+def rolling(
+    x: SeriesLike,
+    y: SeriesLike,
+    conditioning: Union[Sequence[SeriesLike], pandas.DataFrame] = (),
+    *,
+    window: int,
+    step: int = 1,
+    **test_options: Any,
+) -> pandas.DataFrame: ...
 def both_directions(
     x: SeriesLike,
     y: SeriesLike,
@@ -126,7 +140,8 @@ def surrogate_statistics(
     neighbours: Optional[int] = None,
     seed: Optional[int] = None,
     sharpening: bool = True,
-) -> tuple[np.ndarray, np.ndarray]: ...
+    missing: str = "refuse",
+) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...
 def summarise_surrogates(
     result: TestResult,
     T2_z: npt.ArrayLike,

@@ -1,12 +1,14 @@
-"""``python3 -m nlgc COMMAND ...``: the module's commands (``batch``)."""
+"""``python3 -m nlgc COMMAND ...``: the module's commands (``batch``, ``plot``)."""
 
 import sys
 
 USAGE = """usage: python3 -m nlgc batch [--help] FILE ... [options]
+       python3 -m nlgc plot [--help] TABLE --out FILE.png [options]
 
 commands:
   batch   run many tests (every ordered pair of a set of series, grids of lags, bandwidths
-          and transforms) on all local cores or a Dask cluster, one row per test"""
+          and transforms) on all local cores or a Dask cluster, one row per test
+  plot    draw the matrix of p-values of a batch's table into a picture"""
 
 
 def main(argv=None) -> int:
@@ -18,6 +20,9 @@ def main(argv=None) -> int:
     if command == "batch":
         from nlgc.batch.cli import main as batch_main
         return batch_main(rest)
+    if command == "plot":
+        from nlgc._plot_command import main as plot_main
+        return plot_main(rest)
     print(f"{USAGE}\npython3 -m nlgc: error: unknown command {command!r}", file=sys.stderr)
     return 2
 

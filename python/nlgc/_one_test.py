@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+from dataclasses import dataclass
 from typing import Any, Optional, Sequence, Union
 
 import numpy as np
@@ -9,8 +10,9 @@ import numpy as np
 from . import _flags, _native, _options
 from ._checks import integer
 from ._permutation import Permutation, as_native, permutation_of
-from ._results import PermutationResult, TestResult, computed_fields, permutation_result, test_result
-from ._series import as_series, collect
+from ._results import (Lags, PermutationResult, TestResult, computed_fields, permutation_result,
+                       test_result)
+from ._series import Inputs, as_series, collect
 
 _ARGUMENTS = """
     x, y: the cause and the effect, each a one-dimensional sequence of N real numbers: a numpy
@@ -44,6 +46,14 @@ _ARGUMENTS = """
         least 1 and below n. None: floor(N ** (1/4)).
     threads: the number of threads of this call. None or 0: OMP_NUM_THREADS if set, else
         every CPU the process may use.
+    missing: "refuse" (the default, as the programs: a NaN or an infinity in any value the
+        test uses is flagged, not_finite, and makes the numbers meaningless) or "drop": every
+        observation with a NaN or an infinity in any of its coordinates (a lag of x, y or a
+        conditioning series, or the lead) is left out. The n' complete observations are then
+        used as if they were consecutive, by the transforms, the kernels and the long-run
+        variances alike, and the default bandwidths and K take N' = n' + L in place of N;
+        result.dropped says how many were left out. Fewer than 2 complete observations is a
+        ValueError that says how many were left.
 """
 
 _PERMUTATION_ARGUMENTS = """
@@ -55,6 +65,9 @@ _PERMUTATION_ARGUMENTS = """
     surrogates, neighbours, seed: with pvalue="permutation", the same as
         pvalue=nlgc.Permutation(surrogates=..., neighbours=..., seed=...) (those left out take
         Permutation's defaults); not allowed beside a Permutation, ignored with "asymptotic".
+    keep_surrogates: True keeps every surrogate's standardised T2 and HJ in
+        result.permutation.T2_z and .HJ_z (float64 arrays in surrogate order), e.g. for
+        nlgc.plot.surrogates; False (the default) keeps only their summary.
 """
 
 PValue = Union[str, Permutation]
@@ -65,22 +78,54 @@ def test(x: Any, y: Any, conditioning: Sequence[Any] = (), *, lags: Any = 1,
          sharpening_bandwidth: Optional[float] = None, variance_lags: Optional[int] = None,
          threads: Optional[int] = None, pvalue: PValue = "asymptotic",
          surrogates: Optional[int] = None, neighbours: Optional[int] = None,
-         seed: Optional[int] = None, sharpening: bool = True) -> TestResult:
+         seed: Optional[int] = None, sharpening: bool = True, missing: str = "refuse",
+         keep_surrogates: bool = False) -> TestResult:
     """Tests the null hypothesis that x does not Granger-cause y given the conditioning series:
     that x's present (and, with lags, past) values add nothing to the prediction of y's next
     value once those of y and of the conditioning series are known.
     """
     inputs = collect(x, y, conditioning)
+    call = prepared(inputs, lags=lags, transform=transform, bandwidth=bandwidth,
+                    sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags,
+                    threads=threads, pvalue=pvalue, surrogates=surrogates,
+                    neighbours=neighbours, seed=seed, sharpening=sharpening, missing=missing,
+                    keep_surrogates=keep_surrogates)
+    native = _native.run_test(inputs.cause, inputs.effect, inputs.conditioning, call.options)
+    result = test_result(native, inputs.labels, call.transform, call.lags)
+    _flags.warn([result.flags], stacklevel=2)
+    return result
+
+
+@dataclass(frozen=True)
+class Call:
+    """The checked settings of a test: the library's options, the transform and the lags as
+    the result names them."""
+
+    options: Any
+    transform: str
+    lags: Lags
+
+
+# The keywords of test beside the series.
+TEST_KEYWORDS = ("lags", "transform", "bandwidth", "sharpening_bandwidth", "variance_lags",
+                 "threads", "pvalue", "surrogates", "neighbours", "seed", "sharpening",
+                 "missing", "keep_surrogates")
+
+
+def prepared(inputs: Inputs, *, lags: Any = 1, transform: str = "standardise",
+             bandwidth: Any = None, sharpening_bandwidth: Any = None, variance_lags: Any = None,
+             threads: Any = None, pvalue: PValue = "asymptotic", surrogates: Any = None,
+             neighbours: Any = None, seed: Any = None, sharpening: Any = True,
+             missing: str = "refuse", keep_surrogates: Any = False) -> Call:
+    """The keywords of test, checked, for the series of inputs."""
     transform = _options.transform_of(transform)
     lag_values = _options.lags_of(lags, len(inputs.conditioning))
     options = _options.options(
         transform=transform, lags=lag_values, bandwidth=bandwidth,
         sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags, threads=threads,
-        sharpening=sharpening, permutation=permutation_of(pvalue, surrogates, neighbours, seed))
-    native = _native.run_test(inputs.cause, inputs.effect, inputs.conditioning, options)
-    result = test_result(native, inputs.labels, transform, lag_values)
-    _flags.warn([result.flags], stacklevel=2)
-    return result
+        sharpening=sharpening, permutation=permutation_of(pvalue, surrogates, neighbours, seed),
+        missing=_options.missing_of(missing), keep_surrogates=keep_surrogates)
+    return Call(options, transform, lag_values)
 
 
 test.__doc__ += """
@@ -106,7 +151,8 @@ def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, fi
                          variance_lags: Optional[int] = None, threads: Optional[int] = None,
                          pvalue: PValue = "asymptotic", surrogates: Optional[int] = None,
                          neighbours: Optional[int] = None, seed: Optional[int] = None,
-                         sharpening: bool = True) -> tuple[np.ndarray, np.ndarray]:
+                         sharpening: bool = True,
+                         missing: str = "refuse") -> tuple[np.ndarray, np.ndarray]:
     """The standardised T2 and HJ of the permutation surrogates first, ..., first + count - 1 of
     test(x, y, conditioning, ...) with the same arguments, as two float64 arrays: for spreading
     the surrogates of one test over processes or machines. Surrogate b depends only on the seed
@@ -124,7 +170,7 @@ def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, fi
         transform=transform, lags=_options.lags_of(lags, len(inputs.conditioning)),
         bandwidth=bandwidth, sharpening_bandwidth=sharpening_bandwidth,
         variance_lags=variance_lags, threads=threads, sharpening=sharpening,
-        permutation=settings)
+        permutation=settings, missing=_options.missing_of(missing))
     return _native.surrogate_statistics(inputs.cause, inputs.effect, inputs.conditioning,
                                         options, integer(first, "first"), integer(count, "count"))
 

@@ -23,6 +23,14 @@ from ._results import Lags
 _TRANSFORMS = {name: value for name, value in _native.Transform.__members__.items()}
 _TRANSFORMS["standardize"] = _native.Transform.standardise
 _LAG_KEYS = ("x", "y", "conditioning")
+_MISSING = dict(_native.Missing.__members__)
+
+
+def missing_of(missing: Any) -> str:
+    """The missing argument, checked: "refuse" or "drop"."""
+    if not isinstance(missing, str) or missing not in _MISSING:
+        raise ValueError(f"missing must be 'refuse' or 'drop', not {missing!r}")
+    return missing
 
 
 def transform_of(transform: Any) -> str:
@@ -75,10 +83,16 @@ def lags_of(lags: Any, conditioning_series: int) -> Lags:
 
 def options(*, bandwidth: Any, sharpening_bandwidth: Any, variance_lags: Any, threads: Any,
             sharpening: Any = True, transform: str = "standardise", lags: Optional[Lags] = None,
-            permutation: Optional[Permutation] = None) -> _native.Options:
-    """The library's options; transform as transform_of gives it, lags and permutation checked
-    values (None: lag 1 everywhere, no surrogates)."""
-    settings: dict[str, Any] = {"transform": _TRANSFORMS[transform]}
+            permutation: Optional[Permutation] = None, missing: str = "refuse",
+            keep_surrogates: Any = False) -> _native.Options:
+    """The library's options; transform and missing as transform_of and missing_of give them,
+    lags and permutation checked values (None: lag 1 everywhere, no surrogates)."""
+    if not isinstance(keep_surrogates, (bool, np.bool_)):
+        raise TypeError(
+            f"keep_surrogates must be True or False, not {type(keep_surrogates).__name__}")
+    settings: dict[str, Any] = {"transform": _TRANSFORMS[transform],
+                                "missing": _MISSING[missing],
+                                "keep_surrogates": bool(keep_surrogates)}
     if not isinstance(sharpening, (bool, np.bool_)):
         raise TypeError(f"sharpening must be True or False, not {type(sharpening).__name__}")
     settings["sharpening"] = bool(sharpening)

@@ -3,8 +3,10 @@ under the names that its binding gives them, so that they are filled field by fi
 
 from __future__ import annotations
 
-from dataclasses import dataclass, fields
+from dataclasses import dataclass, field, fields
 from typing import Any, Optional, Sequence
+
+import numpy as np
 
 from ._flags import flags_of
 
@@ -27,6 +29,8 @@ class PermutationResult:
         observed one) / (B + 1).
     T2_mean, T2_sd, HJ_mean, HJ_sd: mean and standard deviation of the surrogates'
         standardised T2 and HJ.
+    T2_z, HJ_z: the surrogates' standardised T2 and HJ, float64 arrays in surrogate order,
+        with keep_surrogates=True; else None. Not compared, shown or put in as_dict.
     """
 
     surrogates: int
@@ -38,6 +42,11 @@ class PermutationResult:
     T2_sd: float
     HJ_mean: float
     HJ_sd: float
+    T2_z: Optional[np.ndarray] = field(default=None, compare=False, repr=False)
+    HJ_z: Optional[np.ndarray] = field(default=None, compare=False, repr=False)
+
+# The fields of a PermutationResult that as_dict and the tables carry.
+SUMMARY_FIELDS = tuple(f.name for f in fields(PermutationResult) if f.compare)
 
 
 @dataclass(frozen=True)
@@ -47,7 +56,8 @@ class TestResult:
     cause, effect, conditioning: labels of the series (a pandas Series' name, else "x", "y"
         and "q1", "q2", ... for the conditioning series in order).
     transform: "standardise", "ranks" or "none"; lags: the lags used.
-    n: observations used (N minus the largest lag); d: coordinates of an observation.
+    n: observations used (N minus the largest lag, minus those dropped); d: coordinates of an
+        observation.
     bandwidth, sharpening_bandwidth: the kernel bandwidth of the test and of the sharpening
         (0 when the sharpening was off).
     variance_lags: K, the lags of the long-run variances.
@@ -57,6 +67,8 @@ class TestResult:
         pvalue=nlgc.Permutation(...)).
     statistic, pvalue (properties, not fields): T2_z, and the p-value of T2 that the call asked
         for: permutation.p_T2 with surrogates, else p_T2. summary(): the result as a text table.
+    dropped: observations left out, with missing="drop", for a NaN or an infinity in one of
+        their coordinates (0 otherwise).
     flags: degenerate data that make the numbers meaningless; empty for ordinary data.
         "not_finite:<label>", "no_variance:<label>", "too_large:<label>" (of a series);
         "identical:<a>,<b>" (two series hold the
@@ -84,20 +96,21 @@ class TestResult:
     p_HJ: float
     permutation: Optional[PermutationResult]
     flags: tuple[str, ...]
+    dropped: int = 0
 
     def as_dict(self) -> dict[str, Any]:
         """The fields as a flat dict of plain values: the lags as lag_x, lag_y and
         lag_conditioning (a tuple), the permutation fields prefixed "perm_" (None without
-        surrogates), conditioning and flags as tuples of str."""
+        surrogates; the surrogates' arrays are left out), conditioning and flags as tuples of
+        str."""
         row: dict[str, Any] = {}
         for field in fields(self):
             value = getattr(self, field.name)
             if field.name == "lags":
                 row.update(lag_x=value.x, lag_y=value.y, lag_conditioning=value.conditioning)
             elif field.name == "permutation":
-                for inner in fields(PermutationResult):
-                    row["perm_" + inner.name] = (
-                        None if value is None else getattr(value, inner.name))
+                for name in SUMMARY_FIELDS:
+                    row["perm_" + name] = None if value is None else getattr(value, name)
             else:
                 row[field.name] = value
         return row
@@ -122,7 +135,7 @@ class TestResult:
     def __repr__(self) -> str:
         given = f" given {', '.join(self.conditioning)}" if self.conditioning else ""
         text = (f"TestResult({self.cause} -> {self.effect}{given}, {self.transform}, "
-                f"n={self.n}: T2_z={self.T2_z:.6g} p_T2={self.p_T2:.6g}, "
+                f"n={self.n}{f' ({self.dropped} dropped)' if self.dropped else ''}: T2_z={self.T2_z:.6g} p_T2={self.p_T2:.6g}, "
                 f"HJ_z={self.HJ_z:.6g} p_HJ={self.p_HJ:.6g}")
         if self.permutation is not None:
             p = self.permutation
@@ -140,7 +153,10 @@ _COMPUTED = ("n", "d", "bandwidth", "sharpening_bandwidth", "variance_lags", "T2
 
 def permutation_result(native: Any) -> PermutationResult:
     """A PermutationResult from the library's."""
-    return PermutationResult(**{f.name: getattr(native, f.name) for f in fields(PermutationResult)})
+    kept = native.T2_z.size > 0
+    return PermutationResult(
+        **{name: getattr(native, name) for name in SUMMARY_FIELDS},
+        T2_z=native.T2_z if kept else None, HJ_z=native.HJ_z if kept else None)
 
 
 def test_result(native: Any, labels: Sequence[str], transform: str, lags: Lags) -> TestResult:
@@ -150,7 +166,7 @@ def test_result(native: Any, labels: Sequence[str], transform: str, lags: Lags) 
         cause=labels[0], effect=labels[1], conditioning=tuple(labels[2:]), transform=transform,
         lags=lags, **{name: getattr(native, name) for name in _COMPUTED},
         permutation=None if native.permutation is None else permutation_result(native.permutation),
-        flags=flags_of(native.diagnostics, labels))
+        flags=flags_of(native.diagnostics, labels), dropped=native.dropped)
 
 
 def computed_fields(result: TestResult, into: Any) -> Any:

@@ -66,6 +66,7 @@ class Inputs:
     cause_label: str
     effect_label: str
     conditioning_labels: tuple[str, ...]
+    index: Any = None  # the pandas index that the inputs share, None if none has one
 
     @property
     def labels(self) -> tuple[str, ...]:
@@ -88,10 +89,41 @@ def _conditioning_items(conditioning: Any) -> list[tuple[Any, str]]:
     return [(series, f"q{i + 1}") for i, series in enumerate(conditioning)]
 
 
+def _index_text(index: Any) -> str:
+    if len(index) == 0:
+        return "no labels"
+    return f"{len(index)} labels from {index[0]} to {index[-1]}"
+
+
+def common_index(named: Sequence[tuple[str, Any]]) -> Any:
+    """The index of the pandas inputs among (name, value) pairs, which must all have the same
+    one; None when no input has one. Pairing values by position across different indexes
+    would test one date's x against another date's y."""
+    indexed = [(name, value.index) for name, value in named
+               if _is_pandas(value, "Series") or _is_pandas(value, "DataFrame")]
+    if not indexed:
+        return None
+    first_name, first = indexed[0]
+    for name, index in indexed[1:]:
+        # Of different lengths, the test's own message says so.
+        if len(index) == len(first) and not index.equals(first):
+            raise ValueError(
+                f"{first_name} and {name} have different indexes ({_index_text(first)}; "
+                f"{_index_text(index)}); the values would be paired by position. Align them "
+                "first, e.g. frame = pandas.concat([x, y, q], axis=1).dropna() (or "
+                "x, y = x.align(y, join='inner')), and pass the frame's columns")
+    return first
+
+
 def collect(x: Any, y: Any, conditioning: Any) -> Inputs:
     """Checks and converts the series of a call; the names in the messages are the arguments'."""
     cause, effect = as_series(x, "x"), as_series(y, "y")
     items = _conditioning_items(conditioning)
+    named = [("x", x), ("y", y)]
+    if _is_pandas(conditioning, "DataFrame"):
+        named.append(("conditioning", conditioning))
+    else:
+        named += [(f"conditioning[{i}]", series) for i, (series, _) in enumerate(items)]
     converted = []
     for i, (series, _) in enumerate(items):
         if isinstance(series, numbers.Real):
@@ -106,4 +138,5 @@ def collect(x: Any, y: Any, conditioning: Any) -> Inputs:
         cause_label=label_of(x, "x"),
         effect_label=label_of(y, "y"),
         conditioning_labels=tuple(label_of(series, default) for series, default in items),
+        index=common_index(named),
     )

@@ -14,6 +14,7 @@
 #include "series.h"
 #include "signal_check.h"
 #include "types.h"
+#include "windows.h"
 
 namespace py = pybind11;
 using namespace nlgc_python;
@@ -47,12 +48,6 @@ std::array<nlgc::Result, 4> run_both_directions(py::handle x, py::handle y,
                                          run);
       },
       &series);
-}
-
-py::array_t<double> to_array(const std::vector<double>& values) {
-  py::array_t<double> array(static_cast<py::ssize_t>(values.size()));
-  std::copy(values.begin(), values.end(), array.mutable_data());
-  return array;
 }
 
 py::tuple surrogate_statistics(py::handle cause, py::handle effect, const py::list& conditioning,
@@ -117,6 +112,9 @@ PYBIND11_MODULE(_native, m) {
         py::arg("conditioning"), py::arg("options"), py::arg("first"), py::arg("count"));
   m.def("summarise_surrogates", &summarise_surrogates, py::arg("observed"), py::arg("T2_z"),
         py::arg("HJ_z"), py::arg("permutation"));
+  m.def("run_windows", &run_windows, py::arg("cause"), py::arg("effect"),
+        py::arg("conditioning"), py::arg("options"), py::arg("starts"), py::arg("length"),
+        py::arg("workers"));
   m.def("default_bandwidths", &default_bandwidths, py::arg("N"), py::arg("d"));
   m.def("default_variance_lags", &default_variance_lags, py::arg("N"));
   m.def("series_addresses", &series_addresses, py::arg("cause"), py::arg("effect"),

@@ -1,7 +1,9 @@
 #include "types.h"
 
+#include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -13,6 +15,12 @@ namespace py = pybind11;
 
 namespace nlgc_python {
 
+py::array_t<double> to_array(const std::vector<double>& values) {
+  py::array_t<double> array(static_cast<py::ssize_t>(values.size()));
+  std::copy(values.begin(), values.end(), array.mutable_data());
+  return array;
+}
+
 namespace {
 
 void bind_options(py::module_& m) {
@@ -20,6 +28,10 @@ void bind_options(py::module_& m) {
       .value("none", nlgc::Transform::none)
       .value("standardise", nlgc::Transform::standardise)
       .value("ranks", nlgc::Transform::ranks);
+
+  py::enum_<nlgc::Missing>(m, "Missing", "What a test does with incomplete observations.")
+      .value("refuse", nlgc::Missing::refuse)
+      .value("drop", nlgc::Missing::drop);
 
   py::class_<nlgc::Lags>(m, "Lags", "Lags of the cause (x), the effect (y), each conditioning series.")
       .def(py::init([](int x, int y, std::vector<int> conditioning) {
@@ -44,9 +56,12 @@ void bind_options(py::module_& m) {
   py::class_<nlgc::Options>(m, "Options", "The options of one test (nlgc::Options).")
       .def(py::init([](nlgc::Transform transform, nlgc::Lags lags, double bandwidth,
                        double sharpening_bandwidth, int variance_lags, int threads,
-                       nlgc::Permutation permutation, bool sharpening) {
+                       nlgc::Permutation permutation, bool sharpening, nlgc::Missing missing,
+                       bool keep_surrogates) {
              nlgc::Options options;
              options.transform = transform;
+             options.missing = missing;
+             options.keep_surrogates = keep_surrogates;
              options.lags = std::move(lags);
              options.bandwidth = bandwidth;
              options.sharpening_bandwidth = sharpening_bandwidth;
@@ -60,7 +75,10 @@ void bind_options(py::module_& m) {
            py::arg("lags") = nlgc::Lags{}, py::arg("bandwidth") = 0.0,
            py::arg("sharpening_bandwidth") = 0.0, py::arg("variance_lags") = 0,
            py::arg("threads") = 0, py::arg("permutation") = nlgc::Permutation{},
-           py::arg("sharpening") = true)
+           py::arg("sharpening") = true, py::arg("missing") = nlgc::Missing::refuse,
+           py::arg("keep_surrogates") = false)
+      .def_readonly("missing", &nlgc::Options::missing)
+      .def_readonly("keep_surrogates", &nlgc::Options::keep_surrogates)
       .def_readonly("transform", &nlgc::Options::transform)
       .def_readonly("lags", &nlgc::Options::lags)
       .def_readonly("bandwidth", &nlgc::Options::bandwidth)
@@ -92,13 +110,16 @@ void bind_results(py::module_& m) {
       .def_readonly("T2_mean", &nlgc::PermutationResult::T2_mean)
       .def_readonly("T2_sd", &nlgc::PermutationResult::T2_sd)
       .def_readonly("HJ_mean", &nlgc::PermutationResult::HJ_mean)
-      .def_readonly("HJ_sd", &nlgc::PermutationResult::HJ_sd);
+      .def_readonly("HJ_sd", &nlgc::PermutationResult::HJ_sd)
+      .def_property_readonly("T2_z", [](const nlgc::PermutationResult& p) { return to_array(p.T2_z); })
+      .def_property_readonly("HJ_z", [](const nlgc::PermutationResult& p) { return to_array(p.HJ_z); });
 
   // Writable, so that summarise_surrogates can be handed the observed statistics of a result
   // that came back through the package.
   py::class_<nlgc::Result>(m, "Result", "What one test returns (nlgc::Result).")
       .def(py::init<>())
       .def_readwrite("n", &nlgc::Result::n)
+      .def_readwrite("dropped", &nlgc::Result::dropped)
       .def_readwrite("d", &nlgc::Result::d)
       .def_readwrite("bandwidth", &nlgc::Result::bandwidth)
       .def_readwrite("sharpening_bandwidth", &nlgc::Result::sharpening_bandwidth)

@@ -3,10 +3,16 @@
 // T2): the one place where the module's names meet the library's.
 #pragma once
 
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+
+#include <vector>
 
 namespace nlgc_python {
 
 void bind_types(pybind11::module_& m);
+
+// A copy of the values as a float64 array.
+pybind11::array_t<double> to_array(const std::vector<double>& values);
 
 }  // namespace nlgc_python

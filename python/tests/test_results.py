@@ -123,6 +123,7 @@ def test_the_type_stubs_match_the_functions():
     for name, node in functions.items():
         parameters = inspect.signature(getattr(nlgc, name)).parameters.values()
         stubbed = [a.arg for a in node.args.posonlyargs + node.args.args + node.args.kwonlyargs]
+        stubbed += [node.args.kwarg.arg] if node.args.kwarg else []
         assert stubbed == [p.name for p in parameters], name
         keyword_only = [a.arg for a in node.args.kwonlyargs]
         assert keyword_only == [p.name for p in parameters if p.kind is p.KEYWORD_ONLY], name

@@ -14,16 +14,18 @@ def cell_seeds(settings: design.Settings, cell: design.Cell) -> list[int]:
             for r in range(design.replications(settings, cell))]
 
 
-def cell_table(cell: design.Cell, series: dict):
-    """The batch table of a cell: every replication's series under its own column names."""
+def cell_table(cell: design.Cell, series: dict, numbers: list[int] | None = None):
+    """The batch table of a cell: every replication's series under its own column names
+    (``numbers``: the replications' numbers, by default 0, 1, ...)."""
     from nlgc.batch import Table
 
     count = len(next(iter(series.values())))
+    numbers = list(range(count)) if numbers is None else numbers
     names, columns = [], {}
-    for r in range(count):
+    for i, r in enumerate(numbers):
         for name in series:
             names.append(column_name(r, name))
-            columns[names[-1]] = series[name][r]
+            columns[names[-1]] = series[name][i]
     return Table(tuple(names), columns, {})
 
 
@@ -45,21 +47,27 @@ def count_tests(settings: design.Settings, cell: design.Cell) -> tuple[int, int]
 
 def run_cell(settings: design.Settings, cell: design.Cell, *, client=None,
              cores: int | None = None, journal: str | None = None, resume: bool = False,
-             progress: bool = False) -> list[dict]:
-    """The rows of the cell's replications, in order. ``journal``/``resume`` as for the batch
-    runner: with resume the tests that the journal holds are not run again."""
-    from nlgc.batch.runner import batch_rows
+             progress: bool = False, worker_timeout: float | None = None,
+             replications: list[int] | None = None) -> list[dict]:
+    """The rows of the cell's replications, in order (or of those numbered in
+    ``replications`` only). ``journal``/``resume`` as for the batch runner: with resume the
+    tests that the journal holds are not run again."""
+    from nlgc.batch import batch_rows
 
     seeds_ = cell_seeds(settings, cell)
-    series = processes.simulate(cell.process, cell.N, seeds_)
-    table = cell_table(cell, series)
-    tests = cell_tests(settings, cell, seeds_)
+    numbers = list(range(len(seeds_))) if replications is None else list(replications)
+    series = processes.simulate(cell.process, cell.N, [seeds_[r] for r in numbers])
+    table = cell_table(cell, series, numbers)
+    tests = [(r, slot, test) for r in numbers
+             for slot, test in replication_tests(settings, cell, r, seeds_[r])]
     results = batch_rows([test for _, _, test in tests], table, client=client, cores=cores,
-                         journal=journal, resume=resume, progress=progress)
-    rows = [empty_row(settings, cell, r, seed) for r, seed in enumerate(seeds_)]
+                         worker_timeout=worker_timeout, journal=journal, resume=resume,
+                         progress=progress)
+    place = {r: i for i, r in enumerate(numbers)}
+    rows = [empty_row(settings, cell, r, seeds_[r]) for r in numbers]
     for (r, slot, _), fields in zip(tests, results):
-        fill_row(rows[r], r, slot, fields)
-    for r, row in enumerate(rows):
-        add_linear_test(row, {name: values[r] for name, values in series.items()},
+        fill_row(rows[place[r]], r, slot, fields)
+    for i, row in enumerate(rows):
+        add_linear_test(row, {name: values[i] for name, values in series.items()},
                         cell.process.conditioning)
     return rows

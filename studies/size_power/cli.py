@@ -3,16 +3,22 @@
 from __future__ import annotations
 
 import argparse
+import dataclasses
 import json
 import math
 import os
-import signal
 import sys
 import time
 
-from nlgc.batch.cli import whole_number
+from nlgc.batch import (Stopped, add_engine_arguments, available_cores, engine_options,
+                        exit_stopped, stop_on_sigterm, whole_number)
 
 from . import design, processes
+
+# A study to try the command on: about a minute on a few cores, far from the published run.
+QUICK = dict(sizes=(200,), replications=60, alternative_replications=60,
+             permutation_replications=10, permutation_all_max_n=0, surrogates=49,
+             bandwidth_sizes=(200,), sharpening_sizes=(200,), panel_permutation_sizes=(200,))
 
 DESCRIPTION = """\
 The size and power study of the test: replications of data-generating processes under true
@@ -24,7 +30,8 @@ runner of nlgc: on every local core, or on a Dask cluster with --scheduler.
 
 commands:
   run        run (or with --resume continue) the study into a folder: replications.csv,
-             summary.csv and the figures
+             summary.csv and the figures, replaced only once the run is whole (--quick:
+             a small study to try the command, not the published run)
   rerun      recompute one replication's row alone, from its seed
   summarise  rebuild summary.csv and the figures from replications.csv
   tables     print the summary's tables in Markdown, as the README shows them"""
@@ -150,6 +157,17 @@ def _add_settings(p: argparse.ArgumentParser) -> None:
 
 
 def _settings(args) -> design.Settings:
+    settings = _given_settings(args)
+    if not getattr(args, "quick", False):
+        return settings
+    # The preset changes what the command line left at the published run's values.
+    published = design.Settings()
+    return dataclasses.replace(settings, **{
+        name: value for name, value in QUICK.items()
+        if getattr(settings, name) == getattr(published, name)})
+
+
+def _given_settings(args) -> design.Settings:
     return design.Settings(
         processes=args.processes, sizes=args.sizes, replications=args.replications,
         alternative_replications=args.alternative_replications, transforms=args.transforms,
@@ -177,19 +195,15 @@ def build_parser() -> argparse.ArgumentParser:
                               description="Run the study into --out; see the settings below.")
     run.add_argument("--out", required=True, metavar="DIR",
                      help="the study's folder (created; without --resume an earlier study "
-                          "there is replaced)")
+                          "there is replaced once this one is whole)")
     run.add_argument("--resume", action="store_true",
                      help="continue the study in DIR: finished cells are kept, the cell in "
                           "progress resumes from its journal")
-    run.add_argument("--jobs", type=whole_number(1), metavar="N",
-                     help="local engine: use N cores (default: every core this process may use)")
-    dask = run.add_mutually_exclusive_group()
-    dask.add_argument("--scheduler", metavar="ADDRESS",
-                     help="run the tests on the Dask cluster of this scheduler, e.g. "
-                          "tcp://scheduler-host:8786")
-    dask.add_argument("--scheduler-file", metavar="PATH",
-                     help="the same, through the file a scheduler started with "
-                          "--scheduler-file PATH writes")
+    run.add_argument("--quick", action="store_true",
+                     help="a small study that runs in about a minute (N = 200, 60 "
+                          "replications, few surrogates), to try the command; not the "
+                          "published run, and refused over a study with other settings")
+    add_engine_arguments(run, surrogate_group=False)
     run.add_argument("--dry-run", action="store_true",
                      help="print the cells, tests and an estimate of the cost, run nothing")
     run.add_argument("--quiet", action="store_true", help="no progress on standard error")
@@ -199,7 +213,9 @@ def build_parser() -> argparse.ArgumentParser:
         "rerun", help="one replication's row, alone",
         description="Recompute one replication's row alone, from its seed, with the settings "
                     "of the study in --out, and print it as CSV; with --check, compare it with "
-                    "the row in DIR/replications.csv, bit for bit.")
+                    "the row in DIR/replications.csv, bit for bit (without that file, as in a "
+                    "fresh clone: with the row the batch runner computes for the "
+                    "replication).")
     rerun.add_argument("--out", required=True, metavar="DIR", help="the study's folder")
     rerun.add_argument("process", type=_process_name, help="the process, e.g. common_driver_0.8")
     rerun.add_argument("N", type=whole_number(2), help="the series length")
@@ -220,14 +236,6 @@ def build_parser() -> argparse.ArgumentParser:
     return p
 
 
-class _Stopped(Exception):
-    pass
-
-
-def _stop(signum, frame):
-    raise _Stopped(signal.Signals(signum).name)
-
-
 def main(argv=None) -> int:
     parser = build_parser()
     args = parser.parse_args(argv)
@@ -246,24 +254,31 @@ def main(argv=None) -> int:
 
 
 def _run(args, prog: str) -> int:
-    from .study import run_study
+    from .study import recorded_settings, run_study, settings_difference
     settings = _settings(args)
+    if args.quick:
+        recorded = recorded_settings(args.out)
+        if recorded is not None and recorded != settings.as_dict():
+            print(f"{prog}: error: {args.out} holds a study with other settings "
+                  f"({', '.join(settings_difference(recorded, settings.as_dict()))}); "
+                  f"--quick writes over none: give an empty folder", file=sys.stderr)
+            return 2
     if args.dry_run:
         return _dry_run(settings, args)
-    signal.signal(signal.SIGTERM, _stop)
     log = None if args.quiet else sys.stderr
+    if args.quick:
+        print(f"{prog}: the quick preset (N = 200, {settings.replications} replications per "
+              f"cell): a small study to try the command, not the published run",
+              file=sys.stderr)
+    stop_on_sigterm()
     start = time.monotonic()
     try:
-        run_study(settings, args.out, scheduler=args.scheduler,
-                  scheduler_file=args.scheduler_file, cores=args.jobs, resume=args.resume,
-                  log=log)
-    except (KeyboardInterrupt, _Stopped) as e:
-        reason = "interrupted" if isinstance(e, KeyboardInterrupt) else f"stopped by {e}"
-        print(f"{prog}: {reason}; run again with --resume to finish it", file=sys.stderr,
-              flush=True)
-        # Tests in flight run on threads that cannot be stopped; the journal holds the rest.
-        os._exit(130 if isinstance(e, KeyboardInterrupt) else 128 + signal.SIGTERM)
-    _summarise(args.out)
+        engine = engine_options(args)
+        run_study(settings, args.out, scheduler=engine["scheduler"],
+                  scheduler_file=engine["scheduler_file"], cores=engine["cores"],
+                  worker_timeout=engine["worker_timeout"], resume=args.resume, log=log)
+    except (KeyboardInterrupt, Stopped) as e:
+        exit_stopped(prog, e, resumable=True)
     if log is not None:
         print(f"{prog}: study written to {args.out} in {time.monotonic() - start:.0f} s",
               file=log)
@@ -271,12 +286,12 @@ def _run(args, prog: str) -> int:
 
 
 def _dry_run(settings: design.Settings, args) -> int:
-    from nlgc.batch.local_engine import available_cores
     from .estimate import estimate_core_seconds
+    from .study import work_folder
     done = set()
-    if args.resume and os.path.isdir(os.path.join(args.out, "cells")):
-        done = {name[:-4] for name in os.listdir(os.path.join(args.out, "cells"))
-                if name.endswith(".csv")}
+    cells_folder = os.path.join(work_folder(args.out), "cells")
+    if args.resume and os.path.isdir(cells_folder):
+        done = {name[:-4] for name in os.listdir(cells_folder) if name.endswith(".csv")}
     cells = design.cells(settings)
     tests, surrogates, seconds = estimate_core_seconds(settings, done)
     cores = args.jobs or available_cores()
@@ -300,35 +315,45 @@ def _rerun(args) -> int:
     sys.stdout.write(text)
     if not args.check:
         return 0
-    key = (args.process, str(args.N), str(args.replication))
-    for recorded in read_rows(os.path.join(args.out, REPLICATIONS_FILE)):
-        if (recorded["process"], recorded["N"], recorded["replication"]) == key:
-            line = csv_text([recorded], columns, header=False)
-            if line == text.split("\n", 1)[1]:
-                print("same bits as the study's row", file=sys.stderr)
-                return 0
-            differ = [name for name in columns
-                      if csv_text([row], [name], header=False)
-                      != csv_text([recorded], [name], header=False)]
-            print(f"differs from the study's row in: {', '.join(differ)}", file=sys.stderr)
-            return 1
-    print(f"{REPLICATIONS_FILE} has no row for {args.process} N={args.N} "
-          f"replication {args.replication}", file=sys.stderr)
+    recorded = _study_row(settings, args, os.path.join(args.out, REPLICATIONS_FILE), read_rows)
+    if recorded is None:
+        print(f"the study has no row for {args.process} N={args.N} "
+              f"replication {args.replication}", file=sys.stderr)
+        return 1
+    row_of_study, where = recorded
+    if csv_text([row_of_study], columns, header=False) == text.split("\n", 1)[1]:
+        print(f"same bits as {where}", file=sys.stderr)
+        return 0
+    differ = [name for name in columns
+              if csv_text([row], [name], header=False)
+              != csv_text([row_of_study], [name], header=False)]
+    print(f"differs from {where} in: {', '.join(differ)}", file=sys.stderr)
     return 1
 
 
+def _study_row(settings, args, path: str, read_rows):
+    """The study's row of the replication and where it comes from: replications.csv when the
+    folder has it, else the batch runner's row of that replication alone, computed as its
+    cell computes it."""
+    if os.path.exists(path):
+        key = (args.process, str(args.N), str(args.replication))
+        for recorded in read_rows(path):
+            if (recorded["process"], recorded["N"], recorded["replication"]) == key:
+                return recorded, "the study's row"
+        return None
+    from .cell import run_cell
+    cell = next((c for c in design.cells(settings)
+                 if c.process.name == args.process and c.N == args.N), None)
+    if cell is None or args.replication >= design.replications(settings, cell):
+        return None
+    [row] = run_cell(settings, cell, replications=[args.replication])
+    return row, (f"the batch runner's row ({os.path.basename(path)} is not in {args.out}: "
+                 f"the row rebuilt as its cell computes it)")
+
+
 def _summarise(out: str) -> int:
-    from . import plots
-    from .study import REPLICATIONS_FILE, SUMMARY_FILE
-    from .summary import read_replications, rejection_rates, write_summary
-    replications = read_replications(os.path.join(out, REPLICATIONS_FILE))
-    summary = rejection_rates(replications)
-    write_summary(summary, os.path.join(out, SUMMARY_FILE))
-    plots.plot_rejection_rates(summary, os.path.join(out, "rejection_at_5pc.png"))
-    plots.plot_pvalue_distributions(replications, os.path.join(out, "pvalue_distributions.png"))
-    figure = os.path.join(out, "sharpening.png")
-    if not plots.plot_sharpening(summary, figure) and os.path.exists(figure):
-        os.unlink(figure)  # an earlier study's, in the folder being rebuilt
+    from .study import write_summary_and_plots
+    write_summary_and_plots(out)
     return 0
 
 

@@ -1,23 +1,26 @@
 """The whole study, cell after cell, into one output folder:
 
     study.json          the settings (a resumed study must have the same)
-    cells/NAME.csv      the rows of each finished cell
-    journals/NAME.journal   the batch journal of the cell in progress
     replications.csv    every replication's row, cells in order
     summary.csv         rejection rates with their Monte Carlo standard errors
     rejection_at_5pc.png, pvalue_distributions.png, sharpening.png (where the test also ran
                         without the data sharpening)
     timing.json         wall and CPU time of each session that worked on the study
 
-A cell's rows are written once all its tests are done, and its journal removed; an
-interrupted study resumes with the finished cells as they are and the cell in progress from
-its journal, so that the files come out as an uninterrupted run writes them."""
+A run works in the folder's unfinished/ (its study.json and timing.json, cells/NAME.csv with
+the rows of each finished cell, journals/NAME.journal with the batch journal of the cell in
+progress) and replaces the published files above only once every cell is done; a study
+stopped on the way leaves them as they were. A cell's rows are written once all its tests
+are done, and its journal removed; an interrupted study resumes with the finished cells as
+they are and the cell in progress from its journal, so that the files come out as an
+uninterrupted run writes them."""
 
 from __future__ import annotations
 
 import json
 import os
 import resource
+import shutil
 import sys
 import time
 
@@ -29,32 +32,71 @@ SETTINGS_FILE = "study.json"
 REPLICATIONS_FILE = "replications.csv"
 SUMMARY_FILE = "summary.csv"
 TIMING_FILE = "timing.json"
+PLOT_FILES = ("rejection_at_5pc.png", "pvalue_distributions.png")
+SHARPENING_PLOT = "sharpening.png"  # only where the test also ran without sharpening
+UNFINISHED = "unfinished"
+# Replaced in this order, the settings last: a folder whose study.json is new is whole.
+PUBLISHED_FILES = ((REPLICATIONS_FILE, SUMMARY_FILE) + PLOT_FILES
+                   + (SHARPENING_PLOT, TIMING_FILE, SETTINGS_FILE))
 
 
-def prepare_folder(out: str, settings: design.Settings, resume: bool) -> None:
-    """Creates the folder, or checks that a study to resume has these settings; without
-    resume, forgets the cells of an earlier study there."""
-    os.makedirs(os.path.join(out, "cells"), exist_ok=True)
-    os.makedirs(os.path.join(out, "journals"), exist_ok=True)
-    path = os.path.join(out, SETTINGS_FILE)
+def work_folder(out: str) -> str:
+    return os.path.join(out, UNFINISHED)
+
+
+def recorded_settings(folder: str) -> dict | None:
+    path = os.path.join(folder, SETTINGS_FILE)
+    if not os.path.exists(path):
+        return None
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def settings_difference(recorded: dict, wanted: dict) -> list[str]:
+    return sorted(key for key in set(recorded) | set(wanted)
+                  if recorded.get(key) != wanted.get(key))
+
+
+def prepare_folder(out: str, settings: design.Settings, resume: bool) -> bool:
+    """Creates the work folder, or checks that a study to resume has these settings; without
+    resume, forgets the cells of an unfinished study there. False when ``out`` already holds
+    the whole study to resume (nothing to run)."""
+    work = work_folder(out)
     wanted = settings.as_dict()
-    if resume and os.path.exists(path):
-        with open(path, encoding="utf-8") as f:
-            recorded = json.load(f)
-        if recorded != wanted:
-            differ = sorted(key for key in set(recorded) | set(wanted)
-                            if recorded.get(key) != wanted.get(key))
-            raise ValueError(f"{out} holds a study with other settings ({', '.join(differ)}); "
-                             f"give the same settings to resume it, or drop --resume to "
-                             f"start afresh")
-        return
-    for folder in ("cells", "journals"):
-        for name in os.listdir(os.path.join(out, folder)):
-            os.unlink(os.path.join(out, folder, name))
-    for name in (REPLICATIONS_FILE, SUMMARY_FILE, TIMING_FILE):
-        if os.path.exists(os.path.join(out, name)):
-            os.unlink(os.path.join(out, name))
-    write_atomically(path, json.dumps(wanted, indent=1) + "\n")
+    if resume:
+        for folder in (work, out):
+            recorded = recorded_settings(folder)
+            if recorded is None:
+                continue
+            if recorded != wanted:
+                raise ValueError(
+                    f"{out} holds a study with other settings "
+                    f"({', '.join(settings_difference(recorded, wanted))}); give the same "
+                    f"settings to resume it, or drop --resume to start afresh")
+            if folder == out and not os.path.isdir(work) and os.path.exists(
+                    os.path.join(out, REPLICATIONS_FILE)):
+                return False
+            break
+    if not resume or recorded_settings(work) is None:
+        if os.path.isdir(work):
+            shutil.rmtree(work)
+    os.makedirs(os.path.join(work, "cells"), exist_ok=True)
+    os.makedirs(os.path.join(work, "journals"), exist_ok=True)
+    if recorded_settings(work) is None:
+        write_atomically(os.path.join(work, SETTINGS_FILE), json.dumps(wanted, indent=1) + "\n")
+    return True
+
+
+def publish(out: str) -> None:
+    """Moves the files of the whole study from the work folder over the published ones."""
+    work = work_folder(out)
+    for name in PUBLISHED_FILES:
+        if name == SHARPENING_PLOT and not os.path.exists(os.path.join(work, name)):
+            if os.path.exists(os.path.join(out, name)):
+                os.unlink(os.path.join(out, name))  # an earlier study's
+            continue
+        os.replace(os.path.join(work, name), os.path.join(out, name))
+    shutil.rmtree(work)
 
 
 class Timing:
@@ -93,12 +135,17 @@ def _cpu_seconds() -> float:
 
 def run_study(settings: design.Settings, out: str, *, scheduler: str | None = None,
               scheduler_file: str | None = None, cores: int | None = None,
-              resume: bool = False, log=sys.stderr, progress: bool | None = None) -> str:
-    """Runs (or resumes) the study into ``out`` and returns the path of replications.csv.
+              worker_timeout: float | None = None, resume: bool = False, log=sys.stderr,
+              progress: bool | None = None) -> str:
+    """Runs (or resumes) the study into ``out`` and returns the path of replications.csv,
+    with the summary and the plots beside it.
     scheduler, scheduler_file: a Dask scheduler's address or the file it wrote (one client
     serves every cell); neither: the local engine on ``cores`` cores (default: all).
+    worker_timeout: on Dask, how long to wait for workers when every worker is lost.
     progress: the batch runner's progress of each cell (default: on a terminal)."""
-    prepare_folder(out, settings, resume)
+    if not prepare_folder(out, settings, resume):
+        return os.path.join(out, REPLICATIONS_FILE)
+    work = work_folder(out)
     if progress is None:
         progress = log is not None and log.isatty()
     client = None
@@ -109,12 +156,12 @@ def run_study(settings: design.Settings, out: str, *, scheduler: str | None = No
         except OSError as e:
             where = scheduler or f"the address in {scheduler_file}"
             raise ConnectionError(f"cannot reach the Dask scheduler at {where}: {e}") from None
-    timing = Timing(out, "dask" if client is not None else "local", cores)
+    timing = Timing(work, "dask" if client is not None else "local", cores)
     columns = design.row_columns(settings)
     all_cells = design.cells(settings)
     try:
         for number, cell in enumerate(all_cells, 1):
-            path = os.path.join(out, "cells", f"{cell.name}.csv")
+            path = os.path.join(work, "cells", f"{cell.name}.csv")
             if os.path.exists(path):
                 continue
             tests, surrogates = count_tests(settings, cell)
@@ -122,9 +169,9 @@ def run_study(settings: design.Settings, out: str, *, scheduler: str | None = No
             if log is not None:
                 print(f"[{number}/{len(all_cells)}] {cell.process.name} N={cell.N}: {tests} "
                       f"tests, {surrogates} surrogates", file=log, flush=True)
-            journal = os.path.join(out, "journals", f"{cell.name}.journal")
+            journal = os.path.join(work, "journals", f"{cell.name}.journal")
             rows = run_cell(settings, cell, client=client, cores=cores, journal=journal,
-                            resume=True, progress=progress)
+                            resume=True, progress=progress, worker_timeout=worker_timeout)
             write_atomically(path, csv_text(rows, columns))
             os.unlink(journal)
             timing.cell_done(tests, surrogates)
@@ -135,7 +182,24 @@ def run_study(settings: design.Settings, out: str, *, scheduler: str | None = No
         timing.write()
         if client is not None:
             client.close()
-    return gather(settings, out)
+    gather(settings, work)
+    write_summary_and_plots(work)
+    publish(out)
+    return os.path.join(out, REPLICATIONS_FILE)
+
+
+def write_summary_and_plots(folder: str) -> None:
+    """summary.csv and the plots from the replications.csv in ``folder``."""
+    from . import plots
+    from .summary import read_replications, rejection_rates, write_summary
+    replications = read_replications(os.path.join(folder, REPLICATIONS_FILE))
+    summary = rejection_rates(replications)
+    write_summary(summary, os.path.join(folder, SUMMARY_FILE))
+    plots.plot_rejection_rates(summary, os.path.join(folder, PLOT_FILES[0]))
+    plots.plot_pvalue_distributions(replications, os.path.join(folder, PLOT_FILES[1]))
+    figure = os.path.join(folder, SHARPENING_PLOT)
+    if not plots.plot_sharpening(summary, figure) and os.path.exists(figure):
+        os.unlink(figure)  # an earlier study's, in the folder being rebuilt
 
 
 def gather(settings: design.Settings, out: str) -> str:

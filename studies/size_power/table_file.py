@@ -1,31 +1,18 @@
-"""Rows as CSV text: floats as Python's repr (the shortest text that reads back to the same
-double), missing values as empty cells; files replaced only once whole."""
+"""Rows as CSV text, as the batch runner writes its table (floats as Python's repr, the
+shortest text that reads back to the same double; missing values as empty cells), and files
+replaced as it replaces its output: whole or not at all."""
 
 from __future__ import annotations
 
 import csv
-import io
 
-# Files are replaced as the batch runner replaces its output: whole or not at all.
-from nlgc.batch.output_format import write_atomically  # noqa: F401
+from nlgc.batch import render, write_atomically
 
-
-def cell_text(value) -> str:
-    if value is None:
-        return ""
-    if isinstance(value, float):
-        return repr(value)
-    return str(value)
+__all__ = ["csv_text", "read_rows", "write_atomically"]
 
 
 def csv_text(rows, columns, header: bool = True) -> str:
-    buffer = io.StringIO()
-    writer = csv.writer(buffer, lineterminator="\n")
-    if header:
-        writer.writerow(columns)
-    for row in rows:
-        writer.writerow([cell_text(row.get(name)) for name in columns])
-    return buffer.getvalue()
+    return render(rows, columns, "csv", header=header)
 
 
 def read_rows(path: str) -> list[dict]:

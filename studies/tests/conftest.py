@@ -18,7 +18,7 @@ REPOSITORY = pathlib.Path(__file__).resolve().parents[2]
 if str(REPOSITORY) not in sys.path:
     sys.path.insert(0, str(REPOSITORY))
 
-PYTHON = "/usr/bin/python3"
+PYTHON = sys.executable  # subprocesses import the same nlgc as the tests
 
 # The CI study: a few dozen replications of one null and the nonlinear alternative, each with
 # permutation p-values, and the other bandwidths and the test without sharpening on the null,

@@ -36,9 +36,9 @@ def _rate(rows, column) -> float:
 
 def test_the_study_writes_its_files(small_study):
     settings = _settings(small_study)
-    assert sorted(os.listdir(small_study / "cells")) == [
-        "common_driver_0.8_N200.csv", "nonlinear_causality_N200.csv"]
-    assert os.listdir(small_study / "journals") == []
+    assert sorted(os.listdir(small_study)) == [
+        "pvalue_distributions.png", "rejection_at_5pc.png", "replications.csv", "sharpening.png",
+        "study.json", "summary.csv", "timing.json"]  # the work folder is gone once it is whole
     with open(small_study / "replications.csv") as f:
         assert f.readline().rstrip("\n").split(",") == list(design.row_columns(settings))
     rows = _rows(small_study)
@@ -129,7 +129,8 @@ def test_permutation_p_values_reject_the_common_driver_null_less_often(small_stu
 
 def _journal_records(out) -> int:
     try:
-        with open(out / "journals" / "common_driver_0.8_N200.journal", "rb") as f:
+        with open(out / "unfinished" / "journals" / "common_driver_0.8_N200.journal",
+                  "rb") as f:
             return f.read().count(b"\n") - 1
     except FileNotFoundError:
         return 0
@@ -197,3 +198,43 @@ def test_a_dask_cluster_gives_the_same_rows(tmp_path):
                                  scheduler=cluster.scheduler_address, log=None)
     with open(local, "rb") as a, open(on_dask, "rb") as b:
         assert a.read() == b.read()
+
+
+def test_a_stopped_run_leaves_the_published_study_as_it_was(small_study, tmp_path):
+    out = tmp_path / "published"
+    shutil.copytree(small_study, out)
+    before = {name: (out / name).read_bytes() for name in os.listdir(out)}
+    process = subprocess.Popen(study_command("run", "--out", str(out), "--quiet", *SMALL_STUDY),
+                               env=subprocess_env(), cwd=REPOSITORY, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 120
+        while _journal_records(out) < 10 and time.monotonic() < deadline:
+            assert process.poll() is None
+            time.sleep(0.005)
+        process.send_signal(signal.SIGKILL)
+        process.wait(timeout=60)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    assert {name: (out / name).read_bytes() for name in before} == before
+
+
+def test_rerun_check_without_the_replications_file(small_study, tmp_path):
+    clone = tmp_path / "clone"  # what a fresh clone holds: no replications.csv
+    shutil.copytree(small_study, clone, ignore=shutil.ignore_patterns("replications.csv"))
+    done = run_study("rerun", "--out", str(clone), "common_driver_0.8", "200", "3", "--check")
+    assert done.returncode == 0, done.stderr
+    assert done.stderr.startswith("same bits as the batch runner's row (replications.csv is "
+                                  f"not in {clone}")
+    assert done.stdout.splitlines()[1] == next(
+        line for line in (small_study / "replications.csv").read_text().splitlines()
+        if line.startswith("common_driver_0.8,null,200,3,"))
+
+
+def test_the_quick_preset_says_what_it_is_and_spares_other_studies(small_study, tmp_path):
+    done = run_study("run", "--quick", "--out", str(small_study))
+    assert done.returncode == 2 and "--quick writes over none: give an empty folder" in done.stderr
+    dry = run_study("run", "--quick", "--dry-run", "--out", str(tmp_path / "q"))
+    assert dry.returncode == 0 and "15 cells (15 processes x 1 sizes)" in dry.stdout

@@ -2,7 +2,9 @@
 // uses: every window of every series, and no value outside them.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -67,6 +69,21 @@ TEST(Diagnostics, FlagWhatTheRunUses) {
          in.options.lags.conditioning = {2};
        },
        {kNone, kNone, kNotFinite}, {}},
+      // dropped, the incomplete observations are not the run's: the cause is constant on
+      // the others
+      {"NaN at the effect's end, dropped",
+       [](Inputs& in) {
+         in.y.back() = kNaN;
+         in.options.missing = nlgc::Missing::drop;
+       },
+       {kNone, kNone, kNone}, {}},
+      {"constant but for an infinity, dropped",
+       [](Inputs& in) {
+         in.x.assign(20, 3.0);
+         in.x[6] = -std::numeric_limits<double>::infinity();
+         in.options.missing = nlgc::Missing::drop;
+       },
+       {kNoVariance, kNone, kNone}, {}},
       {"huge values", [](Inputs& in) { for (double& v : in.y) v *= 1e200; },
        {kNone, kTooLarge, kNone}, {}},
       {"large offset", [](Inputs& in) { for (double& v : in.q) v = 1e8 + 0.1 * (v > 0); },
@@ -95,6 +112,31 @@ TEST(Diagnostics, FlagWhatTheRunUses) {
                          row.flags[2].any();
     EXPECT_EQ(flagged, checked.any());
   }
+}
+
+// Dropping leaves out what holds a gap and nothing else: without gaps it gives the bits of a
+// run that refuses nothing.
+TEST(MissingValues, DropCountsWhatItLeavesOut) {
+  Inputs in = ordinary();
+  in.options.threads = 1;
+  nlgc::Options drop = in.options;
+  drop.missing = nlgc::Missing::drop;
+  const nlgc::Result refused = nlgc::run_test(in.x, in.y, {in.q}, in.options);
+  const nlgc::Result whole = nlgc::run_test(in.x, in.y, {in.q}, drop);
+  EXPECT_EQ(0, whole.dropped);
+  EXPECT_EQ(refused.n, whole.n);
+  for (const auto field : {&nlgc::Result::bandwidth, &nlgc::Result::sharpening_bandwidth,
+                           &nlgc::Result::T2, &nlgc::Result::T2_z, &nlgc::Result::HJ,
+                           &nlgc::Result::HJ_z})
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(refused.*field),
+              std::bit_cast<std::uint64_t>(whole.*field));
+
+  in.y[5] = kNaN;  // the effect at t = 5 and the lead of t = 4
+  const nlgc::Result gapped = nlgc::run_test(in.x, in.y, {in.q}, drop);
+  EXPECT_EQ(2, gapped.dropped);
+  EXPECT_EQ(17, gapped.n);
+  EXPECT_TRUE(std::isfinite(gapped.T2_z));
+  EXPECT_FALSE(gapped.diagnostics.any());
 }
 
 }  // namespace

@@ -126,6 +126,25 @@ const ErrorCase kCases[] = {
      ErrorCode::bad_variance_lags, {"variance_lags"},
      "variance_lags: 2 (the default for this length); it must be at least 1 and below the "
      "number of observations, 2"},
+    // 9 observations; the effect at t is in observation t and, as the lead, in t - 1, so
+    // gaps at t = 1, 3, 5, 7 spoil all but the last.
+    {"too few complete observations",
+     [](Call& c) {
+       c.options.missing = nlgc::Missing::drop;
+       for (const int t : {1, 3, 5}) c.effect[static_cast<std::size_t>(t)] = kNaN;
+       c.effect[7] = -kInf;
+     },
+     ErrorCode::too_few_values, {"missing"},
+     "missing: 1 complete observation left of 9 (8 hold a NaN or an infinity); a test needs "
+     "at least 2"},
+    {"variance lags against the complete observations",
+     [](Call& c) {
+       c.options.missing = nlgc::Missing::drop;
+       c.options.variance_lags = 7;
+       c.effect[4] = kNaN;  // the effect at t = 4 and the lead at t = 3
+     },
+     ErrorCode::bad_variance_lags, {"variance_lags"},
+     "variance_lags: 7; it must be at least 1 and below the number of observations, 7"},
     {"negative threads", [](Call& c) { c.options.threads = -2; }, ErrorCode::bad_threads, {"threads"},
      "threads: -2; it must be 0 (every thread the process may use) or from 1 to 4096"},
     {"too many threads", [](Call& c) { c.options.threads = 4097; }, ErrorCode::bad_threads, {"threads"},

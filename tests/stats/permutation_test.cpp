@@ -94,6 +94,19 @@ TEST(Permutation, PiecesGiveTheBitsOfOneCall) {
   const nlgc::Result observed = nlgc::run_test(s.x, s.y, {s.q}, asymptotic);
   EXPECT_FALSE(observed.permutation.has_value());
   expect_same(nlgc::summarise_surrogates(observed, all, o.permutation), *whole.permutation);
+  EXPECT_TRUE(whole.permutation->T2_z.empty());
+
+  // Kept, they are the surrogates' own statistics, in order.
+  nlgc::Options keeping = o;
+  keeping.keep_surrogates = true;
+  const nlgc::Result kept = nlgc::run_test(s.x, s.y, {s.q}, keeping);
+  expect_same(*kept.permutation, *whole.permutation);
+  ASSERT_EQ(all.T2_z.size(), kept.permutation->T2_z.size());
+  ASSERT_EQ(all.HJ_z.size(), kept.permutation->HJ_z.size());
+  for (std::size_t b = 0; b < all.T2_z.size(); ++b) {
+    EXPECT_BITS(all.T2_z[b], kept.permutation->T2_z[b]);
+    EXPECT_BITS(all.HJ_z[b], kept.permutation->HJ_z[b]);
+  }
 }
 
 TEST(Permutation, RefusesBadSettingsNamingThem) {

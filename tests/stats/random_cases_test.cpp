@@ -1,6 +1,7 @@
 // The library against the literal references, bit for bit, on generated cases: k = 0 to 3
 // conditioning series, lags 1 to 3 mixed, each transform, default and explicit bandwidths and
-// K, single tests and the programs' four runs, every implementation and thread count.
+// K, single tests (some with NaNs and infinities dropped) and the programs' four runs, every
+// implementation and thread count.
 //
 // Each implementation is a test of its own ("Library/RandomCases.MatchTheReferenceBitForBit/
 // avx2_vexp_fused_one_test_k2"); one that this process cannot run is skipped.
@@ -45,12 +46,13 @@ TEST_P(RandomCases, MatchTheReferenceBitForBit) {
     GTEST_SKIP() << why;
   // A case of the four runs is four runs: half as many of them.
   const int cases = family.four_runs ? (knobs.cases + 1) / 2 : knobs.cases;
-  int failed = 0, finite = 0;
+  int failed = 0, finite = 0, gapped = 0;
   for (int i = 0; i < cases; ++i) {
     const Case c = random_case(knobs.seed + static_cast<std::uint64_t>(i), family.k,
                                family.four_runs, knobs.max_n);
     const Outcome outcome = compare_case(c, implementation);
     finite += outcome.finite;
+    gapped += c.missing == nlgc::Missing::drop;
     if (outcome.mismatches.empty()) continue;
     // Past the first few failing cases the messages would only repeat themselves.
     if (++failed <= 3)
@@ -66,6 +68,10 @@ TEST_P(RandomCases, MatchTheReferenceBitForBit) {
   // Most comparisons must be between numbers, not between NaNs.
   if (cases >= 10) {
     EXPECT_GE(finite, cases / 2);
+    // The rule of dropped observations must be among the comparisons.
+    if (!family.four_runs) {
+      EXPECT_GT(gapped, 0);
+    }
   }
 }
 
@@ -78,6 +84,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return param_name(std::get<0>(info.param), std::get<1>(info.param));
     });
+
+// Every layout of up to 9 coordinates once per implementation: the drawn cases reach only some
+// of the layouts up to 8 coordinates, whose loops each have a fixed shape of their own.
+class EveryLayout : public testing::TestWithParam<Implementation> {};
+
+TEST_P(EveryLayout, MatchesTheReferenceBitForBit) {
+  const Knobs knobs = compare_knobs();
+  const Implementation& implementation = GetParam();
+  if (const std::string why = skip_reason(implementation, knobs.implementations); !why.empty())
+    GTEST_SKIP() << why;
+  int layouts = 0, failed = 0;
+  for (int cause = 1; cause <= 7; ++cause)
+    for (int effect = 1; cause + effect + 1 <= 9; ++effect)
+      for (int conditioning = 0; cause + effect + 1 + conditioning <= 9; ++conditioning) {
+        const nlgc::kernels::Layout layout{cause, effect, conditioning};
+        const Case c = random_case_of_layout(knobs.seed + static_cast<std::uint64_t>(layouts++),
+                                             layout, knobs.max_n);
+        ASSERT_EQ(layout.coords(), nlgc::coordinates(c.lags, c.k()));
+        const Outcome outcome = compare_case(c, implementation);
+        if (!outcome.mismatches.empty() && ++failed <= 3)
+          ADD_FAILURE() << report(c, outcome.mismatches,
+                                  "NLGC_COMPARE_SEED=" + std::to_string(knobs.seed) +
+                                      " NLGC_COMPARE_MAXN=" + std::to_string(knobs.max_n) +
+                                      " compare_random_test --gtest_filter='*EveryLayout*/" +
+                                      implementation.name + "'");
+      }
+  EXPECT_EQ(84, layouts);
+  EXPECT_EQ(0, failed) << "layouts whose cases differ, from seed " << knobs.seed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, EveryLayout, testing::ValuesIn(every_implementation()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace nlgc_test

@@ -35,6 +35,7 @@ nlgc::Options Case::options(int threads) const {
   o.sharpening = sharpening;
   o.variance_lags = variance_lags;
   o.threads = threads;
+  o.missing = missing;
   return o;
 }
 
@@ -55,6 +56,47 @@ const char* transform_name(nlgc::Transform t) {
     case nlgc::Transform::ranks: return "ranks";
   }
   return "?";
+}
+
+// Observations (of the N - L) whose every coordinate is finite.
+int complete_observations(const Case& c) {
+  const int L = c.largest_lag();
+  auto finite_lags = [&](const std::vector<double>& s, int t, int lags) {
+    for (int m = 0; m < lags; ++m)
+      if (!std::isfinite(s[static_cast<std::size_t>(t - m)])) return false;
+    return true;
+  };
+  int complete = 0;
+  for (int t = L - 1; t < c.N() - 1; ++t) {
+    bool ok = finite_lags(c.cause, t, c.lags.cause) && finite_lags(c.effect, t, c.lags.effect) &&
+              std::isfinite(c.effect[static_cast<std::size_t>(t + 1)]);
+    for (int s = 0; s < c.k(); ++s) ok = ok && finite_lags(c.conditioning[s], t, c.conditioning_lag(s));
+    complete += ok;
+  }
+  return complete;
+}
+
+// A NaN, +inf or -inf at a few places of any series; an explicit K that the complete
+// observations no longer allow goes back to the default. Gaps that leave fewer than two
+// complete observations are taken out again.
+void put_gaps(Case& c, RandomSource& rng, std::ostringstream& story) {
+  const Case before = c;
+  const double values[] = {std::nan(""), INFINITY, -INFINITY};
+  const int gaps = rng.between(1, std::max(1, c.N() / 8));
+  for (int g = 0; g < gaps; ++g) {
+    const int series = rng.between(0, 1 + c.k());
+    std::vector<double>& s =
+        series == 0 ? c.cause : series == 1 ? c.effect : c.conditioning[series - 2];
+    s[static_cast<std::size_t>(rng.between(0, c.N() - 1))] = values[rng.between(0, 2)];
+  }
+  c.missing = nlgc::Missing::drop;
+  const int n = complete_observations(c);
+  if (n < 2) {
+    c = before;
+    return;
+  }
+  if (c.variance_lags >= n) c.variance_lags = 0;
+  story << ", " << gaps << (gaps == 1 ? " gap" : " gaps") << " leaving " << n << " complete";
 }
 
 }  // namespace
@@ -108,9 +150,30 @@ Case random_case(std::uint64_t seed, int k, bool four_runs, int max_n) {
     c.conditioning.push_back(make_series(shapes[2 + s], N, rng));
     story << ", conditioning " << s << " " << name(shapes[2 + s]);
   }
-  c.story = story.str();
-  // Drawn last, so that the cases drawn before this choice existed keep their series.
+  // Drawn last, so that the cases drawn before these choices existed keep their series.
   c.sharpening = !rng.chance(0.2);
+  if (!four_runs && n >= 6 && rng.chance(0.33)) put_gaps(c, rng, story);
+  c.story = story.str();
+  return c;
+}
+
+Case random_case_of_layout(std::uint64_t seed, const nlgc::kernels::Layout& layout, int max_n) {
+  const int k = (layout.conditioning + 2) / 3;
+  Case c = random_case(seed, k, false, max_n);
+  c.lags.cause = layout.cause;
+  c.lags.effect = layout.effect;
+  c.lags.conditioning.clear();
+  for (int left = layout.conditioning; left > 0; left -= 3)
+    c.lags.conditioning.push_back(std::min(left, 3));
+  const int N = c.largest_lag() + 3;
+  auto lengthen = [N](std::vector<double>& s) {
+    for (std::size_t t = 0; s.size() < static_cast<std::size_t>(N); ++t) s.push_back(s[t]);
+  };
+  lengthen(c.cause);
+  lengthen(c.effect);
+  for (auto& s : c.conditioning) lengthen(s);
+  const int n = c.N() - c.largest_lag();
+  if (c.variance_lags >= n) c.variance_lags = n - 1;
   return c;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/shape.h"
 #include "nlgc/nlgc.hpp"
 
 namespace nlgc_test {
@@ -20,6 +21,7 @@ struct Case {
   double bandwidth = 0.0, sharpening_bandwidth = 0.0;        // 0: the default rule
   bool sharpening = true;
   int variance_lags = 0;                                     // 0: the default
+  nlgc::Missing missing = nlgc::Missing::refuse;              // drop: gaps were put in
   std::string story;                                         // how the series were made
 
   int N() const { return static_cast<int>(cause.size()); }
@@ -34,8 +36,15 @@ struct Case {
 
 // A random case with k conditioning series and n of at most max_n: lags 1 to 3 mixed (or 1
 // throughout), any transform, default or explicit bandwidths and K, sharpening on or (one
-// case in five) off, series from a scenario that the seed picks.
+// case in five) off, series from a scenario that the seed picks. A third of the single tests
+// of n >= 6 get NaNs and infinities at a few places and drop the incomplete observations.
 Case random_case(std::uint64_t seed, int k, bool four_runs, int max_n);
+
+// A random case as above (one test) whose observations have the given layout: its cause and
+// effect lags, and the conditioning coordinates spread over series of lag 3 at most. The
+// series are lengthened, where the lags need it, to at least 3 observations, and K kept below
+// their count.
+Case random_case_of_layout(std::uint64_t seed, const nlgc::kernels::Layout& layout, int max_n);
 
 std::string describe(const Case& c);
 

@@ -62,6 +62,7 @@ void compare_result(const std::string& at, const ReferenceRun& e, const nlgc::Re
                     Mismatches& m) {
   const nlgc::Result& x = e.result;
   m.check_int(at + "n", x.n, r.n);
+  m.check_int(at + "dropped", x.dropped, r.dropped);
   m.check_int(at + "d", x.d, r.d);
   m.check(at + "bandwidth", x.bandwidth, r.bandwidth);
   m.check(at + "sharpening_bandwidth", x.sharpening_bandwidth, r.sharpening_bandwidth);
@@ -110,7 +111,8 @@ void compare_sums(const std::string& at, const ReferenceRun& e, nlgc::Series cau
   namespace kernels = nlgc::kernels;
   namespace stats = nlgc::stats;
   const stats::Settings settings = stats::check_arguments(cause, effect, conditioning, options);
-  const stats::Embedding embedding = stats::embed(cause, effect, conditioning, options.lags);
+  const stats::Embedding embedding =
+      stats::embed(cause, effect, conditioning, options.lags, !settings.drop, settings.kept);
   const stats::Columns columns =
       stats::transformed_columns(embedding.columns, embedding.n, transforms);
   if (!e.columns.empty()) {

@@ -26,6 +26,7 @@ gen::Config config_of(const Case& c, bool backward, std::vector<nlgc::Transform>
   config.sharpening_bandwidth = c.sharpening_bandwidth;
   config.sharpening = c.sharpening;
   config.variance_lags = c.variance_lags;
+  config.drop_incomplete = c.missing == nlgc::Missing::drop;
   return config;
 }
 

@@ -3,17 +3,21 @@
 from __future__ import annotations
 
 import argparse
-import os
-import signal
 import sys
 import warnings
 
 from . import read_input
+from .command_line import (SEED_LIMIT, Stopped, add_engine_arguments, engine_options,
+                           exit_stopped, stop_on_sigterm, whole_number)
+from .dask_engine import SchedulerLost
 from .local_engine import available_cores
-from .output_format import FORMATS, render, write_atomically
-from .plan import TRANSFORMS, Plan
-from .progress import Progress
+from .output_format import FORMATS, render
+from .output_target import check_journal, output_target
+from .plan import TRANSFORM_SPELLINGS, TRANSFORMS, Plan, PlannedTests
 from .runner import batch_rows, output_columns
+
+# Exit statuses besides 0: an error that stopped the batch, arguments refused, tests failed.
+FAILED, REFUSED, TESTS_FAILED = 1, 2, 3
 
 DESCRIPTION = """\
 Run many tests of conditional Granger causality and write one row per test.
@@ -35,7 +39,15 @@ examples:
       --lags 1,2,3 --transform standardise,ranks --out results.csv
   python3 -m nlgc batch prices.csv ... --out results.csv --resume
   python3 -m nlgc batch prices.csv ... --out results.csv --scheduler tcp://host:8786
-  python3 -m nlgc batch examples/x.txt examples/y.txt examples/q.txt examples/u.txt"""
+  python3 -m nlgc batch examples/x.txt examples/y.txt examples/q.txt examples/u.txt
+
+exit status: 0 when every test ran, 3 when some failed (the table is written, with their
+errors), 2 for arguments refused before anything runs, 1 for other errors.
+
+reading the table with pandas: pandas.read_csv(PATH, float_precision="round_trip") reads
+every number to the double the batch wrote (pandas' default parser reads some of them one
+unit in the last place away); a test without an error has an empty cell there (NaN). Take
+the flags column as row["flags"] or table["flags"]: table.flags is a DataFrame attribute."""
 
 
 def _list(text: str) -> list[str]:
@@ -85,7 +97,7 @@ def _switches(text: str) -> list[bool]:
 
 
 def _transforms(text: str) -> list[str]:
-    items = _list(text)
+    items = [TRANSFORM_SPELLINGS.get(item, item) for item in _list(text)]
     for item in items:
         if item not in TRANSFORMS:
             raise argparse.ArgumentTypeError(
@@ -101,19 +113,6 @@ def _pairs(text: str) -> list[tuple[str, str]]:
             raise argparse.ArgumentTypeError(f"pair {item!r} is not CAUSE:EFFECT")
         pairs.append((parts[0], parts[1]))
     return pairs
-
-
-def whole_number(low: int):
-    """An argparse type: a whole number of at least ``low`` (also used by the study's command)."""
-    def parse(text: str) -> int:
-        try:
-            value = int(text)
-        except ValueError:
-            raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
-        if value < low:
-            raise argparse.ArgumentTypeError(f"{value} is below {low}")
-        return value
-    return parse
 
 
 def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser:
@@ -158,64 +157,56 @@ def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser
                            "only)")
     data.add_argument("--neighbours", type=whole_number(1), default=5, metavar="K",
                       help="neighbours among which the cause is permuted (default: 5)")
-    data.add_argument("--seed", type=whole_number(0), default=0, metavar="S",
-                      help="seed of the surrogates; the same seed gives the same surrogates "
-                           "on every machine (default: 0)")
+    data.add_argument("--seed", type=whole_number(0, SEED_LIMIT), default=0, metavar="S",
+                      help="seed of the surrogates, from 0 to 2^64-1; the same seed gives the "
+                           "same surrogates on every machine (default: 0)")
     out = p.add_argument_group("output")
     out.add_argument("--out", metavar="PATH",
-                     help="write the table here (replaced only once it is whole); default: "
-                          "standard output")
+                     help="write the table here: a file is replaced only once the table is "
+                          "whole (a symlink's target is replaced, the link kept); a device, "
+                          "a FIFO or - is written into; default: standard output")
     out.add_argument("--format", choices=FORMATS,
                      help="csv or jsonl (JSON lines); default: jsonl when PATH ends in "
                           ".jsonl or .json, else csv")
     out.add_argument("--journal", metavar="PATH",
-                     help="where finished tests are recorded as they complete (default: "
-                          "PATH.journal beside --out; none when writing to standard output)")
+                     help="where finished tests are recorded as they complete, locked while "
+                          "the batch runs (default: PATH.journal beside --out; none when "
+                          "writing to standard output, a device or a FIFO)")
     out.add_argument("--resume", action="store_true",
                      help="keep the tests that the journal already holds and run only the "
                           "missing ones; without it a batch starts afresh")
+    out.add_argument("--repair", action="store_true",
+                     help="with --resume: drop the journal's damaged lines (their tests run "
+                          "again) instead of refusing the journal")
     out.add_argument("--dry-run", action="store_true",
                      help="print the number of tests and an estimate of their time on this "
                           "machine, and run nothing")
     out.add_argument("--quiet", action="store_true",
                      help="no progress and no summary on standard error")
-    engine = p.add_argument_group("engine")
-    engine.add_argument("--jobs", type=whole_number(1), metavar="N",
-                        help="local engine: use N cores (default: every core this process "
-                             f"may use, {available_cores()} here)")
-    engine.add_argument("--scheduler", metavar="ADDRESS",
-                        help="run on the Dask cluster of this scheduler, e.g. "
-                             "tcp://scheduler-host:8786, instead of locally")
-    engine.add_argument("--scheduler-file", metavar="PATH",
-                        help="the same, with the address from the file that a Dask scheduler "
-                             "started with --scheduler-file PATH writes (waits for it to "
-                             "appear)")
-    engine.add_argument("--surrogate-group", type=whole_number(1), metavar="G",
-                        help="Dask engine: a test with more than G surrogates runs them as "
-                             "tasks of G surrogates each (default: 50)")
+    add_engine_arguments(p)
     return p
-
-
-class _Stopped(Exception):
-    pass
-
-
-def _stop(signum, frame):
-    raise _Stopped(signal.Signals(signum).name)
 
 
 def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> int:
     parser = build_parser(prog)
     args = parser.parse_args(argv)
-    if args.scheduler and args.scheduler_file:
-        parser.error("give --scheduler or --scheduler-file, not both")
     if args.pairs is not None and args.columns is not None:
         parser.error("give --columns or --pairs, not both")
     if args.resume and not (args.out or args.journal):
         parser.error("--resume needs --out (or --journal): the journal lives beside the output")
+    if args.repair and not args.resume:
+        parser.error("--repair goes with --resume: it mends the journal that is resumed")
     output_format = args.format or (
         "jsonl" if args.out and args.out.lower().endswith((".jsonl", ".json")) else "csv")
-    journal = args.journal or (args.out + ".journal" if args.out else None)
+    try:
+        target = output_target(args.out, args.inputs, args.journal)
+        journal = args.journal or (
+            None if target.is_stream else target.path + ".journal")
+        if journal is not None:
+            check_journal(journal, args.inputs)
+            target = output_target(args.out, args.inputs, journal)
+    except ValueError as e:
+        return _fail(parser, e, REFUSED)
 
     try:
         table = read_input.read_inputs(args.inputs, args.input_format)
@@ -224,88 +215,77 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
                     sharpening_bandwidths=args.sharpening_bandwidth, sharpening=args.sharpening,
                     variance_lags=args.variance_lags, surrogates=args.surrogates,
                     neighbours=args.neighbours, seed=args.seed)
-        tests = plan.tests(table.names)
+        tests = plan.expand(table.names)
     except (OSError, ValueError, TypeError) as e:
         return _fail(parser, e)
     if not args.quiet:
+        used = set(tests.columns_used())
         for name in table.names:
-            if name in table.errors and any(name in s.columns() for s in tests):
+            if name in table.errors and name in used:
                 print(f"warning: the tests of column {name} will fail: {table.errors[name]}",
                       file=sys.stderr)
     if args.dry_run:
-        return _dry_run(tests, table, args)
+        return _dry_run(tests, table, args, journal, parser)
 
-    signal.signal(signal.SIGTERM, _stop)
-    quiet = args.quiet
+    stop_on_sigterm()
     try:
-        table_rows = batch_rows(
-            tests, table, scheduler=args.scheduler, scheduler_file=args.scheduler_file,
-            cores=args.jobs,
-            surrogate_group=args.surrogate_group, journal=journal, resume=args.resume,
-            progress=Progress(len({s.key() for s in tests}), 0, enabled=False) if quiet
-            else _progress(tests, journal, table, args.resume))
-        text = render(table_rows, output_columns(tests), output_format)
-        if args.out:
-            write_atomically(args.out, text)
-        else:
-            sys.stdout.write(text)
-            sys.stdout.flush()
-    except (KeyboardInterrupt, _Stopped) as e:
-        reason = "interrupted" if isinstance(e, KeyboardInterrupt) else f"stopped by {e}"
-        hint = "; run again with --resume to finish it" if journal else ""
-        print(f"{prog}: {reason}{hint}", file=sys.stderr)
-        sys.stderr.flush()
-        # Tests in flight cannot be stopped from here; the journal holds all finished ones.
-        os._exit(130 if isinstance(e, KeyboardInterrupt) else 128 + signal.SIGTERM)
+        table_rows = batch_rows(tests, table, **engine_options(args), journal=journal,
+                                resume=args.resume, repair=args.repair,
+                                progress=not args.quiet)
+        target.write(render(table_rows, output_columns(tests), output_format))
+    except (KeyboardInterrupt, Stopped) as e:
+        exit_stopped(prog, e, resumable=journal is not None)
+    except SchedulerLost as e:
+        hint = ("; the journal keeps the finished tests: run again with --resume"
+                if journal else "")
+        return _fail(parser, f"{e}{hint}")
     except (OSError, ValueError, TypeError, ConnectionError) as e:
         return _fail(parser, e)
-    if not quiet:
-        failed = sum(1 for row in table_rows if row["error"])
+    failed = sum(1 for row in table_rows if row["error"])
+    if not args.quiet:
         where = f" to {args.out}" if args.out else ""
         note = f"; {failed} failed (see the error column)" if failed else ""
         print(f"{prog}: {len(table_rows)} tests written{where}{note}", file=sys.stderr)
-    return 0
+    elif failed:
+        print(f"{prog}: {failed} of {len(table_rows)} tests failed (see the error column)",
+              file=sys.stderr)
+    return TESTS_FAILED if failed else 0
 
 
-def _progress(tests, journal, table, resume) -> Progress:
-    # The tests already in the journal count as done from the start.
+def _dry_run(tests: PlannedTests, table, args, journal, parser) -> int:
+    from .estimate import estimate_seconds, fixed_seconds
     from .journal import read_journal
-    unique = {s.key() for s in tests}
-    done = 0
-    if resume and journal:
-        done = len(unique.intersection(read_journal(journal, table.fingerprint())))
-    return Progress(len(unique), done)
-
-
-def _dry_run(tests, table, args) -> int:
-    from .estimate import estimate_seconds
-    from .journal import read_journal
-    from .progress import _duration
-    unique = {s.key(): s for s in tests}
     recorded = {}
-    journal = args.journal or (args.out + ".journal" if args.out else None)
     if args.resume and journal:
-        recorded = read_journal(journal, table.fingerprint())
-    todo = [test for key, test in unique.items() if key not in recorded]
+        try:
+            recorded = read_journal(journal, table, tests, repair=args.repair)
+        except ValueError as e:
+            return _fail(parser, e)
+    todo = [test for test in tests if test.key() not in recorded] if recorded else tests
     cores = args.jobs or available_cores()
     with warnings.catch_warnings():
         warnings.filterwarnings("ignore", category=RuntimeWarning, module="nlgc")
-        seconds = estimate_seconds(todo, table, cores)
-    pairs = len({(s.cause, s.effect) for s in tests})
+        seconds = estimate_seconds(todo, table, cores, fixed=fixed_seconds())
+    pairs = len(tests.pairs)
     switches = f"{len(args.sharpening)} sharpening settings x " if len(args.sharpening) > 1 else ""
+    repeated = (f" ({tests.grid_size - len(tests)} repeated ones run once)"
+                if tests.grid_size > len(tests) else "")
     print(f"{len(tests)} tests: {pairs} pairs x {len(args.lags)} lags x "
           f"{len(args.bandwidth)} bandwidths x {len(args.sharpening_bandwidth)} sharpening "
-          f"bandwidths x {switches}{len(args.transform)} transforms")
-    if len(unique) != len(tests):
-        print(f"{len(unique)} distinct tests (the others repeat one)")
-    if len(todo) != len(unique):
-        print(f"{len(unique) - len(todo)} in the journal, {len(todo)} to run")
+          f"bandwidths x {switches}{len(args.transform)} transforms{repeated}")
+    if len(todo) != len(tests):
+        print(f"{len(tests) - len(todo)} in the journal, {len(todo)} to run")
     cluster = ("; a Dask cluster's time depends on its workers"
                if args.scheduler or args.scheduler_file else "")
-    print(f"estimated time: {_duration(seconds)} on {cores} cores of this machine{cluster}")
+    print(f"estimated time: {_estimated(seconds)} on {cores} cores of this machine{cluster}")
     return 0
 
 
-def _fail(parser, error) -> int:
+def _estimated(seconds: float) -> str:
+    from .progress import _duration
+    return f"{seconds:.1f} s" if seconds < 9.95 else _duration(seconds)
+
+
+def _fail(parser, error, status: int = FAILED) -> int:
     print(f"{parser.prog}: error: {error}", file=sys.stderr)
-    return 1
+    return status

@@ -1,16 +1,28 @@
 """The Dask engine: the tests of a batch as tasks of a distributed scheduler. The table goes
-to every worker once (scattered); tasks refer to it. A test with many surrogates becomes
-several tasks, one per group of surrogates, and a last one that summarises them."""
+to every worker once (scattered); tasks refer to it. Consecutive short tests share a task of
+at least TASK_SECONDS of estimated work (the dry run's estimate), so that the scheduler's
+cost per task does not outweigh them; each of its tests still gives its own row and journal
+line. A test with many surrogates becomes several tasks, one per group of surrogates, and a
+last one that summarises them."""
 
 from __future__ import annotations
 
+import asyncio
+import concurrent.futures
+import contextlib
 import os
 import time
 import warnings
+from typing import Callable
 
 from . import one_test
+from .chunks import chunks
+from .estimate import CostModel
 
 DEFAULT_SURROGATE_GROUP = 50
+TASK_SECONDS = 0.1  # estimated work of a task of short tests, on one thread
+TASK_TESTS = 10000
+DEFAULT_WORKER_TIMEOUT = 60.0  # seconds: a worker that a nanny or job system restarts is back
 _quiet = False
 
 
@@ -27,6 +39,12 @@ def test_task(test, table):
     return one_test.run_test(test, table, threads=1)
 
 
+def tests_task(tests, table):
+    """The rows of several tests, in their order."""
+    _quiet_library_warnings()
+    return [one_test.run_test(test, table, threads=1) for test in tests]
+
+
 def surrogates_task(test, table, first, count):
     _quiet_library_warnings()
     return one_test.run_surrogates(test, table, first, count, threads=1)
@@ -35,6 +53,20 @@ def surrogates_task(test, table, first, count):
 def finish_task(test, table, groups):
     _quiet_library_warnings()
     return one_test.finish_permutation(test, table, 1, groups)
+
+
+def _cost_model(test) -> CostModel:
+    """The estimate that sizes the tasks, timed once per shape of test in this process."""
+    shape = (test.lag_cause, test.lag_effect, test.lag_conditioning)
+    model = _models.get(shape)
+    if model is None:
+        with warnings.catch_warnings():
+            warnings.filterwarnings("ignore", category=RuntimeWarning, module="nlgc")
+            model = _models[shape] = CostModel.calibrate(test, whole_batch=False)
+    return model
+
+
+_models: dict = {}
 
 
 def _wait_for_scheduler_file(path: str) -> None:
@@ -49,22 +81,34 @@ def _wait_for_scheduler_file(path: str) -> None:
         time.sleep(0.05)
 
 
+class SchedulerLost(ConnectionError):
+    """The connection to the scheduler broke while the batch ran."""
+
+
 def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
              scheduler_file: str | None = None, client=None,
-             surrogate_group: int = DEFAULT_SURROGATE_GROUP) -> None:
+             surrogate_group: int = DEFAULT_SURROGATE_GROUP,
+             worker_timeout: float = DEFAULT_WORKER_TIMEOUT,
+             after_rows: Callable[[], None] | None = None) -> None:
     """Runs ``jobs`` (pairs of key and PlannedTest) through the scheduler at ``scheduler``, or
     the one whose address a Dask scheduler started with ``--scheduler-file`` wrote into
-    ``scheduler_file``, or an existing ``client``, and calls ``on_row(key, row)`` as each test finishes. Every task
-    uses one library thread: a worker runs as many tasks at once as it has threads. The time
-    allowed to connect is Dask's distributed.comm.timeouts.connect (e.g. the environment's
-    DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT=10s)."""
-    from distributed import Client, as_completed
+    ``scheduler_file``, or an existing ``client``, and calls ``on_row(key, row)`` as each test
+    finishes (the rows of a task one after the other, then ``after_rows()``). Every task uses one library thread: a worker runs as many tasks at once as it
+    has threads. The time allowed to connect is Dask's distributed.comm.timeouts.connect
+    (e.g. the environment's DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT=10s).
+
+    A lost worker's tasks go to the others (Dask does that). When every worker is lost, the
+    data with them, the tests not yet finished are submitted again once a worker is back,
+    waiting at most ``worker_timeout`` seconds for one. A lost scheduler raises
+    SchedulerLost."""
+    from distributed import Client
 
     if surrogate_group < 1:
         raise ValueError(f"surrogate_group must be at least 1, not {surrogate_group}")
-    jobs = list(jobs)
-    if not jobs:
+    remaining = dict(jobs)
+    if not remaining:
         return
+    model = _cost_model(next(iter(remaining.values())))
     own = client is None
     if own:
         if scheduler_file is not None:
@@ -74,22 +118,131 @@ def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
         except OSError as e:
             where = scheduler or f"the address in {scheduler_file}"
             raise ConnectionError(f"cannot reach the Dask scheduler at {where}: {e}") from None
+    where = scheduler or client.scheduler.address
+    # An own client's connection troubles are logged by Dask as tracebacks from its event
+    # loop; the batch says what they amount to in one line (and waits for workers itself).
+    quiet = _QuietDask() if own else contextlib.nullcontext()
     try:
-        table_future = client.scatter(table, broadcast=True, hash=False)
-        keys = {}
-        for key, test in jobs:
-            if test.surrogates > surrogate_group:
-                groups = [client.submit(surrogates_task, test, table_future, first, count)
-                          for first, count in one_test.surrogate_groups(test.surrogates,
-                                                                        surrogate_group)]
-                future = client.submit(finish_task, test, table_future, groups)
-            else:
-                future = client.submit(test_task, test, table_future)
-            keys[future] = key
-        for future in as_completed(list(keys), loop=client.loop):
-            row = future.result()
-            on_row(keys.pop(future), row)
-            future.release()
+        quiet.__enter__()
+        first = True
+        while remaining:
+            if not first:
+                _wait_for_a_worker(client, worker_timeout, where)
+            first = False
+            _run_round(client, remaining, table, on_row, after_rows, surrogate_group, model,
+                       worker_timeout, where)
     finally:
         if own:
-            client.close()
+            lost = client.status != "running"
+            _close(client)
+            if not lost:  # else its event loop goes on failing to reconnect for a while
+                quiet.__exit__(None, None, None)
+
+
+class _QuietDask:
+    def __enter__(self):
+        import logging
+        self._disabled = logging.root.manager.disable
+        logging.disable(logging.CRITICAL)
+
+    def __exit__(self, *exc):
+        import logging
+        logging.disable(self._disabled)
+
+
+def _close(client) -> None:
+    if client.status == "running":
+        client.close()
+        return
+    try:  # the scheduler is gone: no retries for the whole connect timeout
+        client.close(timeout=2)
+    except Exception:
+        pass
+
+
+def _run_round(client, remaining: dict, table, on_row, after_rows, surrogate_group: int,
+               model: CostModel, worker_timeout: float, where: str) -> None:
+    """Submits every test of ``remaining`` and takes out each one that finishes; returns early
+    when the data or tasks were lost with every worker."""
+    from distributed import as_completed
+    from distributed.scheduler import KilledWorker
+
+    try:
+        table_future = client.scatter(table, broadcast=True, hash=False)
+    except (OSError, asyncio.TimeoutError, asyncio.CancelledError):
+        _check_scheduler(client, where)
+        raise
+    futures = {}  # each task's future: the keys of its tests
+    whole = []
+    for key, test in remaining.items():
+        if test.surrogates > surrogate_group:
+            groups = [client.submit(surrogates_task, test, table_future, first, count)
+                      for first, count in one_test.surrogate_groups(test.surrogates,
+                                                                    surrogate_group)]
+            futures[client.submit(finish_task, test, table_future, groups)] = [key]
+        else:
+            whole.append((key, test))
+    for chunk in chunks(whole, lambda test: model.seconds(test, table), TASK_SECONDS,
+                        TASK_TESTS):
+        if len(chunk) == 1:
+            future = client.submit(test_task, chunk[0][1], table_future)
+        else:
+            future = client.submit(tests_task, [test for _, test in chunk], table_future)
+        futures[future] = [key for key, _ in chunk]
+    pending = as_completed(list(futures), loop=client.loop)
+    without_workers, checked = None, time.monotonic()
+    try:
+        while futures:
+            if not pending.has_ready():
+                time.sleep(0.02)
+                if time.monotonic() - checked < 1.0:
+                    continue
+                checked = time.monotonic()
+                _check_scheduler(client, where)
+                if client.scheduler_info().get("workers"):
+                    without_workers = None
+                elif without_workers is None:
+                    without_workers = checked
+                elif checked - without_workers > worker_timeout:
+                    raise ConnectionError(_no_worker_message(where, worker_timeout))
+                continue
+            lost = False
+            for future in pending.next_batch(block=False):
+                keys = futures.pop(future)
+                try:
+                    result = future.result()  # raises a fault of the engine itself
+                except (KilledWorker, OSError, asyncio.CancelledError,
+                        concurrent.futures.CancelledError):
+                    lost = True  # with the workers that held it or its data, or the scheduler
+                else:
+                    for key, row in zip(keys, result if len(keys) > 1 else [result]):
+                        del remaining[key]
+                        on_row(key, row)
+                    if after_rows is not None:
+                        after_rows()
+                future.release()
+            if lost:
+                _check_scheduler(client, where)
+                return
+    finally:
+        if futures and client.status == "running":
+            client.cancel(list(futures))
+
+
+def _check_scheduler(client, where: str) -> None:
+    if client.status != "running":
+        raise SchedulerLost(f"lost the Dask scheduler at {where}")
+
+
+def _wait_for_a_worker(client, timeout: float, where: str) -> None:
+    deadline = time.monotonic() + timeout
+    while not client.scheduler_info().get("workers"):
+        _check_scheduler(client, where)
+        if time.monotonic() > deadline:
+            raise ConnectionError(_no_worker_message(where, timeout))
+        time.sleep(0.1)
+
+
+def _no_worker_message(where: str, timeout: float) -> str:
+    return (f"every worker of the Dask scheduler at {where} was lost and none came back "
+            f"within {timeout:g} s (--worker-timeout)")

@@ -1,32 +1,76 @@
 """The journal of a batch: one line per finished test, appended and flushed as the test
 completes, so that an interrupted batch can resume with what is missing.
 
-The first line names the data (a digest of the table); each further line holds a test's key
-and its row. A process killed while writing can leave a last line without its line end:
-that line is dropped (cut from the file) when the journal is read again."""
+The first line names the data (a digest of the table and of each column) and outlines the
+plan (the values of each setting); each further line holds a test's key and its row. The
+batch that writes a journal holds an exclusive lock on it for its whole run, so that a second
+batch on the same journal is refused rather than interleaving its lines. A process killed
+while writing can leave a last line without its line end: that line is dropped (cut from the
+file) when the journal is resumed, and its test runs again."""
 
 from __future__ import annotations
 
+import fcntl
 import json
 import os
 import time
 
 FORMAT = 1
 _SYNC_INTERVAL = 1.0  # seconds between fsyncs: every line is flushed, the disk is synced less
+_SETTINGS = ("cause", "effect", "conditioning", "lags", "transform", "bandwidth",
+             "sharpening_bandwidth", "sharpening", "variance_lags", "surrogates", "neighbours",
+             "seed")
 
 
-def read_journal(path: str, fingerprint: str) -> dict[str, dict]:
-    """The rows recorded in ``path`` by test key; {} when there is no journal. Drops a torn
-    last line; refuses a journal written for other data or damaged before its end."""
+def plan_outline(tests) -> dict[str, list]:
+    """The distinct values of each setting over ``tests``, as JSON values in sorted order."""
+    values: dict[str, dict] = {name: {} for name in _SETTINGS}
+    for test in tests:
+        fields = dict(cause=test.cause, effect=test.effect, conditioning=test.conditioning,
+                      lags=(test.lag_cause, test.lag_effect, test.lag_conditioning),
+                      transform=test.transform, bandwidth=test.bandwidth,
+                      sharpening_bandwidth=test.sharpening_bandwidth,
+                      sharpening=test.sharpening,
+                      variance_lags=test.variance_lags, surrogates=test.surrogates,
+                      neighbours=test.neighbours, seed=test.seed)
+        for name, value in fields.items():
+            # Each distinct value is written as JSON once (1, 1.0 and True stay apart).
+            values[name].setdefault(_typed(value), value)
+    return {name: [json.loads(text) for text in sorted({json.dumps(v) for v in found.values()})]
+            for name, found in values.items()}
+
+
+def _typed(value):
+    if isinstance(value, (tuple, list)):
+        return tuple(_typed(item) for item in value)
+    return type(value), value
+
+
+def header(table, tests) -> dict:
+    return {"nlgc_batch_journal": FORMAT, "data": table.fingerprint(),
+            "columns": table.column_fingerprints(), "plan": plan_outline(tests)}
+
+
+def read_journal(path: str, table, tests, repair: bool = False) -> dict[str, dict]:
+    """The rows recorded in ``path`` by test key ({} when there is no journal), without
+    changing the file. Refuses a journal of other data, of a plan that shares no test with
+    ``tests``, or with a damaged line before its end (unless ``repair``: those lines are left
+    out)."""
     try:
         with open(path, "rb") as f:
             content = f.read()
     except FileNotFoundError:
         return {}
+    return _parse(path, content, table, tests, repair)[0]
+
+
+def _parse(path, content: bytes, table, tests, repair: bool):
+    """(records, the lines to keep, whether any line is left out)."""
     lines = content.split(b"\n")
     torn = lines.pop()  # the text after the last line end: empty unless the write was cut
     records: dict[str, dict] = {}
-    good_length = 0
+    kept: list[bytes] = []
+    dropped = bool(torn)
     for number, line in enumerate(lines, 1):
         try:
             record = json.loads(line)
@@ -35,37 +79,108 @@ def read_journal(path: str, fingerprint: str) -> dict[str, dict]:
         if number == 1:
             if not (isinstance(record, dict) and record.get("nlgc_batch_journal") == FORMAT):
                 raise ValueError(f"{path} is not a batch journal")
-            if record.get("data") != fingerprint:
-                raise ValueError(f"{path} was written for other data; remove it to start "
-                                 f"afresh, or give the data it was written for")
+            _check_header(path, record, table, tests)
         elif not (isinstance(record, dict) and isinstance(record.get("key"), str)
                   and isinstance(record.get("row"), dict)):
-            raise ValueError(f"{path}: line {number} is damaged")
+            if not repair:
+                raise ValueError(
+                    f"{path}: line {number} is damaged; delete that line (--resume then runs "
+                    f"its test again) or run again with --repair, which drops every damaged "
+                    f"line")
+            dropped = True
+            continue
         else:
             records[record["key"]] = record["row"]
-        good_length += len(line) + 1
-    if torn:
-        with open(path, "r+b") as f:
-            f.truncate(good_length)
-    if not lines:  # nothing whole, not even the header: as if there were no journal
-        os.unlink(path)
-    return records
+        kept.append(line)
+    return records, kept, dropped
+
+
+def _check_header(path: str, recorded: dict, table, tests) -> None:
+    if recorded.get("data") != table.fingerprint():
+        raise ValueError(f"{path} was written for other data ({_data_difference(recorded, table)}); "
+                         f"remove it to start afresh, or give the data it was written for")
+    outline = recorded.get("plan")
+    if not isinstance(outline, dict):
+        return
+    wanted = plan_outline(tests)
+    for name in _SETTINGS:
+        if name not in outline or not wanted[name]:
+            continue
+        there = {json.dumps(v) for v in outline[name]}
+        if there.isdisjoint(json.dumps(v) for v in wanted[name]):
+            raise ValueError(
+                f"{path} was written for another plan: {name} {_values(outline[name])} there, "
+                f"{_values(wanted[name])} here; widen the plan to hold the journal's, or remove "
+                f"the journal to start afresh")
+
+
+def _data_difference(recorded: dict, table) -> str:
+    columns = recorded.get("columns")
+    if not isinstance(columns, dict):
+        return "its digest differs"
+    here = table.column_fingerprints()
+    parts = []
+    for what, names in (
+            ("other values in", [n for n in here if n in columns and columns[n] != here[n]]),
+            ("new", [n for n in here if n not in columns]),
+            ("missing", [n for n in columns if n not in here])):
+        if names:
+            noun = "column" if len(names) == 1 else "columns"
+            parts.append(f"{what} {noun} {', '.join(names)}")
+    return "; ".join(parts) or "the columns come in another order"
+
+
+def _values(values: list) -> str:
+    shown = ", ".join("default" if v is None else json.dumps(v) for v in values[:4])
+    return shown + (", ..." if len(values) > 4 else "")
 
 
 class JournalWriter:
-    """Appends to a journal (created with its header when missing)."""
+    """The journal of a running batch: opened for append and locked until ``close``.
+    ``resume``: keep (and return in ``records``) what it holds; otherwise start it afresh."""
 
-    def __init__(self, path: str, fingerprint: str, fresh: bool):
-        self._file = open(path, "w" if fresh or not os.path.exists(path) else "a",
-                          encoding="utf-8")
-        if self._file.tell() == 0:
-            self._file.write(json.dumps({"nlgc_batch_journal": FORMAT, "data": fingerprint})
-                             + "\n")
-            self._file.flush()
+    def __init__(self, path: str, table, tests, resume: bool, repair: bool = False):
+        self.path = path
+        self._file = open(path, "a+b")
+        try:
+            fcntl.flock(self._file.fileno(), fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            self._file.close()
+            raise ValueError(f"{path} is in use by another batch that is running now; wait "
+                             f"for it to end, or give this batch another --journal") from None
+        try:
+            self.records: dict[str, dict] = {}
+            if resume:
+                self._file.seek(0)
+                content = self._file.read()
+                if content:
+                    self.records, kept, dropped = _parse(path, content, table, tests, repair)
+                    if dropped:  # a torn last line, or damaged lines with repair
+                        self._file.truncate(0)
+                        self._file.write(b"".join(line + b"\n" for line in kept))
+                        self._file.flush()
+            else:
+                self._file.truncate(0)
+            if self._file.seek(0, os.SEEK_END) == 0:
+                self._file.write(json.dumps(header(table, tests)).encode() + b"\n")
+                self._file.flush()
+        except BaseException:
+            self._file.close()
+            raise
         self._synced = time.monotonic()
+        self._waiting: list[str] = []
 
-    def record(self, key: str, row: dict) -> None:
-        self._file.write(json.dumps({"key": key, "row": row}, ensure_ascii=False) + "\n")
+    def record(self, key: str, row: dict, flush: bool = True) -> None:
+        """Appends the line of a finished test; ``flush``: hand it to the system now (else
+        with the next ``flush``, as one write for a group of tests)."""
+        self._waiting.append(json.dumps({"key": key, "row": row}, ensure_ascii=False) + "\n")
+        if flush:
+            self.flush()
+
+    def flush(self) -> None:
+        if self._waiting:
+            self._file.write("".join(self._waiting).encode())
+            self._waiting.clear()
         self._file.flush()
         now = time.monotonic()
         if now - self._synced >= _SYNC_INTERVAL:
@@ -74,9 +189,9 @@ class JournalWriter:
 
     def close(self) -> None:
         if not self._file.closed:
-            self._file.flush()
+            self.flush()
             os.fsync(self._file.fileno())
-            self._file.close()
+            self._file.close()  # and with it the lock
 
     def __enter__(self):
         return self

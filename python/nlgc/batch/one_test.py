@@ -4,6 +4,9 @@ fails: the failure goes into the row."""
 
 from __future__ import annotations
 
+import threading
+import weakref
+
 import numpy as np
 
 from . import row as rows
@@ -16,14 +19,34 @@ def _library():
     return nlgc
 
 
+_named: dict[int, dict] = {}  # by id of a live table: its columns as named series
+_named_lock = threading.Lock()
+
+
+def _named_series(table: Table) -> dict:
+    """The table's series as pandas Series named by their columns, made once per table: named
+    series label the library's flags ("no_variance:oil"); the values are not copied."""
+    with _named_lock:
+        named = _named.get(id(table))
+        if named is None:
+            named = _named[id(table)] = {}
+            weakref.finalize(table, _named.pop, id(table), None)
+    return named
+
+
 def _inputs(test: PlannedTest, table: Table):
     """The named series of the test, or the error of the first column that cannot be used."""
-    import pandas as pd
     for name in test.columns():
         if name in table.errors:
             return None, table.errors[name]
-    # Named series label the library's flags ("no_variance:oil"); the values are not copied.
-    series = [pd.Series(table.series[name], name=name, copy=False) for name in test.columns()]
+    named = _named_series(table)
+    series = []
+    for name in test.columns():
+        one = named.get(name)
+        if one is None:
+            import pandas as pd
+            one = named[name] = pd.Series(table.series[name], name=name, copy=False)
+        series.append(one)
     return series, None
 
 

@@ -20,13 +20,15 @@ def format_cell(value) -> str:
     return str(value)
 
 
-def render(rows: list[dict], columns: tuple[str, ...], output_format: str) -> str:
+def render(rows: list[dict], columns, output_format: str = "csv", header: bool = True) -> str:
     """The whole table as text; in JSON lines a missing value is null, and NaN and the
-    infinities are written NaN, Infinity and -Infinity as Python's json module reads them."""
+    infinities are written NaN, Infinity and -Infinity as Python's json module reads them.
+    ``header``: the CSV header row (JSON lines have none)."""
     buffer = io.StringIO()
     if output_format == "csv":
         writer = csv.writer(buffer, lineterminator="\n")
-        writer.writerow(columns)
+        if header:
+            writer.writerow(columns)
         for row in rows:
             writer.writerow([format_cell(row.get(name)) for name in columns])
     elif output_format == "jsonl":

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import csv
+import io
 import os
 import re
 
@@ -11,16 +12,21 @@ import numpy as np
 from .table import Table
 
 _HEX = re.compile(r"[+-]?0[xX]")
+TABLE_SUFFIXES = (".csv", ".tsv")
+# Read in place of the comma when the header row has none of it.
+_OTHER_DELIMITERS = (("\t", "tab"), (";", "semicolon"))
 
 
 def read_inputs(paths: list[str], input_format: str = "auto") -> Table:
     """One CSV file (header row, one column per series) or several one-series files, named
     by their file names' stems. ``input_format`` is "csv", "series" or "auto" (a single file
-    whose name ends in .csv is a table). Raises OSError and ValueError with the file's name."""
+    whose name ends in .csv or .tsv is a table). Raises OSError and ValueError with the
+    file's name."""
     if not paths:
         raise ValueError("no input files")
     if input_format == "auto":
-        input_format = "csv" if len(paths) == 1 and paths[0].lower().endswith(".csv") else "series"
+        input_format = "csv" if len(paths) == 1 and paths[0].lower().endswith(
+            TABLE_SUFFIXES) else "series"
     if input_format == "csv":
         if len(paths) != 1:
             raise ValueError("a batch reads one CSV table at a time")
@@ -41,8 +47,16 @@ def parse_number(text: str) -> float:
 
 
 def read_csv_table(path: str) -> Table:
-    with open(path, newline="", encoding="utf-8-sig") as f:
-        rows = csv.reader(f)
+    """A table with a header row. An unnamed first header cell (as pandas writes a frame with
+    its index) names an index column, which is left out. The cells are separated by commas,
+    or by tabs or semicolons when the header row holds no comma."""
+    text = _text_of(path)
+    first_line = text.split("\n", 1)[0]
+    delimiter = ","
+    if "," not in first_line:
+        delimiter = next((d for d, _ in _OTHER_DELIMITERS if d in first_line), ",")
+    with io.StringIO(text, newline="") as f:
+        rows = csv.reader(f, delimiter=delimiter)
         try:
             header = next(rows)
         except StopIteration:
@@ -50,9 +64,14 @@ def read_csv_table(path: str) -> Table:
         except csv.Error as e:
             raise ValueError(f"{path}: row 1: {e}") from None
         names = tuple(name.strip() for name in header)
-        for number, name in enumerate(names, 1):
+        skip_index = len(names) > 1 and not names[0]
+        if skip_index:
+            names = names[1:]
+        for number, name in enumerate(names, 1 + skip_index):
             if not name:
                 raise ValueError(f"{path}: column {number} of the header has no name")
+        if all(_is_number(name) for name in names):
+            raise ValueError(f"{path}: the first row looks like data: add a header row")
         if len(set(names)) != len(names):
             twice = sorted({n for n in names if names.count(n) > 1})
             raise ValueError(f"{path}: the header names column {', '.join(twice)} twice")
@@ -63,9 +82,12 @@ def read_csv_table(path: str) -> Table:
             for row_number, row in enumerate(rows, 2):
                 if not row:
                     continue  # an empty line, as at the end of many files
+                if skip_index:
+                    row = row[1:]
                 if len(row) != len(names):
-                    raise ValueError(f"{path}: row {row_number} has {len(row)} cells, "
-                                     f"the header has {len(names)}")
+                    raise ValueError(f"{path}: row {row_number} has {len(row) + skip_index} "
+                                     f"cells, the header has {len(names) + skip_index}"
+                                     + _delimiter_hint(row, delimiter))
                 for column, (name, cell) in enumerate(zip(names, row)):
                     if name in errors:
                         continue
@@ -83,6 +105,35 @@ def read_csv_table(path: str) -> Table:
     series = {name: np.array(column, dtype=np.float64)
               for name, column in zip(names, values) if name not in errors}
     return Table(names, series, errors)
+
+
+def _text_of(path: str) -> str:
+    """The file as text: UTF-8 (with or without its byte order mark); anything else is
+    refused with the line where it is not UTF-8."""
+    with open(path, "rb") as f:
+        content = f.read()
+    if content.startswith((b"\xff\xfe", b"\xfe\xff")):
+        raise ValueError(f"{path}: the file is UTF-16 text; save it as UTF-8")
+    try:
+        return content.decode("utf-8-sig")
+    except UnicodeDecodeError as e:
+        line = content.count(b"\n", 0, e.start) + 1
+        raise ValueError(f"{path}: line {line}: byte 0x{content[e.start]:02x} is not UTF-8 "
+                         f"text; save the file as UTF-8") from None
+
+
+def _is_number(text: str) -> bool:
+    try:
+        parse_number(text)
+    except ValueError:
+        return False
+    return True
+
+
+def _delimiter_hint(row: list[str], delimiter: str) -> str:
+    found = [name for d, name in _OTHER_DELIMITERS + ((",", "comma"),)
+             if d != delimiter and any(d in cell for cell in row)]
+    return f" (its cells hold a {found[0]}: is that the separator?)" if found else ""
 
 
 def read_series_files(paths: list[str]) -> Table:

@@ -73,7 +73,7 @@ def _empty_row(test: PlannedTest) -> dict:
                conditioning=LIST_SEPARATOR.join(test.conditioning),
                lag_cause=test.lag_cause, lag_effect=test.lag_effect,
                lag_conditioning=LIST_SEPARATOR.join(str(lag) for lag in test.lag_conditioning),
-               transform=test.transform, flags="", error="")
+               transform=test.transform, flags="", error=None)
     if test.surrogates > 0:
         row.update(dict.fromkeys(PERMUTATION_FIELDS))
         row.update(surrogates=test.surrogates, neighbours=test.neighbours, seed=test.seed)

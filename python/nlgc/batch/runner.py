@@ -3,59 +3,76 @@ rest on an engine, and return the rows in plan order with the adjusted p-values.
 
 from __future__ import annotations
 
+from typing import Sequence
+
 from . import row as rows
 from .adjusted import add_adjusted
-from .journal import JournalWriter, read_journal
-from .plan import Plan, PlannedTest
+from .journal import JournalWriter
+from .plan import Plan, PlannedTest, PlannedTests
 from .progress import Progress
 from .table import Table
 
 
-def plan_tests(plan: Plan, table: Table) -> list[PlannedTest]:
-    return plan.tests(table.names)
+def plan_tests(plan: Plan, table: Table) -> Sequence[PlannedTest]:
+    return plan.expand(table.names)
 
 
-def batch_rows(tests: list[PlannedTest], table: Table, *, scheduler: str | None = None,
+def batch_rows(tests: Sequence[PlannedTest], table: Table, *, scheduler: str | None = None,
                scheduler_file: str | None = None, client=None, cores: int | None = None,
-               surrogate_group: int | None = None,
-               journal: str | None = None, resume: bool = False,
+               surrogate_group: int | None = None, worker_timeout: float | None = None,
+               journal: str | None = None, resume: bool = False, repair: bool = False,
                progress: Progress | bool = False) -> list[dict]:
     """The rows of every test of ``tests`` in that order, with adjusted p-values.
 
-    journal: a file to which every finished test is appended; with ``resume`` the tests it
-    already holds (for the same data) are not run again. A test that appears twice in the
-    plan runs once."""
+    journal: a file to which every finished test is appended, locked for the run; with
+    ``resume`` the tests it already holds (for the same data) are not run again, and with
+    ``repair`` its damaged lines are dropped rather than refused. A test that appears twice
+    in ``tests`` runs once, and counts once in the adjusted p-values' family.
+    worker_timeout: on Dask, the seconds to wait for workers when every worker is lost."""
     keys = [test.key() for test in tests]
     unique = dict(zip(keys, tests))
-    fingerprint = table.fingerprint()
-    done = read_journal(journal, fingerprint) if journal and resume else {}
-    done = {key: row for key, row in done.items() if key in unique}
-    missing = [(key, test) for key, test in unique.items() if key not in done]
-    if not isinstance(progress, Progress):
-        progress = Progress(len(unique), len(done), enabled=bool(progress))
-    writer = JournalWriter(journal, fingerprint, fresh=not resume) if journal else None
+    writer = JournalWriter(journal, table, tests, resume, repair) if journal else None
     try:
+        done = {key: _missing_error_as_none(row)
+                for key, row in (writer.records if writer else {}).items() if key in unique}
+        missing = [(key, test) for key, test in unique.items() if key not in done]
+        if not isinstance(progress, Progress):
+            progress = Progress(len(unique), len(done), enabled=bool(progress))
+
         def on_row(key, row):
             if writer is not None:
-                writer.record(key, row)
+                writer.record(key, row, flush=False)  # flushed with its engine's group
             done[key] = row
             progress.update()
 
-        if scheduler is not None or scheduler_file is not None or client is not None:
-            from .dask_engine import DEFAULT_SURROGATE_GROUP, run_dask
-            run_dask(missing, table, on_row, scheduler=scheduler, scheduler_file=scheduler_file,
-                     client=client,
-                     surrogate_group=surrogate_group or DEFAULT_SURROGATE_GROUP)
-        else:
-            from .local_engine import run_local
-            run_local(missing, table, on_row, cores=cores)
+        def after_rows():
+            if writer is not None:
+                writer.flush()
+
+        try:
+            if scheduler is not None or scheduler_file is not None or client is not None:
+                from .dask_engine import DEFAULT_SURROGATE_GROUP, DEFAULT_WORKER_TIMEOUT, run_dask
+                run_dask(missing, table, on_row, after_rows=after_rows, scheduler=scheduler,
+                         scheduler_file=scheduler_file, client=client,
+                         surrogate_group=surrogate_group or DEFAULT_SURROGATE_GROUP,
+                         worker_timeout=DEFAULT_WORKER_TIMEOUT if worker_timeout is None
+                         else worker_timeout)
+            else:
+                from .local_engine import run_local
+                run_local(missing, table, on_row, after_rows=after_rows, cores=cores)
+        finally:
+            progress.close()
     finally:
-        progress.close()
         if writer is not None:
             writer.close()
-    table_rows = [dict(done[key], test=number) for number, key in enumerate(keys, 1)]
-    add_adjusted(table_rows, _p_value_columns(tests))
-    return table_rows
+    unique_rows = {key: dict(done[key]) for key in unique}
+    add_adjusted(list(unique_rows.values()), _p_value_columns(tests))
+    return [dict(unique_rows[key], test=number) for number, key in enumerate(keys, 1)]
+
+
+def _missing_error_as_none(row: dict) -> dict:
+    # Journals of earlier versions wrote an empty text where there is no error.
+    return dict(row, error=row.get("error") or None)
 
 
 def output_columns(tests: list[PlannedTest]) -> tuple[str, ...]:
@@ -63,6 +80,8 @@ def output_columns(tests: list[PlannedTest]) -> tuple[str, ...]:
 
 
 def _with_permutation(tests) -> bool:
+    if isinstance(tests, PlannedTests):  # one number of surrogates for all
+        return tests.surrogates > 0
     return any(test.surrogates > 0 for test in tests)
 
 
@@ -73,7 +92,9 @@ def _p_value_columns(tests) -> tuple[str, ...]:
 def run(plan: Plan, data, *, scheduler: str | None = None, scheduler_file: str | None = None,
         client=None,
         cores: int | None = None, surrogate_group: int | None = None,
-        journal: str | None = None, resume: bool = False, progress: bool = False):
+        worker_timeout: float | None = None,
+        journal: str | None = None, resume: bool = False, repair: bool = False,
+        progress: bool = False):
     """Runs every test of ``plan`` on the columns of ``data`` (a pandas DataFrame, one
     column per series) and returns a DataFrame with one row per test, in plan order.
 
@@ -83,8 +104,10 @@ def run(plan: Plan, data, *, scheduler: str | None = None, scheduler_file: str |
         use).
     surrogate_group: on Dask, tests with more surrogates than this run them in groups of
         this many, as separate tasks.
-    journal, resume: append each finished test to this file; with resume, skip the tests it
-        already holds.
+    worker_timeout: on Dask, how long to wait for workers to come back when every worker
+        is lost (default 60 s); the lost tests are then submitted again.
+    journal, resume, repair: append each finished test to this file; with resume, skip the
+        tests it already holds; with repair, drop its damaged lines instead of refusing it.
     progress: show progress on standard error.
     """
     import pandas as pd
@@ -92,8 +115,8 @@ def run(plan: Plan, data, *, scheduler: str | None = None, scheduler_file: str |
     tests = plan_tests(plan, table)
     table_rows = batch_rows(tests, table, scheduler=scheduler, scheduler_file=scheduler_file,
                             client=client, cores=cores,
-                            surrogate_group=surrogate_group, journal=journal, resume=resume,
-                            progress=progress)
+                            surrogate_group=surrogate_group, worker_timeout=worker_timeout,
+                            journal=journal, resume=resume, repair=repair, progress=progress)
     frame = pd.DataFrame.from_records(table_rows, columns=list(output_columns(tests)))
     return frame.astype({name: _dtype(name) for name in frame.columns})
 

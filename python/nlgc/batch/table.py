@@ -23,12 +23,19 @@ class Table:
         digest = hashlib.sha256()
         for name in self.names:
             digest.update(name.encode() + b"\0")
-            if name in self.series:
-                values = self.series[name]
-                digest.update(b"v%d\0" % values.size + values.astype("<f8").tobytes())
-            else:
-                digest.update(b"e" + self.errors[name].encode() + b"\0")
+            digest.update(self._column_bytes(name))
         return digest.hexdigest()
+
+    def column_fingerprints(self) -> dict[str, str]:
+        """A short digest of each column, to say which columns of two tables differ."""
+        return {name: hashlib.sha256(self._column_bytes(name)).hexdigest()[:16]
+                for name in self.names}
+
+    def _column_bytes(self, name: str) -> bytes:
+        if name in self.series:
+            values = self.series[name]
+            return b"v%d\0" % values.size + values.astype("<f8").tobytes()
+        return b"e" + self.errors[name].encode() + b"\0"
 
     @classmethod
     def from_frame(cls, frame) -> "Table":

@@ -6,7 +6,6 @@ from __future__ import annotations
 import contextlib
 import json
 import os
-import shutil
 import signal
 import subprocess
 import time
@@ -15,8 +14,7 @@ from batch_support import PYTHON, USE_FAKE, subprocess_env
 
 
 def _dask_command(role: str) -> list[str]:
-    if shutil.which("dask"):
-        return ["dask", role]
+    # The interpreter's own Dask, never another one found on PATH.
     module = {"scheduler": "distributed.cli.dask_scheduler",
               "worker": "distributed.cli.dask_worker"}[role]
     return [PYTHON, "-m", module]
@@ -45,14 +43,20 @@ class Cluster:
             "--host", "127.0.0.1", "--port", "0", "--no-dashboard", "--no-show",
             "--idle-timeout", "300s", "--scheduler-file", self.scheduler_file], env, "scheduler")
         self.address = self._wait_for_address()
-        preload = ["--preload", "fake_nlgc"] if USE_FAKE else []
-        for number in range(workers):
-            worker = self._start(_dask_command("worker") + [
-                self.address, "--host", "127.0.0.1", "--nthreads", str(threads), "--no-nanny",
-                "--no-dashboard", "--death-timeout", "30s", "--memory-limit", "0",
-                *preload], subprocess_env(**worker_env), f"worker{number}")
-            self.workers.append(worker)
+        self._threads, self._worker_env = threads, worker_env
+        self.start_workers(workers)
         self._wait_for_workers(workers)
+
+    def start_workers(self, count: int) -> None:
+        """Starts ``count`` more workers (as a nanny restarts the ones it lost)."""
+        preload = ["--preload", "fake_nlgc"] if USE_FAKE else []
+        for _ in range(count):
+            number = len(self.workers)
+            worker = self._start(_dask_command("worker") + [
+                self.address, "--host", "127.0.0.1", "--nthreads", str(self._threads),
+                "--no-nanny", "--no-dashboard", "--death-timeout", "30s", "--memory-limit", "0",
+                *preload], subprocess_env(**self._worker_env), f"worker{number}")
+            self.workers.append(worker)
 
     def _start(self, command, env, name) -> subprocess.Popen:
         log = open(os.path.join(self._folder, f"{name}.log"), "w")

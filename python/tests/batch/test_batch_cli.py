@@ -9,7 +9,10 @@ import subprocess
 
 import pytest
 
-from batch_support import PYTHON_DIR, module_command, run_cli, subprocess_env
+import numpy as np
+import pandas as pd
+
+from batch_support import PYTHON_DIR, USE_FAKE, module_command, run_cli, subprocess_env
 
 EXAMPLES = os.path.join(os.path.dirname(PYTHON_DIR), "examples")
 SERIES = [os.path.join(EXAMPLES, f"{name}.txt") for name in "xyqu"]
@@ -40,6 +43,11 @@ def test_help_through_the_module_entry():
     (["--surrogates", "-1"], "-1 is below 0"),
     (["--columns", "a,b", "--pairs", "a:b"], "give --columns or --pairs, not both"),
     (["--resume"], "--resume needs --out"),
+    (["--out", "r.csv", "--repair"], "--repair goes with --resume"),
+    (["--seed", "18446744073709551616"], "18446744073709551616 is above 18446744073709551615"),
+    (["--jobs", "100000"], "100000 is above 4096"),
+    (["--worker-timeout", "0"], "0 is not a positive number of seconds"),
+    (["--scheduler", "tcp://127.0.0.1:9", "--scheduler-file", "s.json"], "not allowed with"),
 ])
 def test_refused_arguments(csv_path, args, message):
     done = run_cli(csv_path, *args)
@@ -71,11 +79,13 @@ def test_table_errors_name_row_and_column(tmp_path):
     blank.write_text("a,b,c\n" + "".join(f"{i},{i * i % 7},{i % 3}\n" for i in range(40))
                      .replace("\n5,4,2\n", "\n5,,2\n"))
     done = run_cli(blank, "--quiet")
-    assert done.returncode == 0
+    assert done.returncode == 3  # the table is written all the same
+    assert done.stderr == "python3 -m nlgc batch: 4 of 6 tests failed (see the error column)\n"
     errors = [row["error"] for row in csv.DictReader(io.StringIO(done.stdout))]
     message = f"{blank}: row 7, column b: blank cell"
     assert errors == [message, "", message, message, "", message]
     loud = run_cli(blank)
+    assert loud.returncode == 3
     assert f"warning: the tests of column b will fail: {message}" in loud.stderr
     assert "6 tests written; 4 failed (see the error column)" in loud.stderr
 
@@ -88,7 +98,7 @@ def test_one_series_files_and_json_lines(tmp_path):
     assert [(r["cause"], r["effect"], r["conditioning"]) for r in rows] == [
         ("x", "y", "q"), ("x", "u", "q"), ("y", "x", "q"), ("y", "u", "q"), ("u", "x", "q"),
         ("u", "y", "q")]
-    assert rows[0]["n"] == 999 and rows[0]["error"] == "" and "perm_p_T2" not in rows[0]
+    assert rows[0]["n"] == 999 and rows[0]["error"] is None and "perm_p_T2" not in rows[0]
     csv_out = run_cli(*SERIES, "--condition", "q", "--quiet", "--format", "csv").stdout
     for row, line in zip(rows, csv_out.splitlines()[1:]):
         assert line.split(",")[13:16] == [repr(row["T2"]), repr(row["T2_z"]), repr(row["p_T2"])]
@@ -119,3 +129,25 @@ def test_progress_is_one_line_per_tenth_off_a_terminal(csv_path, tmp_path):
         f"nlgc batch: {tenth}0%" for tenth in range(1, 11)]
     assert lines[4].startswith("nlgc batch: 50% (20 of 40 tests), ") and lines[4].endswith(" left")
     assert lines[-1] == f"python3 -m nlgc batch: 40 tests written to {tmp_path / 'r.csv'}"
+
+
+@pytest.mark.skipif(USE_FAKE, reason="the limit is the compiled library's")
+def test_the_jobs_limit_is_the_librarys():
+    import nlgc
+    from nlgc.batch.command_line import MAX_THREADS
+    values = np.random.default_rng(0).standard_normal((2, 40))
+    with pytest.raises(ValueError, match=str(MAX_THREADS)):
+        nlgc.test(values[0], values[1], threads=MAX_THREADS + 1)
+
+
+def test_help_says_how_pandas_reads_the_table_to_the_same_doubles(tmp_path, csv_path):
+    done = run_cli("--help")
+    assert 'float_precision="round_trip"' in " ".join(done.stdout.split())
+    assert 'row["flags"]' in done.stdout and "3 when some failed" in done.stdout
+    out = tmp_path / "r.csv"
+    assert run_cli(csv_path, "--condition", "c", "--out", out, "--quiet").returncode == 0
+    written = list(csv.DictReader(io.StringIO(out.read_text())))
+    read = pd.read_csv(out, float_precision="round_trip")
+    for column in ("T2", "T2_z", "p_T2", "HJ_z", "p_HJ_bh", "bandwidth"):
+        assert [float(row[column]) for row in written] == read[column].tolist(), column
+    assert read["error"].isna().all()

@@ -5,6 +5,7 @@ is killed in the middle, or resumes when the batch itself is killed."""
 import pathlib
 import signal
 import subprocess
+import time
 
 import pandas as pd
 import pytest
@@ -42,14 +43,14 @@ SURROGATES = ["--surrogates", "23", "--surrogate-group", "5", "--seed", "3"]
                          ids=["asymptotic", "surrogate-groups"])
 def test_same_bytes_as_the_local_engine(cluster, bad_csv, extra):
     local = run_cli(bad_csv, *ARGS, *extra, "--jobs", "3")
-    assert local.returncode == 0, local.stderr
+    assert local.returncode == 3, local.stderr  # the tests of column w fail
     assert "blank cell" in local.stdout and "no_variance:k" in local.stdout
     for fmt, where in (("csv", ["--scheduler", cluster.address]),
                        ("jsonl", ["--scheduler-file", cluster.scheduler_file])):
         if fmt != "csv":
             local = run_cli(bad_csv, *ARGS, *extra, "--format", fmt)
         on_dask = run_cli(bad_csv, *ARGS, *extra, "--format", fmt, *where)
-        assert on_dask.returncode == 0, on_dask.stderr
+        assert on_dask.returncode == 3, on_dask.stderr
         assert on_dask.stdout == local.stdout
 
 
@@ -75,7 +76,7 @@ def test_the_table_goes_to_each_worker_once(cluster, frame):
         before = client.run(counted_table.arrivals)
         table_rows = batch_rows(tests, table, client=client)
         after = client.run(counted_table.arrivals)
-    assert len(table_rows) == 12 and all(row["error"] == "" for row in table_rows)
+    assert len(table_rows) == 12 and all(row["error"] is None for row in table_rows)
     assert {worker: after[worker] - before[worker] for worker in after} == \
         dict.fromkeys(after, 1)
 
@@ -97,6 +98,56 @@ SLOW_DATA = dict(N=150) if USE_FAKE else dict(N=2500)
 SLOW_ENV = dict(NLGC_FAKE_DELAY=0.1) if USE_FAKE else {}
 SLOW_ARGS = ["--condition", "c", "--lags", "1,2", "--transform", "standardise,ranks"]
 TOTAL = 24
+
+
+def test_every_worker_lost_at_once_is_waited_for_and_its_tests_run_again(tmp_path):
+    data = write_csv(generated_frame(**SLOW_DATA), tmp_path / "data.csv")
+    reference = run_cli(data, *SLOW_ARGS, "--quiet")
+    out = tmp_path / "results.csv"
+    with dask_cluster(tmp_path / "cluster", worker_env=SLOW_ENV) as cluster:
+        command = cli_command(data, *SLOW_ARGS, "--out", out, "--quiet", "--scheduler",
+                              cluster.address, "--worker-timeout", "60")
+        batch = subprocess.Popen(command, env=subprocess_env(), stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True)
+        try:
+            wait_for_records(f"{out}.journal", 4, batch)
+            for worker in cluster.workers:
+                worker.send_signal(signal.SIGKILL)
+            for worker in cluster.workers:
+                worker.wait(timeout=10)
+            time.sleep(1)  # no worker at all for a while, the table lost with them
+            cluster.start_workers(2)
+            _, stderr = batch.communicate(timeout=180)
+        finally:
+            if batch.poll() is None:
+                batch.kill()
+                batch.wait()
+    assert batch.returncode == 0, stderr
+    assert out.read_text() == reference.stdout
+
+
+def test_a_lost_scheduler_ends_the_batch_with_one_line(tmp_path):
+    data = write_csv(generated_frame(**SLOW_DATA), tmp_path / "data.csv")
+    out = tmp_path / "results.csv"
+    journal = f"{out}.journal"
+    with dask_cluster(tmp_path / "cluster", worker_env=SLOW_ENV) as cluster:
+        command = cli_command(data, *SLOW_ARGS, "--out", out, "--quiet", "--scheduler",
+                              cluster.address)
+        batch = subprocess.Popen(command, env=subprocess_env(), stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True)
+        try:
+            wait_for_records(journal, 4, batch)
+            cluster.processes[0].send_signal(signal.SIGKILL)
+            _, stderr = batch.communicate(timeout=120)
+        finally:
+            if batch.poll() is None:
+                batch.kill()
+                batch.wait()
+    assert batch.returncode == 1
+    assert stderr == (f"python3 -m nlgc batch: error: lost the Dask scheduler at "
+                      f"{cluster.address}; the journal keeps the finished tests: run again "
+                      "with --resume\n")
+    assert 4 <= len(journal_records(journal)) < TOTAL and not out.exists()
 
 
 @pytest.mark.parametrize("killed", ["worker", "batch"])

@@ -81,3 +81,35 @@ def test_data_frames_and_their_fingerprints():
     changed.loc[2, "a"] = 3.0000000000000004
     assert Table.from_frame(changed).fingerprint() != table.fingerprint()
     assert Table.from_frame(frame.copy()).fingerprint() == table.fingerprint()
+
+
+def test_a_table_that_pandas_wrote_with_its_index(tmp_path):
+    frame = pd.DataFrame({"a": [0.1, 0.2, 0.3], "b": [1.5, -2.0, 7.25]}, index=[10, 11, 12])
+    path = tmp_path / "t.csv"
+    frame.to_csv(path)
+    table = read_inputs([str(path)])
+    assert table.names == ("a", "b") and table.errors == {}
+    assert table.series["a"].tolist() == [0.1, 0.2, 0.3]
+    assert table.series["b"].tolist() == [1.5, -2.0, 7.25]
+
+
+@pytest.mark.parametrize("name, text", [
+    ("t.csv", "a\tb\n1\t2\n3\t4\n"), ("t.csv", "a;b\n1;2\n3;4\n"), ("t.tsv", "a\tb\n1\t2\n3\t4\n")])
+def test_tab_and_semicolon_tables(tmp_path, name, text):
+    table = read_inputs([write(tmp_path, name, text)])
+    assert table.names == ("a", "b") and table.series["b"].tolist() == [2, 4]
+
+
+@pytest.mark.parametrize("content, message", [
+    (b"1,2\n3,4\n", "the first row looks like data: add a header row"),
+    (b"a,b\n1,2\n3,caf\xe9\n", "line 3: byte 0xe9 is not UTF-8 text; save the file as UTF-8"),
+    ("a,b\n1,2\n".encode("utf-16"), "the file is UTF-16 text; save it as UTF-8"),
+    (b"a,b\n1;2\n", "row 2 has 1 cells, the header has 2 (its cells hold a semicolon: is that "
+                    "the separator?)"),
+])
+def test_tables_refused_with_what_to_do(tmp_path, content, message):
+    path = tmp_path / "t.csv"
+    path.write_bytes(content)
+    with pytest.raises(ValueError) as caught:
+        read_inputs([str(path)])
+    assert str(caught.value) == f"{path}: {message}"

@@ -66,10 +66,12 @@ def test_permutation_settings_and_options_reach_every_test():
     assert "conditioning" not in Plan(pairs=[("a", "b")]).tests(COLUMNS)[0].options()["lags"]
 
 
-def test_keys_tell_tests_apart_and_repeat_for_equal_tests():
-    tests = Plan(pairs=[("a", "b"), ("a", "b")], lags=[1, (1, 1, 1), 2]).tests(COLUMNS)
+def test_a_test_that_the_grids_give_twice_comes_once():
+    tests = Plan(pairs=[("a", "b"), ("a", "b")], lags=[1, (1, 1, 1), 2],
+                 transforms=["standardise", "standardize"]).tests(COLUMNS)
+    assert [(t.lag_cause, t.transform) for t in tests] == [(1, "standardise"), (2, "standardise")]
     keys = [test.key() for test in tests]
-    assert keys[0] == keys[1] == keys[3] == keys[4] and keys[2] == keys[5] != keys[0]
+    assert keys[0] != keys[1]
     # A sharpened test keeps the key that journals written before the switch hold.
     assert keys[0] == ('{"bandwidth":null,"cause":"a","conditioning":[],"effect":"b",'
                        '"lag_cause":1,"lag_conditioning":[],"lag_effect":1,"neighbours":5,'
@@ -109,3 +111,38 @@ def test_refused_plans(plan, error, message):
     with pytest.raises(error) as caught:
         plan.tests(COLUMNS)
     assert message in str(caught.value)
+
+
+@pytest.mark.parametrize("plan", [
+    Plan(pairs=[("b", "a"), ("a", "b"), ("b", "a")], conditioning=["q"], lags=[2, 1, (2, 2, 2)],
+         bandwidths=[0.5, None, 0.5], transforms=[R, S, "standardize"], sharpening=[True, False]),
+    Plan(columns=["c", "a", "b"], sharpening_bandwidths=[1, 1.0, None], lags=[1, 3]),
+], ids=["explicit pairs with repeats", "ordered pairs of columns"])
+def test_the_streamed_plan_is_the_literal_product_without_repeats(plan):
+    import itertools
+    from nlgc.batch.plan import PlannedTest
+    names = plan.columns or [n for n in COLUMNS if n not in plan.conditioning]
+    pairs = plan.pairs or [(a, b) for a in names for b in names if a != b]
+    lags = [(lag, lag, (lag,) * len(plan.conditioning)) if isinstance(lag, int) else
+            (lag[0], lag[1], (lag[2],) * len(plan.conditioning)) for lag in plan.lags]
+    literal = list(dict.fromkeys(
+        PlannedTest(c, e, tuple(plan.conditioning), lag[0], lag[1], lag[2],
+                    "standardise" if t == "standardize" else t,
+                    None if b is None else float(b), None if s is None else float(s),
+                    None, 0, 5, 0, on)
+        for (c, e), lag, b, s, on, t in itertools.product(
+            pairs, lags, plan.bandwidths, plan.sharpening_bandwidths, plan.sharpening,
+            plan.transforms)))
+    streamed = plan.expand(COLUMNS)
+    assert len(streamed) == len(literal) and list(streamed) == literal
+    assert [streamed[i] for i in range(-len(literal), len(literal))] == literal * 2
+    assert streamed.grid_size == len(set(pairs)) * len(plan.lags) * len(plan.bandwidths) * len(
+        plan.sharpening_bandwidths) * len(plan.sharpening) * len(plan.transforms)
+
+
+def test_a_plan_of_millions_of_tests_is_not_held():
+    columns = [f"s{i}" for i in range(2000)]
+    tests = Plan(lags=[1, 2]).expand(columns)
+    assert len(tests) == 2000 * 1999 * 2
+    assert tests[-1].cause == "s1999" and tests[-1].effect == "s1998" and tests[-1].lag_cause == 2
+    assert tests.pairs.cause_counts()["s7"] == 1999

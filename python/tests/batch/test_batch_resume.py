@@ -28,10 +28,8 @@ def test_a_torn_last_line_is_dropped_and_rerun(tmp_path, frame):
         torn = b"\n".join(lines[:kept]) + b"\n" + lines[kept][:cut]
         with open(journal, "wb") as f:
             f.write(torn)
-        assert len(read_journal(journal, table.fingerprint())) == kept - 1
-        assert pathlib.Path(journal).read_bytes() == b"\n".join(lines[:kept]) + b"\n"
-        with open(journal, "wb") as f:
-            f.write(torn)
+        assert len(read_journal(journal, table, tests)) == kept - 1
+        assert pathlib.Path(journal).read_bytes() == torn  # reading changes nothing
         resumed = batch_rows(tests, table, journal=journal, resume=True)
         assert render(resumed, output_columns(tests), "csv") == expected
         assert sorted(r["key"] for r in journal_records(journal)) == sorted(s.key() for s in tests)
@@ -43,12 +41,22 @@ def test_journals_that_cannot_be_resumed(tmp_path, frame):
     journal = tmp_path / "j"
     batch_rows(tests[:3], table, journal=str(journal))
     other = Table.from_frame(frame.assign(a=frame["a"] * 2))
-    with pytest.raises(ValueError, match="was written for other data"):
+    with pytest.raises(ValueError, match=r"was written for other data \(other values in column "
+                                         r"a\); remove it"):
         batch_rows(tests, other, journal=str(journal), resume=True)
+    other_lags = Plan(conditioning=["c"], lags=[3]).tests(table.names)
+    with pytest.raises(ValueError, match=r"j was written for another plan: lags \[1, 1, \[1\]\], "
+                                         r"\[2, 2, \[2\]\] there, \[3, 3, \[3\]\] here; widen the plan"):
+        batch_rows(other_lags, table, journal=str(journal), resume=True)
     lines = journal.read_text().split("\n")
     journal.write_text("\n".join([lines[0], lines[1][:-5], lines[2], ""]))
-    with pytest.raises(ValueError, match=r"j: line 2 is damaged"):
+    with pytest.raises(ValueError, match=r"j: line 2 is damaged; delete that line \(--resume "
+                                         r"then runs its test again\) or run again with --repair"):
         batch_rows(tests, table, journal=str(journal), resume=True)
+    rows = batch_rows(tests, table, journal=str(journal), resume=True, repair=True)
+    assert render(rows, output_columns(tests), "csv") == render(
+        batch_rows(tests, table), output_columns(tests), "csv")
+    assert len(journal_records(journal)) == len(tests)  # the damaged line is gone
     journal.write_text("a,b\n1,2\n")
     with pytest.raises(ValueError, match="is not a batch journal"):
         batch_rows(tests, table, journal=str(journal), resume=True)
@@ -116,3 +124,31 @@ def test_stopped_batches_resume_to_the_same_bytes(tmp_path, slow_batch, how, aft
     assert resumed.returncode == 0, resumed.stderr
     assert out.read_bytes() == reference
     assert len(journal_records(journal)) == TOTAL  # the finished tests did not run again
+
+
+def test_a_second_batch_on_a_running_journal_is_refused(tmp_path, slow_batch):
+    data, reference = slow_batch
+    out = tmp_path / "results.csv"
+    journal = str(out) + ".journal"
+    first = subprocess.Popen(cli_command(data, *SLOW_ARGS, "--out", out, "--quiet"),
+                             env=subprocess_env(**SLOW_ENV), stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    try:
+        wait_for_records(journal, 2, first)
+        first.send_signal(signal.SIGSTOP)  # still running, however fast the tests are
+        for extra in ([], ["--resume"]):
+            second = run_cli(data, *SLOW_ARGS, "--out", out, *extra,
+                             env=subprocess_env(**SLOW_ENV))
+            assert second.returncode == 1
+            assert second.stderr == (f"python3 -m nlgc batch: error: {journal} is in use by "
+                                     "another batch that is running now; wait for it to end, "
+                                     "or give this batch another --journal\n")
+        first.send_signal(signal.SIGCONT)
+        _, stderr = first.communicate(timeout=120)
+    finally:
+        if first.poll() is None:
+            first.kill()
+            first.wait()
+    assert first.returncode == 0, stderr
+    assert out.read_bytes() == reference
+    assert len(journal_records(journal)) == TOTAL  # every line whole, none from the second

@@ -4,13 +4,14 @@ bit; the same bytes on any number of cores; failures and degenerate data in thei
 import math
 import struct
 import threading
+import time
 import warnings
 
 import pytest
 
 import nlgc
 from batch_support import PERMUTATION, needs_permutation
-from nlgc.batch import Plan, Table, run
+from nlgc.batch import Plan, Table, local_engine, run
 from nlgc.batch.adjusted import add_adjusted
 from nlgc.batch.output_format import render
 from nlgc.batch.runner import batch_rows, output_columns
@@ -69,7 +70,7 @@ def test_rows_equal_direct_calls_bit_for_bit(frame, plan):
                           sharpening=test.sharpening)
         expected = direct(frame, row, test.sharpening) if not kwargs else nlgc.test(
             frame[test.cause], frame[test.effect], threads=1, **kwargs)
-        assert row["error"] == ""
+        assert row["error"] is None
         assert row["flags"] == ";".join(expected.flags)
         for column, field in RESULT_FIELDS.items():
             assert bits(row[column]) == bits(getattr(expected, field)), column
@@ -99,7 +100,7 @@ def test_run_returns_the_rows_as_a_data_frame(frame):
     for column in ("p_T2", "perm_p_HJ", "p_HJ_holm", "perm_p_T2_bh"):
         assert [bits(float(v)) for v in result[column]] == [bits(row[column]) for row in rows]
     assert result["cause"].tolist() == ["a", "a", "d", "d"]
-    assert result["error"].tolist() == [""] * 4
+    assert result["error"].isna().all()
 
 
 def test_failed_tests_are_rows_and_the_batch_goes_on(frame):
@@ -115,7 +116,7 @@ def test_failed_tests_are_rows_and_the_batch_goes_on(frame):
     for cause, effect in [("a", "b"), ("a", "d"), ("b", "a"), ("b", "d"), ("d", "a"), ("d", "b")]:
         try:
             nlgc.test(table.series[cause], table.series[effect])
-            expected.append((cause, effect, ""))
+            expected.append((cause, effect, None))
         except ValueError as refused:
             expected.append((cause, effect, f"ValueError: {refused}"))
     assert errors == expected and sum(1 for *_, error in errors if error) == 4
@@ -137,7 +138,7 @@ def test_degenerate_data_become_flags_without_warnings(frame):
         table = run(Plan(pairs=[("k", "a"), ("a", "b")]), frame)
     assert [w for w in caught if issubclass(w.category, RuntimeWarning)] == []
     assert "no_variance" in table["flags"][0] and table["flags"][1] == ""
-    assert table["error"].tolist() == ["", ""]
+    assert table["error"].isna().all()
 
 
 def test_adjusted_p_values_worked_figures():
@@ -159,9 +160,11 @@ def test_threads_per_test_follow_the_free_cores(frame, monkeypatch):
     def recording(*args, threads=None, **kwargs):
         with lock:
             seen.append(threads)
+        time.sleep(0.05)  # the tests of a case overlap
         return real(*args, threads=threads, **kwargs)
 
     monkeypatch.setattr(nlgc, "test", recording)
+    monkeypatch.setattr(local_engine, "CHUNK_WORK", 0.0)  # every test a chunk of its own
     table = Table.from_frame(frame)
     batch_rows(Plan(pairs=[("a", "b"), ("b", "a")]).tests(table.names), table, cores=8)
     assert sorted(seen) == [4, 4]
@@ -169,14 +172,39 @@ def test_threads_per_test_follow_the_free_cores(frame, monkeypatch):
     batch_rows(Plan(pairs=[("a", "b"), ("b", "a"), ("a", "c")]).tests(table.names), table, cores=8)
     assert sorted(seen) == [2, 3, 3]
     seen.clear()
+    # While tests wait, each runs on one thread; only the last ones may take freed cores.
     batch_rows(Plan(conditioning=["c"], lags=[1, 2]).tests(table.names), table, cores=4)
-    assert seen == [1] * 12
+    assert len(seen) == 12 and seen[:8] == [1] * 8 and max(seen) <= 4
 
 
-def test_a_repeated_test_runs_once_and_fills_both_rows(frame, monkeypatch):
+def test_short_tests_share_workers_and_chunks(frame, monkeypatch):
+    callers, lock = set(), threading.Lock()
+    real = nlgc.test
+
+    def recording(*args, **kwargs):
+        with lock:
+            callers.add(threading.current_thread().name)
+        return real(*args, **kwargs)
+
+    monkeypatch.setattr(nlgc, "test", recording)
+    table = Table.from_frame(frame.iloc[:20])
+    tests = Plan(lags=[1, 2]).tests(table.names)
+    assert [row["test"] for row in batch_rows(tests, table, cores=8)] == list(range(1, 25))
+    assert callers == {"nlgc-batch-0"}  # short series: one worker, no thread per test
+
+
+def test_a_repeated_test_runs_once_and_counts_once(frame, monkeypatch):
     calls = []
     real = nlgc.test
     monkeypatch.setattr(nlgc, "test", lambda *a, **k: calls.append(1) or real(*a, **k))
-    result = run(Plan(pairs=[("a", "b"), ("a", "b")]), frame)
-    assert len(calls) == 1 and result["test"].tolist() == [1, 2]
-    assert result["T2"][0] == result["T2"][1]
+    result = run(Plan(pairs=[("a", "b"), ("b", "a"), ("a", "b")], lags=[1, 1]), frame)
+    assert len(calls) == 2 and result["test"].tolist() == [1, 2]
+    # A list of tests with a repeat (as the study builds) gets a row at each place, and the
+    # repeat stays out of the family of the adjusted p-values.
+    table = Table.from_frame(frame)
+    tests = Plan(pairs=[("a", "b"), ("b", "a")]).tests(table.names)
+    once = batch_rows(tests, table)
+    twice = batch_rows(tests + tests[:1], table)
+    assert [row["test"] for row in twice] == [1, 2, 3]
+    for column in ("p_T2_holm", "p_HJ_bh"):
+        assert [row[column] for row in twice] == [row[column] for row in once + once[:1]]

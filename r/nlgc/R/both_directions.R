@@ -2,14 +2,15 @@
 
 nlgc_both_directions <- function(x, y, conditioning = NULL, bandwidth = NULL,
                                  sharpening_bandwidth = NULL, variance_lags = NULL,
-                                 threads = NULL) {
+                                 threads = NULL, sharpening = TRUE) {
   cause <- as_series(x, "x")
   effect <- as_series(y, "y")
   given <- conditioning_series(conditioning, label_of(substitute(conditioning)))
   x_label <- label_of(substitute(x))
   y_label <- label_of(substitute(y))
   options <- native_options(bandwidth = bandwidth, sharpening_bandwidth = sharpening_bandwidth,
-                            variance_lags = variance_lags, threads = threads)
+                            variance_lags = variance_lags, threads = threads,
+                            sharpening = sharpening)
   native <- checked(native_run_both_directions(cause, effect, given$series, options))
   lags <- list(x = 1L, y = 1L, conditioning = rep(1L, length(given$series)))
   forward <- c(x_label, y_label, given$labels)

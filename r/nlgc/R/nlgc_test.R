@@ -4,23 +4,26 @@ nlgc_test <- function(x, y, conditioning = NULL, lags = 1,
                       transform = c("standardise", "ranks", "none"), bandwidth = NULL,
                       sharpening_bandwidth = NULL, variance_lags = NULL,
                       pvalue = c("asymptotic", "permutation"), surrogates = 199L,
-                      neighbours = 5L, seed = 0, threads = NULL, data = NULL) {
+                      neighbours = 5L, seed = 0, threads = NULL, data = NULL,
+                      missing = c("refuse", "drop"), sharpening = TRUE) {
+  missing_values <- choice_of(missing, c("refuse", "drop"), "missing")
+  allow_na <- missing_values == "drop"
   if (inherits(x, "formula")) {
     if (!missing(y) || !missing(conditioning)) {
       refuse("y", "with a formula, the series come from the formula (y ~ x | q + u)")
     }
     terms <- formula_series(x, data)
-    cause <- as_series(terms$cause, "x")
-    effect <- as_series(terms$effect, "y")
+    cause <- as_series(terms$cause, "x", allow_na = allow_na)
+    effect <- as_series(terms$effect, "y", allow_na = allow_na)
     given <- list(series = lapply(seq_along(terms$conditioning), function(i) {
       as_series(terms$conditioning[[i]], sprintf("conditioning[[%d]]", i),
-                sprintf(" (series %s)", terms$labels[i + 2L]))
+                sprintf(" (series %s)", terms$labels[i + 2L]), allow_na)
     }), labels = terms$labels[-(1:2)])
     labels <- terms$labels
   } else {
-    cause <- as_series(x, "x")
-    effect <- as_series(y, "y")
-    given <- conditioning_series(conditioning, label_of(substitute(conditioning)))
+    cause <- as_series(x, "x", allow_na = allow_na)
+    effect <- as_series(y, "y", allow_na = allow_na)
+    given <- conditioning_series(conditioning, label_of(substitute(conditioning)), allow_na)
     labels <- c(label_of(substitute(x)), label_of(substitute(y)), given$labels)
   }
   transform <- choice_of(transform, c("standardise", "ranks", "none"), "transform")
@@ -28,7 +31,8 @@ nlgc_test <- function(x, y, conditioning = NULL, lags = 1,
   lag_values <- lags_of(lags, length(given$series))
   options <- native_options(
     transform = transform, lags = lag_values, bandwidth = bandwidth,
-    sharpening_bandwidth = sharpening_bandwidth, variance_lags = variance_lags, threads = threads)
+    sharpening_bandwidth = sharpening_bandwidth, variance_lags = variance_lags, threads = threads,
+    missing = missing_values, sharpening = sharpening)
   if (pvalue == "permutation") {
     options$surrogates <- nonzero_count(surrogates, "surrogates", "at least 1 surrogate is needed")
     options$neighbours <- whole_number(neighbours, "neighbours")

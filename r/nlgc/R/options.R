@@ -92,9 +92,15 @@ seed_of <- function(seed) {
 # The options list of the native calls.
 native_options <- function(transform = "standardise", lags = NULL, bandwidth = NULL,
                            sharpening_bandwidth = NULL, variance_lags = NULL, threads = NULL,
-                           surrogates = 0L, neighbours = 5L, seed = "0") {
+                           surrogates = 0L, neighbours = 5L, seed = "0", missing = "refuse",
+                           sharpening = TRUE) {
+  if (!is.logical(sharpening) || length(sharpening) != 1L || is.na(sharpening)) {
+    refuse("sharpening", paste0("it must be TRUE or FALSE, not ", label_of(sharpening)))
+  }
   list(
     transform = transform,
+    missing = missing,
+    sharpening = sharpening,
     lag_cause = if (is.null(lags)) 1L else lags$x,
     lag_effect = if (is.null(lags)) 1L else lags$y,
     lag_conditioning = if (is.null(lags)) integer() else lags$conditioning,

@@ -19,7 +19,7 @@ test_result <- function(native, labels, transform, lags, pvalue) {
     alternative = paste0(cause, " Granger-causes ", effect, given),
     T2 = native$T2, T2_z = native$T2_z, p_T2 = native$p_T2,
     HJ = native$HJ, HJ_z = native$HJ_z, p_HJ = native$p_HJ,
-    n = native$n, d = native$d,
+    n = native$n, dropped = native$dropped, d = native$d,
     bandwidth = native$bandwidth, sharpening_bandwidth = native$sharpening_bandwidth,
     variance_lags = native$variance_lags,
     permutation = permutation,

@@ -10,9 +10,10 @@ describe <- function(value) {
 }
 
 # One series as a plain double vector: a numeric vector, a ts or zoo series (their values in
-# time order), or a one-column matrix. NA (a missing value) is refused: the test needs every
-# observation in its place. NaN and Inf go to the library, which flags them.
-as_series <- function(values, argument, column = "") {
+# time order), or a one-column matrix. NA (a missing value) is refused unless allow_na (the
+# test's missing = "drop", which leaves out the observations it spoils): the test needs every
+# observation in its place. NaN and Inf go to the library, which flags or drops them.
+as_series <- function(values, argument, column = "", allow_na = FALSE) {
   if (inherits(values, "zoo")) values <- unclass(values)
   if (is.matrix(values) && ncol(values) == 1L) values <- values[, 1L]
   if (!is.numeric(values) || is.object(values) && !stats::is.ts(values) ||
@@ -22,7 +23,7 @@ as_series <- function(values, argument, column = "") {
   }
   values <- as.double(values)
   missing <- which(is.na(values) & !is.nan(values))
-  if (length(missing) > 0L) {
+  if (length(missing) > 0L && !allow_na) {
     refuse(argument, sprintf("%s at position %d%s; the test needs complete series",
                              if (length(missing) == 1L) "a missing value (NA)"
                              else sprintf("%d missing values (NA), the first", length(missing)),
@@ -33,7 +34,7 @@ as_series <- function(values, argument, column = "") {
 
 # The conditioning argument as a list of series with their labels: NULL (none), one vector,
 # a matrix (its columns), a data frame (its columns) or a list of series.
-conditioning_series <- function(conditioning, label) {
+conditioning_series <- function(conditioning, label, allow_na = FALSE) {
   if (is.null(conditioning)) return(list(series = list(), labels = character()))
   if (is.data.frame(conditioning)) {
     items <- as.list(conditioning)
@@ -51,7 +52,8 @@ conditioning_series <- function(conditioning, label) {
   if (is.null(labels)) labels <- character(length(items))
   labels[is.na(labels) | labels == ""] <- sprintf("q%d", seq_along(items))[is.na(labels) | labels == ""]
   series <- lapply(seq_along(items), function(i) {
-    as_series(items[[i]], sprintf("conditioning[[%d]]", i), sprintf(" (series %s)", labels[i]))
+    as_series(items[[i]], sprintf("conditioning[[%d]]", i), sprintf(" (series %s)", labels[i]),
+              allow_na)
   })
   list(series = series, labels = labels)
 }

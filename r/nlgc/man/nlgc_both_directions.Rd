@@ -12,13 +12,15 @@ forms. Lag 1 for every series; any number of conditioning series.
 }
 \usage{
 nlgc_both_directions(x, y, conditioning = NULL, bandwidth = NULL,
-                     sharpening_bandwidth = NULL, variance_lags = NULL, threads = NULL)
+                     sharpening_bandwidth = NULL, variance_lags = NULL, threads = NULL,
+                     sharpening = TRUE)
 \method{print}{nlgc_both_directions}(x, names = NULL, \dots)
 \method{format}{nlgc_both_directions}(x, names = NULL, \dots)
 \method{as.data.frame}{nlgc_both_directions}(x, row.names = NULL, optional = FALSE, \dots)
 }
 \arguments{
-  \item{x, y, conditioning, bandwidth, sharpening_bandwidth, variance_lags, threads}{as for
+  \item{x, y, conditioning, bandwidth, sharpening_bandwidth, variance_lags, threads,
+    sharpening}{as for
     \code{\link{nlgc_test}}. For \code{print}, \code{format} and \code{as.data.frame}:
     \code{x} is the value of \code{nlgc_both_directions}.}
   \item{names}{the names to print for x, y and each conditioning series; \code{NULL}: the

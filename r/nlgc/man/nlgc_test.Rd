@@ -15,7 +15,8 @@ nlgc_test(x, y, conditioning = NULL, lags = 1,
           transform = c("standardise", "ranks", "none"), bandwidth = NULL,
           sharpening_bandwidth = NULL, variance_lags = NULL,
           pvalue = c("asymptotic", "permutation"), surrogates = 199L,
-          neighbours = 5L, seed = 0, threads = NULL, data = NULL)
+          neighbours = 5L, seed = 0, threads = NULL, data = NULL,
+          missing = c("refuse", "drop"), sharpening = TRUE)
 }
 \arguments{
   \item{x}{the cause: a numeric vector, a \code{ts} or \code{zoo} series of N values (in time
@@ -48,7 +49,17 @@ nlgc_test(x, y, conditioning = NULL, lags = 1,
     seed gives the same surrogates on every machine and thread count.}
   \item{threads}{the number of threads; \code{NULL} or 0: \code{OMP_NUM_THREADS} if set,
     else every CPU the process may use. The results do not depend on it.}
+  \item{sharpening}{\code{TRUE} (the default, as the programs run): the densities are taken
+    at the sharpened values of the other observations, which lowers their bias;
+    \code{FALSE}: the plain kernel test without that step (\code{sharpening_bandwidth} is then
+    unused and the result reports 0 for it).}
   \item{data}{with a formula: a data frame or list in which its terms are evaluated.}
+  \item{missing}{\code{"refuse"} (the default): an \code{NA} is an error, and a \code{NaN} or
+    an infinity is flagged and makes the numbers meaningless. \code{"drop"}: every observation
+    with an \code{NA}, \code{NaN} or infinity in any of its coordinates (a lag of any series,
+    or the lead) is left out; the complete observations are used as if consecutive (also by
+    the long-run variances), the default bandwidths and variance lags take their number plus
+    the largest lag as the series length, and \code{$dropped} counts those left out.}
 }
 \value{
 An object of class \code{c("nlgc_test", "htest")}: the \code{htest} fields

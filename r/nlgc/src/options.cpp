@@ -27,11 +27,14 @@ std::uint64_t seed_from(const std::string& digits) {
 nlgc::Options options_from(const Rcpp::List& options) {
   nlgc::Options o;
   o.transform = transform_named(Rcpp::as<std::string>(options["transform"]));
+  o.missing = Rcpp::as<std::string>(options["missing"]) == "drop" ? nlgc::Missing::drop
+                                                                  : nlgc::Missing::refuse;
   o.lags.cause = Rcpp::as<int>(options["lag_cause"]);
   o.lags.effect = Rcpp::as<int>(options["lag_effect"]);
   o.lags.conditioning = Rcpp::as<std::vector<int>>(options["lag_conditioning"]);
   o.bandwidth = Rcpp::as<double>(options["bandwidth"]);
   o.sharpening_bandwidth = Rcpp::as<double>(options["sharpening_bandwidth"]);
+  o.sharpening = Rcpp::as<bool>(options["sharpening"]);
   o.variance_lags = Rcpp::as<int>(options["variance_lags"]);
   o.threads = Rcpp::as<int>(options["threads"]);
   o.permutation.surrogates = Rcpp::as<int>(options["surrogates"]);

@@ -34,7 +34,8 @@ Rcpp::List result_list(const nlgc::Result& r) {
   Rcpp::List fields = Rcpp::List::create(
       Rcpp::Named("T2") = r.T2, Rcpp::Named("T2_z") = r.T2_z, Rcpp::Named("p_T2") = r.T2_p,
       Rcpp::Named("HJ") = r.HJ, Rcpp::Named("HJ_z") = r.HJ_z, Rcpp::Named("p_HJ") = r.HJ_p,
-      Rcpp::Named("n") = r.n, Rcpp::Named("d") = r.d, Rcpp::Named("bandwidth") = r.bandwidth,
+      Rcpp::Named("n") = r.n, Rcpp::Named("dropped") = r.dropped, Rcpp::Named("d") = r.d,
+      Rcpp::Named("bandwidth") = r.bandwidth,
       Rcpp::Named("sharpening_bandwidth") = r.sharpening_bandwidth,
       Rcpp::Named("variance_lags") = r.variance_lags,
       Rcpp::Named("permutation") =

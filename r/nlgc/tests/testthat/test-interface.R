@@ -56,3 +56,18 @@ test_that("the result is an htest with both statistics, both p-values, the sizes
   expect_identical(asymptotic$p.value, asymptotic$p_T2)
   expect_true(is.na(as.data.frame(asymptotic)$perm_p_T2))
 })
+
+test_that("missing = \"drop\" leaves out the incomplete observations and counts them", {
+  x <- sin(1:80)
+  y <- cos(0.7 * (1:80))
+  q <- sin(0.3 * (1:80)^2)
+  x[c(5, 40)] <- c(NA, Inf)
+  expect_error(nlgc_test(x, y, q), "missing value")
+  r <- nlgc_test(x, y, q, missing = "drop")
+  expect_identical(c(r$n, r$dropped), c(77L, 2L))
+  expect_length(r$flags, 0L)
+  expect_true(is.finite(r$T2_z))
+  expect_error(nlgc_test(x, y, q, missing = "skip"), "missing")
+  expect_error(nlgc_test(rep(NA_real_, 80), y, q, missing = "drop"),
+               "0 complete observations left of 79")
+})

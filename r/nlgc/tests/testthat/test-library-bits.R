@@ -35,6 +35,26 @@ test_that("lags, bandwidths, variance lags and threads reach the library", {
   }
 })
 
+test_that("the plain kernel test and dropped gaps give the library's bits", {
+  s <- generated_series(300, 3)
+  gapped <- s$x
+  gapped[c(5, 77, 78, 200)] <- c(NaN, Inf, NA, -Inf)
+  cases <- list(
+    list(mode = "test+plain", x = s$x, arguments = list(sharpening = FALSE)),
+    list(mode = "test+drop", x = gapped, arguments = list(missing = "drop")),
+    list(mode = "test+plain+drop", x = gapped, arguments = list(missing = "drop",
+                                                                 sharpening = FALSE))
+  )
+  for (case in cases) {
+    result <- do.call(nlgc_test, c(list(case$x, s$y, s$q), case$arguments))
+    expected <- library_results(case$mode, case$x, s$y, list(s$q), lags = result$lags)
+    expect_identical(package_fields(result), expected[[1L]], label = case$mode)
+  }
+  runs <- nlgc_both_directions(s$x, s$y, s$q, sharpening = FALSE)
+  expect_identical(lapply(runs$runs, package_fields),
+                   library_results("both+plain", s$x, s$y, list(s$q)))
+})
+
 test_that("permutation p-values with a seed are the library's, up to the largest seed", {
   s <- generated_series(250, 2)
   for (seed in list(0, 12345, "18446744073709551615")) {

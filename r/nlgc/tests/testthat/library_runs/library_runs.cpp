@@ -1,6 +1,6 @@
 // The library's own results for the R tests, as hex floats: the bits the package must give.
 //
-//   library_runs test|both <transform> <lag x> <lag y> <conditioning lags, comma-separated, or ->
+//   library_runs test|both[+plain][+drop] <transform> <lag x> <lag y> <conditioning lags, comma-separated, or ->
 //                <bandwidth> <sharpening bandwidth> <variance lags> <threads>
 //                <surrogates> <neighbours> <seed> <cause file> <effect file> [conditioning files]
 //
@@ -48,8 +48,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: see the head of library_runs.cpp\n");
     return 2;
   }
-  const std::string mode = argv[1], transform = argv[2];
+  // The mode ("test" or "both") may carry the switches "+plain" (no sharpening) and "+drop"
+  // (incomplete observations left out).
+  const std::string switches = argv[1], transform = argv[2];
+  const std::string mode = switches.substr(0, switches.find('+'));
   nlgc::Options options;
+  options.sharpening = switches.find("+plain") == std::string::npos;
+  if (switches.find("+drop") != std::string::npos) options.missing = nlgc::Missing::drop;
   options.transform = transform == "ranks"  ? nlgc::Transform::ranks
                       : transform == "none" ? nlgc::Transform::none
                                             : nlgc::Transform::standardise;

@@ -1,0 +1,89 @@
+"""The test over rolling windows of the same series, the windows in parallel."""
+
+from __future__ import annotations
+
+import os
+from typing import TYPE_CHECKING, Any, Sequence
+
+from . import _flags, _native
+from ._checks import integer
+from ._one_test import TEST_KEYWORDS, prepared
+from ._results import test_result
+from ._series import collect
+
+if TYPE_CHECKING:
+    import pandas
+
+
+def window_starts(N: int, window: int, step: int) -> list[int]:
+    """The first positions of the windows of `window` values, `step` apart, the last window
+    ending at the last value (so that the latest data are always tested)."""
+    if window > N:
+        return []
+    return list(range(N - window, -1, -step))[::-1]
+
+
+def _workers(threads: Any) -> int:
+    # As the library counts its threads: OMP_NUM_THREADS if set, else the affinity mask.
+    if threads:
+        return threads
+    try:
+        given = int(os.environ.get("OMP_NUM_THREADS", ""))
+        if given > 0:
+            return given
+    except ValueError:
+        pass
+    return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1
+
+
+def rolling(x: Any, y: Any, conditioning: Sequence[Any] = (), *, window: int, step: int = 1,
+            **test_options: Any) -> "pandas.DataFrame":
+    """The test of nlgc.test on every window of `window` consecutive values, windows `step`
+    values apart, the last one ending at the last value: "does the link hold over time?".
+
+    Returns a pandas DataFrame with one row per window and the columns of
+    TestResult.as_dict, indexed by each window's last label (the shared pandas index of the
+    inputs, else the position), its name "end"; the column "start" holds each window's first
+    label. Every row equals nlgc.test on the same slice of the series, to the bit.
+
+    test_options: the keywords of nlgc.test (lags, transform, bandwidth, missing, pvalue, ...);
+    the default bandwidths and K follow each window's length (of its complete observations,
+    with missing="drop"). threads: how many windows run at once, each on one thread (None or
+    0: OMP_NUM_THREADS if set, else every CPU the process may use); the GIL is released
+    meanwhile, and Ctrl-C stops every window promptly with KeyboardInterrupt.
+
+    Raises ValueError for a window the test refuses (too few complete observations, say),
+    naming the window by its last label, and for a window or step below 1 or a window longer
+    than the series.
+    """
+    import pandas
+
+    unknown = [key for key in test_options if key not in TEST_KEYWORDS]
+    if unknown:
+        raise TypeError(f"rolling() got an unexpected keyword argument {unknown[0]!r}")
+    window, step = integer(window, "window"), integer(step, "step")
+    if window < 1 or step < 1:
+        raise ValueError(f"{'window' if window < 1 else 'step'} must be at least 1, not "
+                         f"{window if window < 1 else step}")
+    inputs = collect(x, y, conditioning)
+    N = len(inputs.cause)
+    if window > N:
+        raise ValueError(f"window: {window} values, but the series hold {N}")
+    call = prepared(inputs, **test_options)
+    starts = window_starts(N, window, step)
+    labels = inputs.index if inputs.index is not None else pandas.RangeIndex(N)
+    natives = _native.run_windows(inputs.cause, inputs.effect, inputs.conditioning,
+                                  call.options, starts, window,
+                                  _workers(test_options.get("threads")))
+    results = []
+    for start, native in zip(starts, natives):
+        if isinstance(native, BaseException):
+            raise type(native)(
+                f"the window from {labels[start]} to {labels[start + window - 1]}: {native}")
+        results.append(test_result(native, inputs.labels, call.transform, call.lags))
+    _flags.warn([r.flags for r in results], stacklevel=2)
+    frame = pandas.DataFrame([r.as_dict() for r in results],
+                             index=pandas.Index([labels[s + window - 1] for s in starts],
+                                                name="end"))
+    frame.insert(0, "start", [labels[s] for s in starts])
+    return frame

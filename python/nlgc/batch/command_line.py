@@ -1,0 +1,102 @@
+"""Pieces of the commands that run batches (``python3 -m nlgc batch`` and the study's): the
+argument types, the engine's options, and a stop by SIGTERM or Ctrl-C that leaves the
+journal as it is."""
+
+from __future__ import annotations
+
+import argparse
+import os
+import signal
+import sys
+
+from .local_engine import available_cores
+
+# The library refuses a call with more threads than this.
+MAX_THREADS = 4096
+SEED_LIMIT = 2 ** 64 - 1
+
+
+def whole_number(low: int, high: int | None = None):
+    """An argparse type: a whole number from ``low`` to ``high`` (no upper end when None)."""
+    def parse(text: str) -> int:
+        try:
+            value = int(text)
+        except ValueError:
+            raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
+        if value < low:
+            raise argparse.ArgumentTypeError(f"{value} is below {low}")
+        if high is not None and value > high:
+            raise argparse.ArgumentTypeError(f"{value} is above {high}")
+        return value
+    return parse
+
+
+def seconds(text: str) -> float:
+    """An argparse type: a positive number of seconds."""
+    try:
+        value = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a number of seconds") from None
+    if not 0 < value < float("inf"):
+        raise argparse.ArgumentTypeError(f"{text} is not a positive number of seconds")
+    return value
+
+
+def add_engine_arguments(parser: argparse.ArgumentParser, surrogate_group: bool = True):
+    """--jobs, --scheduler or --scheduler-file, --worker-timeout (and --surrogate-group)."""
+    from .dask_engine import DEFAULT_SURROGATE_GROUP, DEFAULT_WORKER_TIMEOUT
+    engine = parser.add_argument_group("engine")
+    engine.add_argument("--jobs", type=whole_number(1, MAX_THREADS), metavar="N",
+                        help="local engine: use N cores, at most "
+                             f"{MAX_THREADS} (default: every core this process may use, "
+                             f"{available_cores()} here)")
+    where = engine.add_mutually_exclusive_group()
+    where.add_argument("--scheduler", metavar="ADDRESS",
+                       help="run on the Dask cluster of this scheduler, e.g. "
+                            "tcp://scheduler-host:8786, instead of locally")
+    where.add_argument("--scheduler-file", metavar="PATH",
+                       help="the same, with the address from the file that a Dask scheduler "
+                            "started with --scheduler-file PATH writes (waits for it to "
+                            "appear)")
+    engine.add_argument("--worker-timeout", type=seconds, default=DEFAULT_WORKER_TIMEOUT,
+                        metavar="SECONDS",
+                        help="Dask engine: when every worker is lost, wait this long for "
+                             "workers to come back, then submit the lost tests again "
+                             f"(default: {DEFAULT_WORKER_TIMEOUT:g})")
+    if surrogate_group:
+        engine.add_argument("--surrogate-group", type=whole_number(1), metavar="G",
+                            help="Dask engine: a test with more than G surrogates runs them "
+                                 f"as tasks of G surrogates each (default: "
+                                 f"{DEFAULT_SURROGATE_GROUP})")
+    return engine
+
+
+def engine_options(args) -> dict:
+    """The keyword arguments of ``batch_rows`` that the engine arguments give."""
+    options = dict(scheduler=args.scheduler, scheduler_file=args.scheduler_file,
+                   cores=args.jobs, worker_timeout=args.worker_timeout)
+    if hasattr(args, "surrogate_group"):
+        options["surrogate_group"] = args.surrogate_group
+    return options
+
+
+class Stopped(Exception):
+    """SIGTERM, raised where the main thread is."""
+
+
+def _raise_stopped(signum, frame):
+    raise Stopped(signal.Signals(signum).name)
+
+
+def stop_on_sigterm() -> None:
+    signal.signal(signal.SIGTERM, _raise_stopped)
+
+
+def exit_stopped(prog: str, error: BaseException, resumable: bool) -> None:
+    """Ends the process after Ctrl-C (130) or SIGTERM (143), with one line on standard error.
+    Tests in flight run on threads that cannot be stopped; the journal holds the finished
+    ones."""
+    reason = "interrupted" if isinstance(error, KeyboardInterrupt) else f"stopped by {error}"
+    hint = "; run again with --resume to finish it" if resumable else ""
+    print(f"{prog}: {reason}{hint}", file=sys.stderr, flush=True)
+    os._exit(130 if isinstance(error, KeyboardInterrupt) else 128 + signal.SIGTERM)

@@ -1,0 +1,218 @@
+"""Pictures of the answers, with matplotlib (imported when a function is called); each
+function draws into a new Figure and returns it.
+
+    frame = nlgc.rolling(x, y, [q], window=250, step=10)
+    nlgc.plot.rolling(frame).savefig("rolling.png")
+    nlgc.plot.pvalue_matrix(pandas.read_csv("results.csv"))   # a batch table
+    r = nlgc.test(x, y, [q], pvalue="permutation", keep_surrogates=True)
+    nlgc.plot.surrogates(r)
+
+From the command line: python3 -m nlgc plot results.csv --out matrix.png
+"""
+
+from __future__ import annotations
+
+import math
+from typing import Any, Optional
+
+import numpy as np
+
+_STATISTICS = ("T2", "HJ")
+_COLOURS = {"T2": "tab:blue", "HJ": "tab:orange"}
+
+
+def _pyplot() -> Any:
+    try:
+        import matplotlib
+        import matplotlib.figure
+    except ImportError as error:  # pragma: no cover - matplotlib is optional
+        raise ImportError("nlgc.plot needs matplotlib (pip install matplotlib)") from error
+    return matplotlib
+
+
+def _figure(width: float, height: float) -> Any:
+    # A Figure of its own, not pyplot's: nothing is shown or kept open behind the caller's back.
+    matplotlib = _pyplot()
+    return matplotlib.figure.Figure(figsize=(width, height), layout="constrained")
+
+
+def _has(frame: Any, column: str) -> bool:
+    return column in frame.columns and frame[column].notna().any()
+
+
+def rolling(frame: Any, *, alpha: float = 0.05, title: Optional[str] = None) -> Any:
+    """The p-values of a rolling run (nlgc.rolling's DataFrame) over time: p_T2 and p_HJ on a
+    log scale, the permutation p-values (dashed) where the run has them, and a line at alpha.
+    Returns the Figure (one Axes)."""
+    figure = _figure(9, 4)
+    axes = figure.add_subplot()
+    where = frame.index
+    floor = 1.0
+    for statistic in _STATISTICS:
+        for column, style, label in ((f"p_{statistic}", "-o", f"{statistic}, asymptotic"),
+                                     (f"perm_p_{statistic}", "--s" if statistic == "T2" else
+                                      ":^", f"{statistic}, permutation")):
+            if not _has(frame, column):
+                continue
+            values = frame[column].astype(float).to_numpy()
+            positive = values[values > 0]
+            if positive.size:
+                floor = min(floor, float(np.nanmin(positive)))
+            axes.plot(where, np.clip(values, 1e-300, None), style, color=_COLOURS[statistic],
+                      label=label, linewidth=1.4, markersize=3 if len(frame) < 60 else 0)
+    axes.axhline(alpha, color="tab:red", linewidth=1.2, linestyle="-.",
+                 label=f"{alpha:g} level")
+    axes.set_yscale("log")
+    axes.set_ylim(min(floor, alpha) / 3, 1.5)
+    axes.set_ylabel("p-value (log scale)")
+    axes.set_xlabel(f"last observation of the window ({where.name})" if where.name
+                    else "last observation of the window")
+    if len(frame):
+        first = frame.iloc[0]
+        given = ", ".join(first["conditioning"]) if len(first["conditioning"]) else ""
+        default = f"{first['cause']} \u2192 {first['effect']}" + (f" given {given}" if given else "")
+        low, high = int(frame["n"].min()), int(frame["n"].max())
+        observations = f"n = {low}" if low == high else f"n = {low} to {high}"
+        axes.set_title(title if title is not None else
+                       f"{default}: {len(frame)} rolling windows, {observations} observations each")
+    axes.grid(True, which="major", alpha=0.3)
+    axes.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), fontsize="small")
+    for label in axes.get_xticklabels():
+        label.set_rotation(30)
+        label.set_horizontalalignment("right")
+    return figure
+
+
+def _pvalue_column(table: Any, statistic: str, pvalue: Optional[str],
+                   adjusted: Optional[str]) -> str:
+    permutation = f"perm_p_{statistic}"
+    if pvalue is None:
+        pvalue = "permutation" if _has(table, permutation) else "asymptotic"
+    if pvalue not in ("asymptotic", "permutation"):
+        raise ValueError(f"pvalue must be 'asymptotic', 'permutation' or None, not {pvalue!r}")
+    column = permutation if pvalue == "permutation" else f"p_{statistic}"
+    if adjusted is not None:
+        if adjusted not in ("bh", "holm"):
+            raise ValueError(f"adjusted must be 'bh', 'holm' or None, not {adjusted!r}")
+        column += f"_{adjusted}"
+    if column not in table.columns:
+        raise ValueError(f"the table has no column {column!r}")
+    return column
+
+
+def _lag_text(lags: tuple) -> str:
+    cause, effect, conditioning = lags
+    text = f"lags x={cause}, y={effect}"
+    return text + (f", q={conditioning}" if conditioning not in ("", None) and
+                   not (isinstance(conditioning, float) and math.isnan(conditioning)) else "")
+
+
+def pvalue_matrix(table: Any, *, adjusted: Optional[str] = "bh", pvalue: Optional[str] = None,
+                  alpha: float = 0.05, title: Optional[str] = None) -> Any:
+    """The p-values of a batch over many series (its table as a pandas DataFrame, e.g.
+    pandas.read_csv of the output) as cause x effect matrices, one panel per statistic and
+    lag combination; cells below alpha are marked with a star and a frame.
+
+    adjusted: "bh" (the default: Benjamini-Hochberg over the batch), "holm", or None for the
+    unadjusted p-values. pvalue: "asymptotic", "permutation", or None (the default: the
+    permutation p-values when the table has them). Each (cause, effect) pair must have one row
+    per panel: filter the table first (e.g. by conditioning, transform or window) if not.
+    Returns the Figure."""
+    matplotlib = _pyplot()
+    from matplotlib.colors import LogNorm
+
+    if len(table) == 0:
+        raise ValueError("the table has no rows")
+    names = list(dict.fromkeys(list(table["cause"]) + list(table["effect"])))
+    lag_columns = [c for c in ("lag_cause", "lag_effect", "lag_conditioning") if c in table.columns]
+    groups = list(table.groupby(lag_columns, sort=True, dropna=False)) if lag_columns else [((), table)]
+    panels = [(statistic, key, rows) for key, rows in groups for statistic in _STATISTICS]
+    # A line per lag combination, a column per statistic.
+    columns = len(_STATISTICS)
+    lines = math.ceil(len(panels) / columns)
+    size = max(2.8, 0.55 * len(names) + 1.4)
+    figure = _figure(size * columns + 1.2, size * lines + 0.6)
+    grid = figure.subplots(lines, columns, squeeze=False)
+    norm = LogNorm(vmin=1e-4, vmax=1.0)
+    cmap = matplotlib.colormaps["viridis_r"].with_extremes(bad="0.88", under="#fde725")
+    image = None
+    for axes, (statistic, key, rows) in zip(grid.flat, panels):
+        column = _pvalue_column(table, statistic, pvalue, adjusted)
+        matrix = np.full((len(names), len(names)), np.nan)
+        duplicated = rows.duplicated(["cause", "effect"])
+        if duplicated.any():
+            pair = rows[duplicated].iloc[0]
+            raise ValueError(
+                f"the table has several rows for {pair['cause']} -> {pair['effect']} with the "
+                "same lags; select one (by conditioning, transform, bandwidth or window) first")
+        for _, row in rows.iterrows():
+            value = row[column]
+            if value is not None and not (isinstance(value, float) and math.isnan(value)):
+                matrix[names.index(row["cause"]), names.index(row["effect"])] = float(value)
+        image = axes.imshow(np.clip(matrix, 1e-4, 1.0), norm=norm, cmap=cmap)
+        for (i, j), value in np.ndenumerate(matrix):
+            if math.isnan(value):
+                continue
+            significant = value < alpha
+            text = f"{value:.2g}" if value >= 0.001 else f"{value:.0e}"
+            axes.text(j, i, text + ("*" if significant else ""), ha="center", va="center",
+                      fontsize=8, color="black" if value < 0.01 else "white",
+                      fontweight="bold" if significant else "normal")
+            if significant:
+                axes.add_patch(matplotlib.patches.Rectangle(
+                    (j - 0.5, i - 0.5), 1, 1, fill=False, edgecolor="tab:red", linewidth=2))
+        axes.set_xticks(range(len(names)), names, rotation=45, ha="right")
+        axes.set_yticks(range(len(names)), names)
+        axes.set_xlabel("effect")
+        axes.set_ylabel("cause")
+        lag_key = key if isinstance(key, tuple) else (key,)
+        axes.set_title(f"{statistic}, {_lag_text(lag_key)}" if len(lag_key) == 3 else statistic,
+                       fontsize="medium")
+    for axes in list(grid.flat)[len(panels):]:
+        axes.set_visible(False)
+    label = {"bh": "Benjamini-Hochberg adjusted p-value", "holm": "Holm adjusted p-value",
+             None: "p-value"}[adjusted]
+    figure.colorbar(image, ax=grid, shrink=0.8, label=f"{label} (* below {alpha:g})")
+    if title is None and "conditioning" in table.columns:
+        given = {str(c) for c in table["conditioning"].fillna("")}
+        if len(given) == 1:
+            (only,) = given
+            title = ("given " + only.replace(";", ", ")) if only else "without conditioning series"
+    if title:
+        figure.suptitle(title)
+    return figure
+
+
+def surrogates(result: Any, *, bins: int = 30, title: Optional[str] = None) -> Any:
+    """The surrogate distribution of one permutation test (nlgc.test(..., pvalue=
+    "permutation", keep_surrogates=True)): for T2 and for HJ, the histogram of the surrogates'
+    standardised statistics, the observed one, and the permutation and asymptotic p-values.
+    Returns the Figure (two Axes)."""
+    permutation = getattr(result, "permutation", None)
+    if permutation is None or permutation.T2_z is None:
+        raise ValueError("the result has no surrogate statistics: run the test with "
+                         "pvalue='permutation' and keep_surrogates=True")
+    figure = _figure(10, 4)
+    panels = figure.subplots(1, 2)
+    for axes, statistic in zip(panels, _STATISTICS):
+        values = np.asarray(getattr(permutation, f"{statistic}_z"), dtype=float)
+        observed = float(getattr(result, f"{statistic}_z"))
+        finite = values[np.isfinite(values)]
+        axes.hist(finite, bins=bins, color="0.7", edgecolor="0.45",
+                  label=f"{finite.size} surrogates")
+        if math.isfinite(observed):
+            axes.axvline(observed, color=_COLOURS[statistic], linewidth=2.5,
+                         label=f"observed {statistic}_z = {observed:.3g}")
+        axes.set_xlabel(f"standardised {statistic}")
+        axes.set_ylabel("surrogates")
+        axes.set_title(f"{statistic}: permutation p = {getattr(permutation, f'p_{statistic}'):.3g}"
+                       f", asymptotic p = {getattr(result, f'p_{statistic}'):.3g}",
+                       fontsize="medium")
+        axes.legend(loc="best", fontsize="small")
+    cause, effect = getattr(result, "cause", "x"), getattr(result, "effect", "y")
+    given = ", ".join(getattr(result, "conditioning", ()))
+    figure.suptitle(title if title is not None else
+                    f"{cause} \u2192 {effect}" + (f" given {given}" if given else "") +
+                    f": {permutation.surrogates} local-permutation surrogates, "
+                    f"k = {permutation.neighbours}")
+    return figure

@@ -1,0 +1,127 @@
+"""Gaps, dates and rolling windows: the drop rule through the module, pandas indexes kept or
+refused, and a rolling run equal to the single tests on the same slices."""
+
+import math
+import subprocess
+import sys
+
+import numpy as np
+import pandas
+import pytest
+
+import nlgc
+
+RNG = np.random.default_rng(5)
+X, Y, Q = RNG.standard_normal((3, 160))
+DAYS = pandas.bdate_range("2020-01-01", periods=160, name="date")
+
+
+def test_drop_leaves_out_what_holds_a_gap_and_counts_it():
+    x = X.copy()
+    x[[10, 11, 50]] = [np.nan, np.inf, -np.inf]
+    with pytest.warns(RuntimeWarning, match="inf or nan"):
+        refused = nlgc.test(x, Y, [Q])
+    assert "not_finite:x" in refused.flags and refused.dropped == 0
+    dropped = nlgc.test(x, Y, [Q], missing="drop")
+    assert (dropped.n, dropped.dropped, dropped.flags) == (156, 3, ())
+    assert math.isfinite(dropped.T2_z) and dropped.as_dict()["dropped"] == 3
+    # The defaults follow N' = n' + L.
+    assert dropped.bandwidth == nlgc.default_bandwidths(157, 4).test
+
+
+@pytest.mark.parametrize("arguments, error, message", [
+    ({"missing": "skip"}, ValueError, "missing must be 'refuse' or 'drop', not 'skip'"),
+    ({"missing": "drop", "y": np.full(160, np.nan)}, ValueError,
+     r"^missing: 0 complete observations left of 159 \(159 hold a NaN or an infinity\)"),
+    ({"keep_surrogates": 1}, TypeError, "keep_surrogates must be True or False"),
+])
+def test_missing_and_keep_surrogates_are_checked(arguments, error, message):
+    y = arguments.pop("y", Y)
+    with pytest.raises(error, match=message):
+        nlgc.test(X, y, [Q], **arguments)
+
+
+def test_kept_surrogates_are_those_of_the_pieces():
+    r = nlgc.test(X, Y, [Q], pvalue=nlgc.Permutation(surrogates=9, seed=3), keep_surrogates=True)
+    T2_z, HJ_z = nlgc.surrogate_statistics(X, Y, [Q], first=0, count=9, seed=3)
+    assert r.permutation.T2_z.tobytes() == T2_z.tobytes()
+    assert r.permutation.HJ_z.tobytes() == HJ_z.tobytes()
+    plain = nlgc.test(X, Y, [Q], pvalue=nlgc.Permutation(surrogates=9, seed=3))
+    assert plain.permutation.T2_z is None and plain.permutation == r.permutation
+    assert "perm_T2_z" not in r.as_dict()
+
+
+def test_indexes_that_differ_are_refused_with_the_way_to_align_them():
+    x, y = pandas.Series(X, DAYS), pandas.Series(Y, DAYS)
+    q = pandas.DataFrame({"q": Q}, index=DAYS)
+    shifted = pandas.Series(Y, DAYS + pandas.offsets.BDay(1))
+    for call in (lambda: nlgc.test(x, shifted, q), lambda: nlgc.test(x, y, [shifted]),
+                 lambda: nlgc.rolling(shifted, y, q, window=50)):
+        with pytest.raises(ValueError, match=r"different indexes .* Align them first.*"
+                                             r"dropna\(\).*align"):
+            call()
+    # The same index, or plain arrays beside a Series, are paired as given.
+    nlgc.test(x, y, q)
+    nlgc.test(x, Y, [Q])
+
+
+@pytest.mark.parametrize("options", [
+    {},
+    {"lags": 2, "transform": "ranks", "missing": "drop"},
+    {"pvalue": nlgc.Permutation(surrogates=5, seed=2), "threads": 3},
+])
+def test_a_rolling_run_is_the_single_tests_on_the_same_slices(options):
+    x = pandas.Series(X.copy(), DAYS, name="oil")
+    x.iloc[[30, 31, 90]] = np.nan
+    y, q = pandas.Series(Y, DAYS, name="gdp"), pandas.DataFrame({"rate": Q}, index=DAYS)
+    if options.get("missing") != "drop":
+        x = x.fillna(0.5)
+    frame = nlgc.rolling(x, y, q, window=60, step=17, **options)
+    starts = [15, 32, 49, 66, 83, 100]  # the last window ends at the last value
+    assert list(frame.index) == [DAYS[s + 59] for s in starts] and frame.index.name == "end"
+    assert list(frame["start"]) == [DAYS[s] for s in starts]
+    one = {k: v for k, v in options.items() if k != "threads"}
+    for (end, row), s in zip(frame.iterrows(), starts):
+        single = nlgc.test(x.iloc[s:s + 60], y.iloc[s:s + 60], q.iloc[s:s + 60], **one).as_dict()
+        assert list(row.index) == ["start", *single]
+        for name, value in single.items():
+            assert (np.float64(row[name]).tobytes() == np.float64(value).tobytes()
+                    if isinstance(value, float) else row[name] == value), (end, name)
+
+
+def test_rolling_refuses_what_it_cannot_run():
+    with pytest.raises(ValueError, match="window: 200 values, but the series hold 160"):
+        nlgc.rolling(X, Y, [Q], window=200)
+    with pytest.raises(ValueError, match="step must be at least 1, not 0"):
+        nlgc.rolling(X, Y, [Q], window=20, step=0)
+    with pytest.raises(TypeError, match="unexpected keyword argument 'lag'"):
+        nlgc.rolling(X, Y, [Q], window=20, lag=2)
+    y = Y.copy()
+    y[100:130] = np.nan
+    with pytest.raises(ValueError, match=r"^the window from 100 to 129: missing: 0 complete"):
+        nlgc.rolling(X, y, [Q], window=30, step=10, missing="drop")
+
+
+def test_ctrl_c_stops_a_rolling_run():
+    child = subprocess.Popen([sys.executable, "-c", r"""
+import signal, time, numpy as np, nlgc
+x, y, q = np.random.default_rng(1).standard_normal((3, 40000))
+print("started", flush=True)
+start = time.perf_counter()
+try:
+    nlgc.rolling(x, y, [q], window=4000, step=50, threads=2)
+    print("finished")
+except KeyboardInterrupt:
+    print(f"stopped after {time.perf_counter() - start:.1f} s")
+"""], stdout=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline() == "started\n"
+        import signal
+        import time
+        time.sleep(1.0)
+        child.send_signal(signal.SIGINT)
+        out, _ = child.communicate(timeout=20)
+    finally:
+        child.kill()
+        child.wait()
+    assert out.startswith("stopped after "), out
