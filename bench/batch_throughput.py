@@ -6,7 +6,7 @@ single-threaded processes, one per core, each taking its share of the tests in t
 
 Both sides run the same tests on the same generated series; the processes load the data and
 import the module first, then start together. Prints the seconds and tests per second of
-each side and their ratio (engine / processes; the target is at least 0.9), and checks that
+each side and their ratio (engine / processes; the target is at least 1.0), and checks that
 both give the same bits."""
 
 from __future__ import annotations
@@ -137,7 +137,7 @@ def main() -> int:
     print(f"{cores} single-threaded processes: {process_seconds:8.3f} s  "
           f"{len(tests) / process_seconds:8.2f} tests/s")
     print(f"throughput ratio (engine / processes): {process_seconds / engine_seconds:.3f} "
-          f"(target >= 0.9)")
+          f"(target >= 1.0)")
     print(f"same bits: {'yes' if same else 'NO'}")
     return 0 if same else 1
 

@@ -29,14 +29,16 @@ namespace {
 
 using nlgc_bench::Configuration;
 
-// Lag 1 with 0 to 3 conditioning series (the loops of fixed shape), then lags beyond 1 (the
-// loops that read the shape at run time), d = 5 among them to set beside the fixed d = 5.
+// Lag 1 with 0 to 3 conditioning series, then lags beyond 1 (d = 5 and 6 among them to set
+// beside lag 1 at the same d). On the vector exps every one of these has loops of fixed shape;
+// the scalar and avx2 implementations read the shape of those beyond lag 1 at run time.
 const Configuration kConfigurations[] = {
     {"bivariate, lag 1", 0, {}},
     {"1 conditioning, lag 1 (nlgc)", 1, {}},
     {"2 conditioning, lag 1 (nlgc_4vars)", 2, {}},
     {"cause lag 2, 1 conditioning", 1, {2, 1, {1}}},
     {"3 conditioning, lag 1", 3, {}},
+    {"lags 2 2, 1 conditioning", 1, {2, 2, {1}}},
     {"lags 2 2, 2 conditioning, lag 1", 2, {2, 2, {1, 1}}},
     {"lags 2 2, 2 conditioning, lags 2 1", 2, {2, 2, {2, 1}}},
 };

@@ -5,6 +5,7 @@ import importlib.metadata
 import pathlib
 
 project = "nlgc"
+copyright = "the nlgc authors"
 release = importlib.metadata.version("nlgc")  # the installed package: the API pages document it
 version = release
 

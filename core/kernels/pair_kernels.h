@@ -3,8 +3,9 @@
 //
 // The loops are written once, in pair_loops.inc, over a lane type and a shape, and compiled
 // per target: pair_kernels_scalar.cpp (one lane, plain x86-64), pair_kernels_avx2.cpp
-// (four lanes, AVX2) and pair_kernels_avx512.cpp (eight lanes, AVX-512). A test picks one table per call (kernels_for); the thread partition
-// lives in the statistics layer (kernel_sums.cpp).
+// (four lanes, AVX2) and pair_kernels_avx512.cpp (eight lanes, AVX-512), the vector exps' loops
+// of fixed shape in parts of their own (fixed_parts.h). A test picks one table per call
+// (kernels_for); the thread partition lives in the statistics layer (kernel_sums.cpp).
 //
 // A loop runs over a block of the index whose sums it forms, one lane per index, and over the
 // other index in ascending order inside, so every sum takes its terms in the order of the

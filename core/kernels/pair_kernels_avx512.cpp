@@ -1,53 +1,24 @@
-// The pair loops on eight lanes of AVX-512. Only the functions of this file carry the AVX-512
-// target, and this file runs only where runs_here said yes (the CPU and the operating system
-// support AVX-512 and the 8-wide exp's self-check chose the pattern).
-#include <immintrin.h>
-
-#include <cmath>
-#include <utility>
-
-#include "kernels/pair_kernels.h"
-#include "vexp/vector_exp8.h"
+// The pair loops on eight lanes of AVX-512: the dispatch and the loops that read the layout at
+// run time; the loops of fixed shape are in pair_kernels_avx512_fixed.cpp. Only the functions
+// of these files carry the AVX-512 target, and they run only where runs_here said yes (the CPU
+// and the operating system support AVX-512 and the 8-wide exp's self-check chose the pattern).
+#include "kernels/fixed_parts.h"
+#include "kernels/lanes_avx512.h"
 
 namespace nlgc::kernels {
 namespace avx512_path {
 
-#define NLGC_KERNEL_TARGET NLGC_TARGET_AVX512
-
-// Eight doubles per vector, a mask register per comparison.
-template <bool Fused>
-struct EightLanes {
-  using V = __m512d;
-  using M = __mmask8;
-  static constexpr int kWidth = 8;
-  static constexpr Implementation kImplementation =
-      Fused ? Implementation::avx512_vexp_fused : Implementation::avx512_vexp_unfused;
-  NLGC_KERNEL_TARGET static V broadcast(double v) { return _mm512_set1_pd(v); }
-  NLGC_KERNEL_TARGET static V load(const double* p) { return _mm512_loadu_pd(p); }
-  NLGC_KERNEL_TARGET static void store(double* p, V v) { _mm512_storeu_pd(p, v); }
-  NLGC_KERNEL_TARGET static V iota(int first) {
-    const double f = static_cast<double>(first);
-    return _mm512_add_pd(_mm512_set1_pd(f), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
-  }
-  NLGC_KERNEL_TARGET static M equal(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
-  NLGC_KERNEL_TARGET static V keep_where(M m, V old, V updated) {
-    return _mm512_mask_blend_pd(m, updated, old);
-  }
-  NLGC_KERNEL_TARGET NLGC_VEXP_ALWAYS_INLINE static V exp(V v) { return vexp::exp8_exact<Fused>(v); }
-  template <int Count>
-  NLGC_KERNEL_TARGET NLGC_VEXP_ALWAYS_INLINE static void exp_ordered(const V* e, V* k) {
-    vexp::exp8_ordered<Fused, Count>(e, k);
-  }
-};
-
 #include "pair_loops.inc"
-
-#undef NLGC_KERNEL_TARGET
 
 }  // namespace avx512_path
 
+#undef NLGC_KERNEL_TARGET
+
 const PairKernels& avx512_kernels(Implementation implementation, const Layout& layout) {
   using namespace avx512_path;
+  if (const PairKernels* fixed = fixed_kernels<&avx512_fixed_part<0>, &avx512_fixed_part<1>,
+                                    &avx512_fixed_part<2>>(implementation, layout))
+    return *fixed;
   if (implementation == Implementation::avx512_vexp_unfused)
     return kernels_for_layout<EightLanes<false>>(layout);
   return kernels_for_layout<EightLanes<true>>(layout);

@@ -14,6 +14,7 @@ struct OneLane {
   using M = bool;
   static constexpr Implementation kImplementation = Implementation::scalar;
   static constexpr int kWidth = 1;
+  static constexpr bool kEveryFixedLayout = false;
   static V broadcast(double v) { return v; }
   static V load(const double* p) { return *p; }
   static void store(double* p, V v) { *p = v; }

@@ -7,9 +7,10 @@
 //   past           all but the lead                      (x y w)
 //   without_cause  all but the cause coordinates         (y z w)
 //   conditioning   the effect and conditioning ones      (y w)
-// The pair loops take the counts as a Shape: FixedShape fixes them at compile time (the
-// common lag-1 configurations, whose group distances are then spelled out), AnyShape reads
-// them at run time. Both add the same squares in the same order.
+// The pair loops take the counts as a Shape: FixedShape fixes them at compile time (every
+// layout of at most kMostFixedCoords coordinates; their arrays then sit in registers and their
+// group distances are spelled out), AnyShape reads them at run time. Both add the same squares
+// in the same order.
 #pragma once
 
 #include <array>
@@ -43,20 +44,63 @@ constexpr bool in_group(const Layout& s, int g, int c) {
 // Coordinates an AnyShape loop keeps on the stack; more are refused before any loop runs.
 inline constexpr int kMaxCoords = 64;
 
+// The sharpening only counts coordinates: one loop serves every layout of Coords.
+template <int Coords>
+struct FixedCount {
+  static constexpr int kCapacity = Coords;
+  explicit FixedCount(const Layout&) {}
+  static constexpr int coords() { return Coords; }
+};
+
 template <int Cause, int Effect, int Conditioning>
 struct FixedShape {
   static constexpr Layout kLayout{Cause, Effect, Conditioning};
   static constexpr int kCapacity = kLayout.coords();
+  using Points = FixedCount<kCapacity>;  // the shape of its sharpening
   explicit FixedShape(const Layout&) {}
   static constexpr int coords() { return kCapacity; }
   static constexpr int lead() { return kLayout.lead(); }
 };
+
+// The layouts that get loops of fixed shape: every one of at most kMostFixedCoords
+// coordinates, by cause, effect and conditioning count in ascending order.
+inline constexpr int kMostFixedCoords = 8;
+inline constexpr int kFixedLayoutCount = [] {
+  int count = 0;
+  for (int cause = 1; cause + 2 <= kMostFixedCoords; ++cause)
+    for (int effect = 1; cause + effect + 1 <= kMostFixedCoords; ++effect)
+      count += kMostFixedCoords - (cause + effect + 1) + 1;
+  return count;
+}();
+inline constexpr std::array<Layout, kFixedLayoutCount> kFixedLayouts = [] {
+  std::array<Layout, kFixedLayoutCount> list{};
+  int k = 0;
+  for (int cause = 1; cause + 2 <= kMostFixedCoords; ++cause)
+    for (int effect = 1; cause + effect + 1 <= kMostFixedCoords; ++effect)
+      for (int conditioning = 0; cause + effect + 1 + conditioning <= kMostFixedCoords;
+           ++conditioning)
+        list[k++] = Layout{cause, effect, conditioning};
+  return list;
+}();
+
+// Their loops are compiled in parts (fixed_parts.h), by coordinate count: 3 to 6, 7, 8 (about
+// as many layouts each).
+inline constexpr int kFixedParts = 3;
+constexpr int fixed_part(int coords) { return coords <= 6 ? 0 : coords - 6; }
+
+// The position of a layout in kFixedLayouts; -1 if it has none.
+constexpr int fixed_layout_index(const Layout& layout) {
+  for (int k = 0; k < kFixedLayoutCount; ++k)
+    if (kFixedLayouts[k] == layout) return k;
+  return -1;
+}
 
 // Capacity: the coordinates its arrays hold (a layout of at most that many); the loops keep a
 // few such arrays per step, so a small layout gets small ones.
 template <int Capacity>
 struct AnyShape {
   static constexpr int kCapacity = Capacity;
+  using Points = AnyShape;
   explicit AnyShape(const Layout& layout) : layout(layout) {}
   int coords() const { return layout.coords(); }
   int lead() const { return layout.lead(); }

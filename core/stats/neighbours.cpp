@@ -9,8 +9,8 @@
 #include <mutex>
 #include <numeric>
 #include <string>
-#include <thread>
 
+#include "kernels/thread_team.h"
 #include "nlgc/error.hpp"
 
 namespace nlgc::stats {
@@ -69,45 +69,33 @@ class NearestList {
   std::vector<Candidate> heap_;
 };
 
-// Runs task on `threads` threads, the calling one among them, and rethrows the first exception
-// any of them raised. A thread that cannot be started leaves its share to the others.
-template <class Task>
-void run_on_threads(int threads, const Task& task) {
-  std::exception_ptr failure;
-  std::mutex failure_lock;
-  auto guarded = [&] {
-    try {
-      task();
-    } catch (...) {
-      std::lock_guard<std::mutex> hold(failure_lock);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  std::vector<std::thread> team;
-  try {
-    team.reserve(static_cast<std::size_t>(threads - 1));
-    for (int t = 1; t < threads; ++t) team.emplace_back(guarded);
-  } catch (const std::exception&) {
-    // fewer threads than asked: the rows are shared out among those that run
-  }
-  guarded();
-  for (std::thread& thread : team) thread.join();
-  if (failure) std::rethrow_exception(failure);
-}
-
-// Calls row_range(begin, end) for chunks of rows handed out one at a time; make_worker() gives
-// each thread its own row_range with its own scratch space.
+// Calls row_range(begin, end) for chunks of rows handed out one at a time, on up to `threads`
+// threads of the process's pool (the calling one among them); make_worker() gives each chunk
+// its own row_range with its own scratch space. Rethrows the first exception a chunk raised,
+// after the others have ended; none starts once one has failed.
 template <class MakeWorker>
 void for_each_row_chunk(int n, int threads, const MakeWorker& make_worker) {
   const int chunks = (n + kRowsPerChunk - 1) / kRowsPerChunk;
-  std::atomic<int> next_chunk{0};
-  run_on_threads(std::min(threads, chunks), [&] {
-    auto row_range = make_worker();
-    for (int chunk = next_chunk++; chunk < chunks; chunk = next_chunk++) {
-      const int begin = chunk * kRowsPerChunk;
-      row_range(begin, std::min(n, begin + kRowsPerChunk));
-    }
-  });
+  std::exception_ptr failure;
+  std::mutex failure_lock;
+  std::atomic<bool> failed{false};
+  kernels::ThreadTeam team(threads);
+  team.for_each_block(
+      chunks,
+      [&](int chunk) {
+        if (failed.load()) return;
+        try {
+          auto row_range = make_worker();
+          const int begin = chunk * kRowsPerChunk;
+          row_range(begin, std::min(n, begin + kRowsPerChunk));
+        } catch (...) {
+          const std::lock_guard<std::mutex> hold(failure_lock);
+          if (!failure) failure = std::current_exception();
+          failed.store(true);
+        }
+      },
+      [&] { return failed.load(); });
+  if (failure) std::rethrow_exception(failure);
 }
 
 // The observations as rows of d coordinates each.

@@ -133,6 +133,17 @@ NLGC_TARGET_AVX512 NLGC_VEXP_ALWAYS_INLINE inline __m512d exp8_exact(__m512d x) 
   return e;
 }
 
+namespace detail {
+
+// The slow way of exp8_ordered, out of line: inlined into every kernel loop it would double
+// their code for a branch that ordinary data never take.
+template <bool Fused, int Count>
+NLGC_TARGET_AVX512 __attribute__((noinline)) void exp8_each(const __m512d* x, __m512d* k) {
+  for (int v = 0; v < Count; ++v) k[v] = exp8_exact<Fused>(x[v]);
+}
+
+}  // namespace detail
+
 // exp of count vectors ordered lane by lane, as exp4_ordered in vector_exp.h: one test of the
 // two outer vectors decides whether every lane lies on the main path.
 template <bool Fused, int Count>
@@ -145,7 +156,7 @@ NLGC_TARGET_AVX512 NLGC_VEXP_ALWAYS_INLINE inline void exp8_ordered(const __m512
   const __mmask8 below_high =
       _mm512_cmp_pd_mask(x[Count - 1], _mm512_set1_pd(-detail::kTinyBound), _CMP_LE_OQ);
   if (static_cast<__mmask8>(above_low & below_high) != 0xff) [[unlikely]] {
-    for (int v = 0; v < Count; ++v) k[v] = exp8_exact<Fused>(x[v]);
+    detail::exp8_each<Fused, Count>(x, k);
   }
 }
 

@@ -1,4 +1,5 @@
-"""``python3 -m nlgc plot TABLE --out FILE.png``: the p-value matrix of a batch's table."""
+"""``python3 -m nlgc plot TABLE --out FILE.png``: the p-value matrix of a batch's table, or
+the rolling p-values of a batch of one test over windows."""
 
 from __future__ import annotations
 
@@ -13,8 +14,10 @@ if TYPE_CHECKING:
 DESCRIPTION = """\
 Draw the matrix of p-values of a batch's output table (CSV or JSON lines, as written by
 python3 -m nlgc batch): cause x effect, one panel per statistic and lag combination, the
-cells below the level marked. The picture's format follows the extension of --out (png,
-pdf, svg)."""
+cells below the level marked. A table of one test over windows (--window) is drawn as its
+p-values over time instead (asymptotic and permutation, unadjusted); a table of several tests
+over windows is refused: select one test's rows first. The picture's format follows the
+extension of --out (png, pdf, svg)."""
 
 
 def _parser() -> argparse.ArgumentParser:
@@ -42,9 +45,12 @@ def main(argv: list[str]) -> int:
     from . import plot
     try:
         table = read_table(args.table)
-        figure = plot.pvalue_matrix(table, adjusted=None if args.adjusted == "none" else
-                                    args.adjusted, pvalue=args.pvalue, alpha=args.alpha,
-                                    title=args.title)
+        if "start" in table.columns and "end" in table.columns:
+            figure = plot.rolling(table, alpha=args.alpha, title=args.title)
+        else:
+            figure = plot.pvalue_matrix(table, adjusted=None if args.adjusted == "none" else
+                                        args.adjusted, pvalue=args.pvalue,
+                                        alpha=args.alpha, title=args.title)
     except (OSError, ValueError, KeyError) as error:
         what = f"the table has no column {error}" if isinstance(error, KeyError) else str(error)
         print(f"python3 -m nlgc plot: error: {args.table}: {what}", file=sys.stderr)

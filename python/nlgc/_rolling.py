@@ -10,17 +10,10 @@ from ._checks import integer
 from ._one_test import TEST_KEYWORDS, prepared
 from ._results import test_result
 from ._series import collect
+from ._windows import window_starts
 
 if TYPE_CHECKING:
     import pandas
-
-
-def window_starts(N: int, window: int, step: int) -> list[int]:
-    """The first positions of the windows of `window` values, `step` apart, the last window
-    ending at the last value (so that the latest data are always tested)."""
-    if window > N:
-        return []
-    return list(range(N - window, -1, -step))[::-1]
 
 
 def _workers(threads: int) -> int:

@@ -3,6 +3,7 @@ function draws into a new Figure and returns it.
 
     frame = nlgc.rolling(x, y, [q], window=250, step=10)
     nlgc.plot.rolling(frame).savefig("rolling.png")
+    nlgc.plot.rolling(pandas.read_csv("windows.csv"))   # one test of a batch with --window
     nlgc.plot.pvalue_matrix(pandas.read_csv("results.csv"))   # a batch table
     r = nlgc.test(x, y, [q], pvalue="permutation", keep_surrogates=True)
     nlgc.plot.surrogates(r)
@@ -43,7 +44,11 @@ def _has(frame: Any, column: str) -> bool:
 def rolling(frame: Any, *, alpha: float = 0.05, title: Optional[str] = None) -> Any:
     """The p-values of a rolling run (nlgc.rolling's DataFrame) over time: p_T2 and p_HJ on a
     log scale, the permutation p-values (dashed) where the run has them, and a line at alpha.
-    Returns the Figure (one Axes)."""
+    A batch table with windows (one test's rows) is drawn as well: it is read through
+    nlgc.batch.rolling_frame. Returns the Figure (one Axes)."""
+    if "end" in frame.columns and "start" in frame.columns:
+        from .batch.rolling_frame import rolling_frame
+        frame = rolling_frame(frame)
     figure = _figure(9, 4)
     axes = figure.add_subplot()
     where = frame.index

@@ -17,21 +17,23 @@ from . import design, processes
 
 # A study to try the command on: about a minute on a few cores, far from the published run.
 QUICK = dict(sizes=(200,), replications=60, alternative_replications=60,
-             permutation_replications=10, surrogates=49, bandwidth_sizes=(200,))
+             permutation_replications=10, permutation_all_max_n=0, surrogates=49,
+             bandwidth_sizes=(200,), sharpening_sizes=(200,), panel_permutation_sizes=(200,))
 
 DESCRIPTION = """\
 The size and power study of the test: replications of data-generating processes under true
 nulls and under alternatives, each tested by the nonparametric test (asymptotic p-values of
-T2 and HJ in both transforms; permutation p-values and other bandwidths where the settings
-say) and by the linear conditional Granger F-test on the same series. Runs through the batch
+T2 and HJ in both transforms; permutation p-values, other bandwidths and the test without
+data sharpening where the settings say) and by the linear conditional Granger F-test on the
+same series. Runs through the batch
 runner of nlgc: on every local core, or on a Dask cluster with --scheduler.
 
 commands:
   run        run (or with --resume continue) the study into a folder: replications.csv,
-             summary.csv and the two plots, replaced only once the run is whole (--quick:
+             summary.csv and the figures, replaced only once the run is whole (--quick:
              a small study to try the command, not the published run)
   rerun      recompute one replication's row alone, from its seed
-  summarise  rebuild summary.csv and the plots from replications.csv
+  summarise  rebuild summary.csv and the figures from replications.csv
   tables     print the summary's tables in Markdown, as the README shows them"""
 
 
@@ -47,6 +49,11 @@ def _list(convert, what: str, allow_none: bool = False):
         except ValueError:
             raise argparse.ArgumentTypeError(f"{text!r} is not a list of {what}") from None
     return parse
+
+
+def _size_count(text: str) -> tuple[int, int]:
+    N, R = text.split(":")
+    return int(N), int(R)
 
 
 def _process_name(text: str) -> str:
@@ -93,6 +100,22 @@ def _add_settings(p: argparse.ArgumentParser) -> None:
                         f"{d.permutation_replications}; 0: none)")
     g.add_argument("--permutation-max-n", type=whole_number(0), default=d.permutation_max_n,
                    metavar="N", help=f"only at N up to this (default: {d.permutation_max_n})")
+    g.add_argument("--permutation-all-max-n", type=whole_number(0),
+                   default=d.permutation_all_max_n, metavar="N",
+                   help="every replication gets them at N up to this (default: "
+                        f"{d.permutation_all_max_n}; 0: never)")
+    g.add_argument("--permutation-large-processes", type=_process_list(allow_none=True),
+                   default=d.permutation_large_processes, metavar="P,...",
+                   help="processes whose first replications also get them at the large sizes, "
+                        f"or none (default: {','.join(d.permutation_large_processes)})")
+    g.add_argument("--permutation-large-sizes", type=_list(int, "whole numbers", allow_none=True),
+                   default=d.permutation_large_sizes, metavar="N,...",
+                   help="those sizes (default: "
+                        f"{','.join(map(str, d.permutation_large_sizes))})")
+    g.add_argument("--permutation-transforms", type=_list(str, "transforms", allow_none=True),
+                   default=d.permutation_transforms, metavar="T,...",
+                   help="the transforms that get them (default: "
+                        f"{','.join(d.permutation_transforms)})")
     g.add_argument("--surrogates", type=whole_number(1), default=d.surrogates, metavar="B",
                    help=f"surrogates per permutation test (default: {d.surrogates})")
     g.add_argument("--neighbours", type=whole_number(1), default=d.neighbours, metavar="K",
@@ -108,6 +131,26 @@ def _add_settings(p: argparse.ArgumentParser) -> None:
                    default=d.bandwidth_factors, metavar="F,...",
                    help="the bandwidths F N^r in place of the default 2.4 N^r (default: "
                         f"{','.join(map(str, d.bandwidth_factors))})")
+    g.add_argument("--sharpening-processes", type=_process_list(allow_none=True),
+                   default=d.sharpening_processes, metavar="P,...",
+                   help="processes that also run without the data sharpening, or none "
+                        f"(default: {','.join(d.sharpening_processes)})")
+    g.add_argument("--sharpening-sizes", type=_list(int, "whole numbers", allow_none=True),
+                   default=d.sharpening_sizes, metavar="N,...",
+                   help=f"at these N (default: {','.join(map(str, d.sharpening_sizes))})")
+    g.add_argument("--panel-permutation-sizes",
+                   type=_list(int, "whole numbers", allow_none=True),
+                   default=d.panel_permutation_sizes, metavar="N,...",
+                   help="permutation p-values also for the other bandwidths and without "
+                        "sharpening at these N, where the replication has them, or none "
+                        f"(default: {','.join(map(str, d.panel_permutation_sizes))})")
+    g.add_argument("--panel-permutation-replications", type=whole_number(0), metavar="R",
+                   help="on the first R of those replications only (default: all)")
+    g.add_argument("--permutation-replications-at", type=_list(_size_count, "N:R pairs",
+                                                                allow_none=True),
+                   default=d.permutation_replications_at, metavar="N:R,...",
+                   help="R replications with permutation p-values at N, in place of the rules "
+                        "above (default: none)")
     g.add_argument("--seed", type=whole_number(0), default=d.seed, metavar="S",
                    help=f"the study's seed, from which each replication's derives (default: "
                         f"{d.seed})")
@@ -130,10 +173,17 @@ def _given_settings(args) -> design.Settings:
         alternative_replications=args.alternative_replications, transforms=args.transforms,
         permutation_processes=args.permutation_processes,
         permutation_replications=args.permutation_replications,
-        permutation_max_n=args.permutation_max_n, surrogates=args.surrogates,
+        permutation_max_n=args.permutation_max_n,
+        permutation_all_max_n=args.permutation_all_max_n,
+        permutation_large_processes=args.permutation_large_processes,
+        permutation_large_sizes=args.permutation_large_sizes,
+        permutation_transforms=args.permutation_transforms, surrogates=args.surrogates,
         neighbours=args.neighbours, bandwidth_processes=args.bandwidth_processes,
         bandwidth_sizes=args.bandwidth_sizes, bandwidth_factors=args.bandwidth_factors,
-        seed=args.seed)
+        sharpening_processes=args.sharpening_processes, sharpening_sizes=args.sharpening_sizes,
+        panel_permutation_sizes=args.panel_permutation_sizes,
+        panel_permutation_replications=args.panel_permutation_replications,
+        permutation_replications_at=args.permutation_replications_at, seed=args.seed)
 
 
 def build_parser() -> argparse.ArgumentParser:

@@ -1,6 +1,6 @@
 """What the study runs: the settings, the cells (one process at one sample size), which
-replications of a cell also get permutation p-values or the other bandwidths, and the
-columns of a replication's row."""
+replications of a cell also get permutation p-values, the other bandwidths or the test
+without sharpening, and the columns of a replication's row."""
 
 from __future__ import annotations
 
@@ -8,6 +8,7 @@ import dataclasses
 from typing import Sequence
 
 from . import processes
+from .processes import PROCESSES
 
 TRANSFORM_TAGS = {"standardise": "std", "ranks": "rank", "none": "raw"}
 STATISTICS = ("T2", "HJ")
@@ -21,11 +22,20 @@ class Settings:
 
     replications: per cell under the nulls; alternative_replications under the
         alternatives.
-    permutation_*: the first permutation_replications replications of these processes at
-        N <= permutation_max_n also get permutation p-values from ``surrogates``
-        local-permutation surrogates among ``neighbours`` neighbours.
+    permutation_*: replications of permutation_processes at N <= permutation_max_n also get
+        permutation p-values from ``surrogates`` local-permutation surrogates among
+        ``neighbours`` neighbours: every replication at N <= permutation_all_max_n, the first
+        permutation_replications above it; so do the first permutation_replications of
+        permutation_large_processes at the permutation_large_sizes. permutation_replications_at
+        holds (N, R) pairs: R in place of either rule at that N. Only the transforms in
+        permutation_transforms get them.
     bandwidth_*: replications of these processes at these N also run with the test
         bandwidth factor * N**r in place of 2.4 * N**r, for each factor.
+    sharpening_*: replications of these processes at these N also run without the data
+        sharpening (default bandwidths).
+    panel_permutation_*: the bandwidth and sharpening runs of a replication that has
+        permutation p-values get them too, at these sizes, on the first
+        panel_permutation_replications of those replications (None: all of them).
     seed: the study's seed, from which every replication's seed is derived.
     """
 
@@ -34,20 +44,31 @@ class Settings:
     replications: int = 1000
     alternative_replications: int = 300
     transforms: tuple[str, ...] = ("standardise", "ranks")
-    permutation_processes: tuple[str, ...] = ("independent", "common_driver_0.8",
-                                              "correlated_innovations", "nonlinear_causality")
+    permutation_processes: tuple[str, ...] = tuple(p.name for p in PROCESSES)
     permutation_replications: int = 300
     permutation_max_n: int = 1000
+    permutation_all_max_n: int = 500
+    permutation_large_processes: tuple[str, ...] = ("common_driver_0.8", "nonlinear_driver",
+                                                    "nonlinear_causality")
+    permutation_large_sizes: tuple[int, ...] = (2000,)
+    permutation_transforms: tuple[str, ...] = ("standardise", "ranks")
+    permutation_replications_at: tuple[tuple[int, int], ...] = ()
     surrogates: int = 99
     neighbours: int = 5
     bandwidth_processes: tuple[str, ...] = ("independent", "common_driver_0.8",
                                             "nonlinear_causality")
     bandwidth_sizes: tuple[int, ...] = (500, 1000)
     bandwidth_factors: tuple[float, ...] = (1.0, 1.5)
+    sharpening_processes: tuple[str, ...] = ("independent", "common_driver_0.8",
+                                             "nonlinear_driver", "nonlinear_causality")
+    sharpening_sizes: tuple[int, ...] = (500, 1000)
+    panel_permutation_sizes: tuple[int, ...] = (500, 1000)
+    panel_permutation_replications: int | None = None
     seed: int = 20240617
 
     def __post_init__(self):
-        for name in self.processes + self.permutation_processes + self.bandwidth_processes:
+        for name in (self.processes + self.permutation_processes + self.bandwidth_processes
+                     + self.permutation_large_processes + self.sharpening_processes):
             processes.process(name)
         if not self.processes:
             raise ValueError("processes is empty")
@@ -55,12 +76,24 @@ class Settings:
             raise ValueError(f"processes names one twice: {', '.join(self.processes)}")
         if not self.sizes or len(set(self.sizes)) != len(self.sizes):
             raise ValueError(f"sizes must be distinct and at least one, not {self.sizes}")
-        for N in self.sizes + self.bandwidth_sizes:
+        for N in (self.sizes + self.bandwidth_sizes + self.permutation_large_sizes
+                  + self.sharpening_sizes):
             _at_least(N, "a sample size", 10)
         _at_least(self.replications, "replications", 1)
         _at_least(self.alternative_replications, "alternative_replications", 1)
         _at_least(self.permutation_replications, "permutation_replications", 0)
         _at_least(self.permutation_max_n, "permutation_max_n", 0)
+        _at_least(self.permutation_all_max_n, "permutation_all_max_n", 0)
+        # JSON gives the pairs back as lists.
+        pairs = tuple(tuple(pair) for pair in self.permutation_replications_at)
+        object.__setattr__(self, "permutation_replications_at", pairs)
+        for pair in pairs:
+            if len(pair) != 2:
+                raise ValueError(f"permutation_replications_at holds (N, R) pairs, not {pair}")
+            _at_least(pair[0], "a sample size", 10)
+            _at_least(pair[1], "permutation replications", 0)
+        if self.panel_permutation_replications is not None:
+            _at_least(self.panel_permutation_replications, "panel_permutation_replications", 0)
         _at_least(self.surrogates, "surrogates", 1)
         _at_least(self.neighbours, "neighbours", 1)
         _at_least(self.seed, "seed", 0)
@@ -70,13 +103,18 @@ class Settings:
             if transform not in TRANSFORM_TAGS:
                 raise ValueError(f"transform {transform!r} is not one of "
                                  f"{', '.join(TRANSFORM_TAGS)}")
+        for transform in self.permutation_transforms:
+            if transform not in self.transforms:
+                raise ValueError(f"permutation transform {transform!r} is not among the "
+                                 f"transforms ({', '.join(self.transforms)})")
         for factor in self.bandwidth_factors:
             if not (isinstance(factor, float) and 0 < factor < float("inf")):
                 raise ValueError(f"a bandwidth factor must be a positive float, not {factor!r}")
 
     def as_dict(self) -> dict:
-        return {key: list(value) if isinstance(value, tuple) else value
-                for key, value in dataclasses.asdict(self).items()}
+        def plain(value):
+            return [plain(item) for item in value] if isinstance(value, tuple) else value
+        return {key: plain(value) for key, value in dataclasses.asdict(self).items()}
 
     @classmethod
     def from_dict(cls, values: dict) -> "Settings":
@@ -119,11 +157,27 @@ def replications(settings: Settings, cell: Cell) -> int:
 
 def permutation_replications(settings: Settings, cell: Cell) -> int:
     """How many of the cell's first replications get permutation p-values."""
-    if cell.process.name not in settings.permutation_processes:
+    if not settings.permutation_transforms:
         return 0
-    if cell.N > settings.permutation_max_n:
+    name, N, every = cell.process.name, cell.N, replications(settings, cell)
+    explicit = dict(settings.permutation_replications_at)
+    if name in settings.permutation_processes and N <= settings.permutation_max_n:
+        if N <= settings.permutation_all_max_n and N not in explicit:
+            return every
+    elif not (name in settings.permutation_large_processes
+              and N in settings.permutation_large_sizes):
         return 0
-    return min(settings.permutation_replications, replications(settings, cell))
+    return min(explicit.get(N, settings.permutation_replications), every)
+
+
+def panel_permutation_replications(settings: Settings, cell: Cell) -> int:
+    """How many of the cell's first replications get permutation p-values in the bandwidth
+    and sharpening runs too."""
+    if cell.N not in settings.panel_permutation_sizes:
+        return 0
+    count = permutation_replications(settings, cell)
+    limit = settings.panel_permutation_replications
+    return count if limit is None else min(count, limit)
 
 
 def bandwidth_factors(settings: Settings, cell: Cell) -> tuple[float, ...]:
@@ -132,9 +186,13 @@ def bandwidth_factors(settings: Settings, cell: Cell) -> tuple[float, ...]:
     return ()
 
 
+def without_sharpening(settings: Settings, cell: Cell) -> bool:
+    return cell.process.name in settings.sharpening_processes and \
+        cell.N in settings.sharpening_sizes
+
+
 def with_permutation(settings: Settings) -> bool:
-    return settings.permutation_replications > 0 and any(
-        permutation_replications(settings, cell) > 0 for cell in cells(settings))
+    return any(permutation_replications(settings, cell) > 0 for cell in cells(settings))
 
 
 def with_bandwidths(settings: Settings) -> tuple[float, ...]:
@@ -142,11 +200,25 @@ def with_bandwidths(settings: Settings) -> tuple[float, ...]:
     return settings.bandwidth_factors if used else ()
 
 
+def with_unsharpened(settings: Settings) -> bool:
+    return any(without_sharpening(settings, cell) for cell in cells(settings))
+
+
+def panel_permutation(settings: Settings) -> bool:
+    """Whether the bandwidth and sharpening runs have permutation columns."""
+    return any(panel_permutation_replications(settings, cell) > 0
+               and (bandwidth_factors(settings, cell) or without_sharpening(settings, cell))
+               for cell in cells(settings))
+
+
 def p_column(statistic: str, transform: str, *, permutation: bool = False,
-             factor: float | None = None) -> str:
-    """The name of a p-value's column: p_T2_std, perm_p_HJ_rank, p_T2_std_f1.0, ..."""
+             factor: float | None = None, sharpening: bool = True) -> str:
+    """The name of a p-value's column: p_T2_std, perm_p_HJ_rank, p_T2_std_f1.0,
+    perm_p_T2_std_nosharp, ..."""
     name = f"{'perm_' if permutation else ''}p_{statistic}_{TRANSFORM_TAGS[transform]}"
-    return name if factor is None else f"{name}_f{factor}"
+    if factor is not None:
+        name += f"_f{factor}"
+    return name if sharpening else f"{name}_nosharp"
 
 
 def row_columns(settings: Settings) -> tuple[str, ...]:
@@ -158,16 +230,29 @@ def row_columns(settings: Settings) -> tuple[str, ...]:
             columns += [f"{statistic}_z_{tag}", p_column(statistic, transform)]
     if with_permutation(settings):
         columns += ["surrogates", "neighbours"]
-        for transform in settings.transforms:
+        for transform in settings.permutation_transforms:
             tag = TRANSFORM_TAGS[transform]
             for statistic in STATISTICS:
                 columns += [p_column(statistic, transform, permutation=True),
                             f"perm_{statistic}_mean_{tag}", f"perm_{statistic}_sd_{tag}"]
+    panel = panel_permutation(settings)
     for factor in with_bandwidths(settings):
         columns.append(f"bandwidth_f{factor}")
         for transform in settings.transforms:
             for statistic in STATISTICS:
                 columns.append(p_column(statistic, transform, factor=factor))
+        if panel:
+            columns += [p_column(statistic, transform, permutation=True, factor=factor)
+                        for transform in settings.permutation_transforms
+                        for statistic in STATISTICS]
+    if with_unsharpened(settings):
+        columns.append("sharpening_bandwidth")
+        columns += [p_column(statistic, transform, sharpening=False)
+                    for transform in settings.transforms for statistic in STATISTICS]
+        if panel:
+            columns += [p_column(statistic, transform, permutation=True, sharpening=False)
+                        for transform in settings.permutation_transforms
+                        for statistic in STATISTICS]
     return tuple(columns + ["flags", "error"])
 
 

@@ -1,5 +1,6 @@
-"""The study's two figures (matplotlib, PNG): the rejection rate at 5 % against N for every
-process, and the distribution of the p-values under every null against the uniform."""
+"""The study's figures (matplotlib, PNG): the rejection rate at 5 % against N for every
+process, the distribution of the p-values under every null against the uniform, and the
+rejection rates with and without the data sharpening."""
 
 from __future__ import annotations
 
@@ -21,11 +22,11 @@ SERIES = [("p_F", "linear F-test", "black", "-")] + [
         ["tab:blue", "tab:orange", "tab:green", "tab:red"])]
 
 
-def _figure(panels: int, width: float = 4.0, height: float = 3.2):
+def _figure(panels: int, width: float = 4.0, height: float = 3.2, most_columns: int = 4):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
-    columns = min(4, panels)
+    columns = min(most_columns, panels)
     rows = math.ceil(panels / columns)
     figure, axes = plt.subplots(rows, columns, figsize=(width * columns, height * rows),
                                 squeeze=False)
@@ -65,10 +66,19 @@ def plot_rejection_rates(summary, path: str) -> None:
         ax.minorticks_off()
         ax.set_ylim(-0.02, 1.02)
         ax.set_title(_title(name), fontsize=10)
-        ax.set_xlabel("N")
-        ax.set_ylabel("rejection rate at 5 %")
         ax.grid(alpha=0.3)
+    _label_outer(axes, "N", "rejection rate at 5 %")
     _finish(plt, figure, handles, path)
+
+
+def _label_outer(axes, xlabel: str, ylabel: str, most_columns: int = 4) -> None:
+    """Axis labels on the left column and under the lowest panel of each column only."""
+    columns = min(most_columns, len(axes))
+    for i, ax in enumerate(axes):
+        if i % columns == 0:
+            ax.set_ylabel(ylabel)
+        if i + columns >= len(axes):
+            ax.set_xlabel(xlabel)
 
 
 def _finish(plt, figure, handles, path: str) -> None:
@@ -81,12 +91,14 @@ def _finish(plt, figure, handles, path: str) -> None:
 
 
 def distribution_size(replications) -> int:
-    """The sample size of the p-value figure: the largest N with permutation p-values, else
-    the largest N."""
-    with_permutation = replications.dropna(subset=["perm_p_T2_std"]) \
-        if "perm_p_T2_std" in replications.columns else replications.iloc[:0]
-    sizes = with_permutation["N"] if not with_permutation.empty else replications["N"]
-    return int(sizes.max())
+    """The sample size of the p-value figure: of the sizes where the most nulls have
+    permutation p-values, the largest; without any, the largest N."""
+    nulls = replications[replications["kind"] == "null"]
+    if "perm_p_T2_std" not in replications.columns or nulls["perm_p_T2_std"].isna().all():
+        return int(replications["N"].max())
+    with_permutation = nulls.dropna(subset=["perm_p_T2_std"])
+    counts = with_permutation.groupby("N")["process"].nunique()
+    return int(counts[counts == counts.max()].index.max())
 
 
 def plot_pvalue_distributions(replications, path: str) -> int:
@@ -116,9 +128,74 @@ def plot_pvalue_distributions(replications, path: str) -> int:
         ax.set_xlim(0, 1)
         ax.set_ylim(0, 1)
         ax.set_aspect("equal")
-        ax.set_title(f"{_title(name)}, N = {N}", fontsize=10)
-        ax.set_xlabel("p")
-        ax.set_ylabel("share of p-values <= p")
+        ax.set_title(_title(name), fontsize=10)
         ax.grid(alpha=0.3)
+    _label_outer(axes, "p", "share of p-values <= p")
+    figure.suptitle(f"N = {N}", fontsize=11)
     _finish(plt, figure, handles, path)
     return N
+
+
+# The rows of the sharpening figure: each statistic and transform, asymptotic then permutation.
+SHARPENING_ROWS = [(statistic, transform, permutation)
+                   for permutation in (False, True)
+                   for transform in ("standardise", "ranks")
+                   for statistic in design.STATISTICS]
+SIZE_COLOURS = ["tab:blue", "tab:red", "tab:green", "tab:purple"]
+
+
+def plot_sharpening(summary, path: str) -> bool:
+    """Where the test also ran without the data sharpening: for every process, each p-value's
+    rejection rate at 5 % with the sharpening off (open circle) and on (filled), joined, one
+    pair per N, with 95 % Monte Carlo intervals; the nominal 5 % dotted. False (and no
+    figure) when the study has no such runs."""
+    summary = summary[summary["sample"] == "all"]
+    off = summary[summary["pvalue"].str.endswith("_nosharp")]
+    if off.empty:
+        return False
+    names = list(dict.fromkeys(off["process"]))
+    sizes = sorted(set(off["N"]))
+    found = {(row.process, int(row.N), row.pvalue): row
+             for row in summary.itertuples(index=False)}
+    rows = [(s, t, p) for s, t, p in SHARPENING_ROWS
+            if any((name, N, design.p_column(s, t, permutation=p, sharpening=False)) in found
+                   for name in names for N in sizes)]
+    plt, figure, axes = _figure(len(names), width=4.6, height=0.45 * len(rows) + 1.6,
+                                most_columns=2)
+    handles = {}
+    step = 0.8 / max(1, len(sizes))
+    for ax, name in zip(axes, names):
+        for y, (statistic, transform, permutation) in enumerate(rows):
+            for k, N in enumerate(sizes):
+                pair = [found.get((name, N, design.p_column(
+                    statistic, transform, permutation=permutation, sharpening=sharpening)))
+                    for sharpening in (False, True)]
+                if any(record is None for record in pair):
+                    continue
+                level = y + 0.4 - step * (k + 0.5)
+                colour = SIZE_COLOURS[k % len(SIZE_COLOURS)]
+                rates = [record.reject_5pc for record in pair]
+                ax.plot(rates, [level, level], color=colour, linewidth=1, alpha=0.6)
+                for record, filled in zip(pair, (False, True)):
+                    handle = ax.errorbar(record.reject_5pc, level, xerr=1.96 * record.se_5pc,
+                                         color=colour, marker="o", markersize=5, capsize=2,
+                                         linewidth=1,
+                                         markerfacecolor=colour if filled else "white")
+                    if filled:
+                        handles.setdefault(f"N = {N}", handle)
+        ax.axvline(0.05, color="grey", linestyle=":", linewidth=1)
+        ax.set_yticks(range(len(rows)))
+        ax.set_yticklabels([f"{s} {design.TRANSFORM_TAGS[t]}{' perm.' if p else ''}"
+                            for s, t, p in rows], fontsize=9)
+        ax.set_ylim(len(rows) - 0.5, -0.5)
+        ax.set_xlim(-0.02, 1.02)
+        ax.set_title(_title(name), fontsize=10)
+        ax.grid(axis="x", alpha=0.3)
+    _label_outer(axes, "rejection rate at 5 %", "", most_columns=2)
+    from matplotlib.lines import Line2D
+    handles["sharpening off"] = Line2D([], [], color="black", marker="o", linestyle="",
+                                       markerfacecolor="white")
+    handles["sharpening on (default)"] = Line2D([], [], color="black", marker="o",
+                                                linestyle="")
+    _finish(plt, figure, handles, path)
+    return True

@@ -36,6 +36,8 @@ GARCH = (0.05, 0.1, 0.85)  # omega, alpha, beta: unconditional variance 1
 LINEAR_CAUSE = 0.1
 NONLINEAR_CAUSE = 0.2
 VARIANCE_CAUSE = 0.25
+DRIVER = 0.8  # the common driver beneath the two alternatives under co-movement
+DRIVEN_LINEAR_CAUSE = 0.2
 
 
 @dataclasses.dataclass(frozen=True)
@@ -164,6 +166,26 @@ def _variance_causality(e):
     return {"x": x, "y": y, "q": q}
 
 
+def _driver_and_causality(link):
+    """The common driver c = 0.8 of x and y, and y also driven by link(x_t-1)."""
+    def recursion(e):
+        x, y, q = _series(e, "xyq")
+        for t in range(1, len(e)):
+            x[t] = AR * x[t - 1] + DRIVER * q[t - 1] + e[t, :, 0]
+            y[t] = AR * y[t - 1] + DRIVER * q[t - 1] + link(x[t - 1]) + e[t, :, 1]
+            q[t] = AR * q[t - 1] + e[t, :, 2]
+        return {"x": x, "y": y, "q": q}
+    return recursion
+
+
+def _driven_square(x):
+    return NONLINEAR_CAUSE * (x * x - AR_VARIANCE)
+
+
+def _driven_linear(x):
+    return DRIVEN_LINEAR_CAUSE * x
+
+
 _Q = ("q",)
 _XYQ = ("x", "y", "q")
 
@@ -202,6 +224,12 @@ PROCESSES: tuple[Process, ...] = (
             _Q, _XYQ, _nonlinear_causality),
     Process("variance_causality", "alternative", "causality in variance",
             f"y_t = sqrt(1 + {VARIANCE_CAUSE} x_t-1^2) e", _Q, _XYQ, _variance_causality),
+    Process("driver_nonlinear_causality", "alternative", "c = 0.8 driver + nonlinear causality",
+            f"common driver c = {DRIVER}, and y_t += {NONLINEAR_CAUSE} (x_t-1^2 - 4/3)",
+            _Q, _XYQ, _driver_and_causality(_driven_square)),
+    Process("driver_linear_causality", "alternative", "c = 0.8 driver + linear causality",
+            f"common driver c = {DRIVER}, and y_t += {DRIVEN_LINEAR_CAUSE} x_t-1",
+            _Q, _XYQ, _driver_and_causality(_driven_linear)),
 )
 
 BY_NAME = {process.name: process for process in PROCESSES}

@@ -9,7 +9,8 @@ from typing import Iterable
 from . import design, processes, seeds
 from .linear_test import linear_granger_f
 
-# Where a test's result goes in the row: ("main", transform) or ("factor", transform, factor).
+# Where a test's result goes in the row: ("main", transform), ("factor", transform, factor)
+# or ("unsharpened", transform).
 Slot = tuple
 
 
@@ -31,23 +32,34 @@ def replication_tests(settings: design.Settings, cell: design.Cell, replication:
     from nlgc.batch import PlannedTest
 
     conditioning = tuple(column_name(replication, name) for name in cell.process.conditioning)
-    surrogates = settings.surrogates if replication < design.permutation_replications(
-        settings, cell) else 0
+    permuted = replication < design.permutation_replications(settings, cell)
+    panel = replication < design.panel_permutation_replications(settings, cell)
 
-    def planned(transform, bandwidth=None, surrogates=0):
+    def surrogates(transform, wanted=True):
+        return settings.surrogates if (
+            wanted and transform in settings.permutation_transforms) else 0
+
+    def planned(transform, bandwidth=None, surrogates=0, sharpening=True):
         return PlannedTest(cause=column_name(replication, "x"),
                            effect=column_name(replication, "y"), conditioning=conditioning,
                            lag_cause=1, lag_effect=1, lag_conditioning=(1,) * len(conditioning),
                            transform=transform, bandwidth=bandwidth, sharpening_bandwidth=None,
                            variance_lags=None, surrogates=surrogates,
-                           neighbours=settings.neighbours, seed=seed if surrogates else 0)
+                           neighbours=settings.neighbours, seed=seed if surrogates else 0,
+                           sharpening=sharpening)
 
-    tests = [(("main", transform), planned(transform, surrogates=surrogates))
+    tests = [(("main", transform), planned(transform, surrogates=surrogates(transform, permuted)))
              for transform in settings.transforms]
     d = 3 + len(conditioning)
     for factor in design.bandwidth_factors(settings, cell):
         bandwidth = bandwidth_for_factor(cell.N, d, factor)
-        tests += [(("factor", transform, factor), planned(transform, bandwidth=bandwidth))
+        tests += [(("factor", transform, factor),
+                   planned(transform, bandwidth=bandwidth,
+                           surrogates=surrogates(transform, panel)))
+                  for transform in settings.transforms]
+    if design.without_sharpening(settings, cell):
+        tests += [(("unsharpened", transform),
+                   planned(transform, surrogates=surrogates(transform, panel), sharpening=False))
                   for transform in settings.transforms]
     return tests
 
@@ -71,14 +83,20 @@ def fill_row(row: dict, replication: int, slot: Slot, fields: dict) -> None:
         row["error"] = fields["error"].replace(prefix, "")
     kind, transform = slot[0], slot[1]
     tag = design.TRANSFORM_TAGS[transform]
-    if kind == "factor":
-        factor = slot[2]
-        row[f"bandwidth_f{factor}"] = fields.get("bandwidth")
+    if kind in ("factor", "unsharpened"):
+        where = dict(factor=slot[2]) if kind == "factor" else dict(sharpening=False)
+        if kind == "factor":
+            row[f"bandwidth_f{slot[2]}"] = fields.get("bandwidth")
         for statistic in design.STATISTICS:
-            row[design.p_column(statistic, transform, factor=factor)] = fields.get(f"p_{statistic}")
+            row[design.p_column(statistic, transform, **where)] = fields.get(f"p_{statistic}")
+            if fields.get("perm_p_T2") is not None:
+                row[design.p_column(statistic, transform, permutation=True, **where)] = \
+                    fields[f"perm_p_{statistic}"]
         return
     if row["n"] is None:
         row["n"], row["bandwidth"] = fields.get("n"), fields.get("bandwidth")
+        if "sharpening_bandwidth" in row:
+            row["sharpening_bandwidth"] = fields.get("sharpening_bandwidth")
     for statistic in design.STATISTICS:
         row[f"{statistic}_z_{tag}"] = fields.get(f"{statistic}_z")
         row[design.p_column(statistic, transform)] = fields.get(f"p_{statistic}")
@@ -104,6 +122,7 @@ def add_linear_test(row: dict, series: dict, conditioning: Iterable[str]) -> Non
 def result_fields(result) -> dict:
     """A TestResult's fields under the names of a batch row."""
     fields = dict(n=int(result.n), bandwidth=float(result.bandwidth),
+                  sharpening_bandwidth=float(result.sharpening_bandwidth),
                   T2_z=float(result.T2_z), p_T2=float(result.p_T2),
                   HJ_z=float(result.HJ_z), p_HJ=float(result.p_HJ),
                   flags=";".join(result.flags), error="")

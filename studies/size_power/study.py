@@ -3,7 +3,8 @@
     study.json          the settings (a resumed study must have the same)
     replications.csv    every replication's row, cells in order
     summary.csv         rejection rates with their Monte Carlo standard errors
-    rejection_at_5pc.png, pvalue_distributions.png
+    rejection_at_5pc.png, pvalue_distributions.png, sharpening.png (where the test also ran
+                        without the data sharpening)
     timing.json         wall and CPU time of each session that worked on the study
 
 A run works in the folder's unfinished/ (its study.json and timing.json, cells/NAME.csv with
@@ -32,9 +33,11 @@ REPLICATIONS_FILE = "replications.csv"
 SUMMARY_FILE = "summary.csv"
 TIMING_FILE = "timing.json"
 PLOT_FILES = ("rejection_at_5pc.png", "pvalue_distributions.png")
+SHARPENING_PLOT = "sharpening.png"  # only where the test also ran without sharpening
 UNFINISHED = "unfinished"
 # Replaced in this order, the settings last: a folder whose study.json is new is whole.
-PUBLISHED_FILES = (REPLICATIONS_FILE, SUMMARY_FILE) + PLOT_FILES + (TIMING_FILE, SETTINGS_FILE)
+PUBLISHED_FILES = ((REPLICATIONS_FILE, SUMMARY_FILE) + PLOT_FILES
+                   + (SHARPENING_PLOT, TIMING_FILE, SETTINGS_FILE))
 
 
 def work_folder(out: str) -> str:
@@ -88,6 +91,10 @@ def publish(out: str) -> None:
     """Moves the files of the whole study from the work folder over the published ones."""
     work = work_folder(out)
     for name in PUBLISHED_FILES:
+        if name == SHARPENING_PLOT and not os.path.exists(os.path.join(work, name)):
+            if os.path.exists(os.path.join(out, name)):
+                os.unlink(os.path.join(out, name))  # an earlier study's
+            continue
         os.replace(os.path.join(work, name), os.path.join(out, name))
     shutil.rmtree(work)
 
@@ -190,6 +197,9 @@ def write_summary_and_plots(folder: str) -> None:
     write_summary(summary, os.path.join(folder, SUMMARY_FILE))
     plots.plot_rejection_rates(summary, os.path.join(folder, PLOT_FILES[0]))
     plots.plot_pvalue_distributions(replications, os.path.join(folder, PLOT_FILES[1]))
+    figure = os.path.join(folder, SHARPENING_PLOT)
+    if not plots.plot_sharpening(summary, figure) and os.path.exists(figure):
+        os.unlink(figure)  # an earlier study's, in the folder being rebuilt
 
 
 def gather(settings: design.Settings, out: str) -> str:

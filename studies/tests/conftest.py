@@ -21,12 +21,16 @@ if str(REPOSITORY) not in sys.path:
 PYTHON = sys.executable  # subprocesses import the same nlgc as the tests
 
 # The CI study: a few dozen replications of one null and the nonlinear alternative, each with
-# permutation p-values, and the other bandwidths on the null.
+# permutation p-values, and the other bandwidths and the test without sharpening on the null,
+# the first PANEL_PERMUTATION of them with permutation p-values too.
+PANEL_PERMUTATION = 20
 SMALL_STUDY = ["--processes", "common_driver_0.8,nonlinear_causality", "--sizes", "200",
                "--replications", "40", "--alternative-replications", "40",
                "--permutation-processes", "common_driver_0.8,nonlinear_causality",
                "--permutation-replications", "40", "--bandwidth-processes", "common_driver_0.8",
-               "--bandwidth-sizes", "200", "--seed", "7"]
+               "--bandwidth-sizes", "200", "--sharpening-processes", "common_driver_0.8",
+               "--sharpening-sizes", "200", "--panel-permutation-sizes", "200",
+               "--panel-permutation-replications", str(PANEL_PERMUTATION), "--seed", "7"]
 
 
 def study_command(*args) -> list[str]:

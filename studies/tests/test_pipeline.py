@@ -11,7 +11,8 @@ import time
 
 import pytest
 
-from conftest import SMALL_STUDY, run_study, study_command, subprocess_env, REPOSITORY
+from conftest import (PANEL_PERMUTATION, SMALL_STUDY, REPOSITORY, run_study, study_command,
+                      subprocess_env)
 from studies.size_power import design
 from studies.size_power.replication import replication_row
 from studies.size_power.table_file import csv_text, read_rows
@@ -36,8 +37,8 @@ def _rate(rows, column) -> float:
 def test_the_study_writes_its_files(small_study):
     settings = _settings(small_study)
     assert sorted(os.listdir(small_study)) == [
-        "pvalue_distributions.png", "rejection_at_5pc.png", "replications.csv", "study.json",
-        "summary.csv", "timing.json"]  # the work folder is gone once the study is whole
+        "pvalue_distributions.png", "rejection_at_5pc.png", "replications.csv", "sharpening.png",
+        "study.json", "summary.csv", "timing.json"]  # the work folder is gone once it is whole
     with open(small_study / "replications.csv") as f:
         assert f.readline().rstrip("\n").split(",") == list(design.row_columns(settings))
     rows = _rows(small_study)
@@ -45,20 +46,28 @@ def test_the_study_writes_its_files(small_study):
         (process, str(r)) for process in ("common_driver_0.8", "nonlinear_causality")
         for r in range(40)]
     assert all(row["error"] == "" and row["n"] == "199" for row in rows)
+    panels = ("_f1.0", "_f1.5", "_nosharp")
     for row in rows:
-        with_factors = row["process"] == "common_driver_0.8"
+        with_panels = row["process"] == "common_driver_0.8"
+        panel_permutation = with_panels and int(row["replication"]) < PANEL_PERMUTATION
         for column in design.row_columns(settings):
             if column in ("flags", "error"):
                 continue
-            expected_empty = column.endswith(("_f1.0", "_f1.5")) and not with_factors
+            in_panel = column.endswith(panels)
+            expected_empty = in_panel and not (
+                panel_permutation if column.startswith("perm_") else with_panels)
             assert (row[column] == "") == expected_empty, (row["process"], column)
+        if with_panels:
+            assert float(row["sharpening_bandwidth"]) > 0
     summary = read_rows(str(small_study / "summary.csv"))
     assert {(s["process"], s["pvalue"]) for s in summary} == {
         (process, column) for process in ("common_driver_0.8", "nonlinear_causality")
         for column in design.p_value_columns(design.row_columns(settings))
-        if process == "common_driver_0.8" or "_f1" not in column}
-    assert all(s["replications"] == "40" for s in summary)
-    for name in ("rejection_at_5pc.png", "pvalue_distributions.png"):
+        if process == "common_driver_0.8" or not column.endswith(panels)}
+    for s in summary:
+        in_panel = s["pvalue"].startswith("perm_") and s["pvalue"].endswith(panels)
+        assert s["replications"] == str(PANEL_PERMUTATION if in_panel else 40), s["pvalue"]
+    for name in ("rejection_at_5pc.png", "pvalue_distributions.png", "sharpening.png"):
         with open(small_study / name, "rb") as f:
             assert f.read(8) == b"\x89PNG\r\n\x1a\n"
     timing = json.loads((small_study / "timing.json").read_text())["sessions"]
@@ -66,7 +75,8 @@ def test_the_study_writes_its_files(small_study):
 
 
 @pytest.mark.parametrize("process, replication", [
-    ("common_driver_0.8", 0), ("common_driver_0.8", 39), ("nonlinear_causality", 23)])
+    ("common_driver_0.8", 0), ("common_driver_0.8", 39), ("nonlinear_causality", 23)],
+    ids=["with every panel permuted", "panels asymptotic only", "no panels"])
 def test_a_row_reruns_alone_from_its_seed_to_the_same_bits(small_study, process, replication):
     settings = _settings(small_study)
     recorded = _rows(small_study, process)[replication]
@@ -96,8 +106,9 @@ def test_the_tables_command_prints_the_summary_in_percent(small_study):
     expected = f"{100 * float(record['reject_5pc']):.1f} ({100 * float(record['se_5pc']):.1f})"
     lines = [line for line in done.stdout.splitlines()
              if line.startswith("| common driver, c = 0.8 | 200 | ")]
-    # the nulls' and the permutation tables at 5, 1 and 10 %, and three bandwidth factors
-    assert len(lines) == 9
+    # the nulls' and the permutation tables at 5, 1 and 10 %, three bandwidth factors, the
+    # sharpening off and on, and off -> on in one line
+    assert len(lines) == 12
     assert lines[0].split(" | ")[3] == expected
 
 
@@ -226,4 +237,4 @@ def test_the_quick_preset_says_what_it_is_and_spares_other_studies(small_study, 
     done = run_study("run", "--quick", "--out", str(small_study))
     assert done.returncode == 2 and "--quick writes over none: give an empty folder" in done.stderr
     dry = run_study("run", "--quick", "--dry-run", "--out", str(tmp_path / "q"))
-    assert dry.returncode == 0 and "13 cells (13 processes x 1 sizes)" in dry.stdout
+    assert dry.returncode == 0 and "15 cells (15 processes x 1 sizes)" in dry.stdout

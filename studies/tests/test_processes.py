@@ -60,6 +60,14 @@ def _literal(name: str, e: list[list[float]]) -> dict[str, list[float]]:
             x[t] = 0.5 * x[t - 1] + a
             y[t] = 0.5 * y[t - 1] + 0.2 * (x[t - 1] * x[t - 1] - V) + b
             q[t] = 0.5 * q[t - 1] + c
+        elif name == "driver_nonlinear_causality":
+            x[t] = 0.5 * x[t - 1] + 0.8 * q[t - 1] + a
+            y[t] = 0.5 * y[t - 1] + 0.8 * q[t - 1] + 0.2 * (x[t - 1] * x[t - 1] - V) + b
+            q[t] = 0.5 * q[t - 1] + c
+        elif name == "driver_linear_causality":
+            x[t] = 0.5 * x[t - 1] + 0.8 * q[t - 1] + a
+            y[t] = 0.5 * y[t - 1] + 0.8 * q[t - 1] + 0.2 * x[t - 1] + b
+            q[t] = 0.5 * q[t - 1] + c
         elif name == "variance_causality":
             x[t] = 0.5 * x[t - 1] + a
             y[t] = math.sqrt(1.0 + 0.25 * (x[t - 1] * x[t - 1])) * b
@@ -113,6 +121,13 @@ MOMENTS = [
      lambda s: np.mean((s["y"][:, 1:] - 0.5 * s["y"][:, :-1]) * s["u"][:, :-1]), 0.8 * V, 0.03),
     ("nonlinear_causality", "mean y (centred square)", lambda s: np.mean(s["y"]), 0.0, 0.03),
     ("variance_causality", "E y^2", lambda s: np.mean(s["y"] ** 2), 1 + 0.25 * V, 0.03),
+    ("driver_linear_causality", "cov(y_t - 0.5 y_t-1 - 0.8 q_t-1, x_t-1) / var x",
+     lambda s: np.mean((s["y"][:, 1:] - 0.5 * s["y"][:, :-1] - 0.8 * s["q"][:, :-1])
+                       * s["x"][:, :-1]) / np.var(s["x"]), 0.2, 0.01),
+    ("driver_nonlinear_causality", "cov(y_t - 0.5 y_t-1 - 0.8 q_t-1, x_t-1^2) / var x^2",
+     lambda s: np.mean((s["y"][:, 1:] - 0.5 * s["y"][:, :-1] - 0.8 * s["q"][:, :-1])
+                       * (s["x"][:, :-1] ** 2 - np.mean(s["x"] ** 2)))
+     / np.var(s["x"] ** 2), 0.2, 0.02),
 ]
 
 

@@ -22,10 +22,10 @@ def test_the_tables_are_those_of_the_published_summary():
     assert [row for row in rows if row not in generated] == []
 
 
-@pytest.mark.parametrize("page", [REPOSITORY / "README.md", STUDY_PAGE],
+@pytest.mark.parametrize("page, count", [(REPOSITORY / "README.md", 2), (STUDY_PAGE, 3)],
                          ids=["README.md", "studies/README.md"])
-def test_the_figures_shown_exist(page):
+def test_the_figures_shown_exist(page, count):
     figures = re.findall(r"!\[[^]]*\]\(([^)]+)\)", page.read_text(encoding="utf-8"))
-    assert len(figures) == 2
+    assert len(figures) == count
     for figure in figures:
         assert (page.parent / figure).read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"

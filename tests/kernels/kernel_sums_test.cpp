@@ -100,6 +100,30 @@ TEST(KernelSums, KernelValuesAllOneOrAllZero) {
   }
 }
 
+// Every layout of up to 9 coordinates (all cause, effect and conditioning counts; the loops
+// fix the shape of those of up to 8 at compile time) against the general reference, bit for
+// bit, with n a multiple of no vector width.
+TEST(KernelSums, EveryLayoutUpToNineCoordinatesMatchesTheReference) {
+  const std::vector<KernelSumsVariant> variants = kernel_sums_variants();
+  const KernelSumsVariant& reference = variants[1];
+  ASSERT_EQ("general reference", reference.name);
+  int layouts = 0;
+  for (int cause = 1; cause <= 7; ++cause)
+    for (int effect = 1; cause + effect + 1 <= 9; ++effect)
+      for (int conditioning = 0; cause + effect + 1 + conditioning <= 9; ++conditioning) {
+        const Layout layout{cause, effect, conditioning};
+        ++layouts;
+        const Columns s = random_columns(layout.coords(), 21, 500 + layouts);
+        const Sums expected = reference.run(layout, s, 0.9, 1.1);
+        EXPECT_NE(0.0, expected.T2);
+        for (std::size_t v = 2; v < variants.size(); ++v) {
+          SCOPED_TRACE(variants[v].name + ": " + describe_layout(layout));
+          expect_same(expected, variants[v].run(layout, s, 0.9, 1.1));
+        }
+      }
+  EXPECT_EQ(84, layouts);
+}
+
 // The projection is centred: its first contributions add up to n*T2/3, its cross terms to
 // 2*n*T2/3 (the second pass's kernel values sum to (n-1) f, up to the last bits), and T2 is
 // taken off every entry. So the entries of h sum to 0 up to rounding, while T2 does not.

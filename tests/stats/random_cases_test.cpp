@@ -85,5 +85,37 @@ INSTANTIATE_TEST_SUITE_P(
       return param_name(std::get<0>(info.param), std::get<1>(info.param));
     });
 
+// Every layout of up to 9 coordinates once per implementation: the drawn cases reach only some
+// of the layouts up to 8 coordinates, whose loops each have a fixed shape of their own.
+class EveryLayout : public testing::TestWithParam<Implementation> {};
+
+TEST_P(EveryLayout, MatchesTheReferenceBitForBit) {
+  const Knobs knobs = compare_knobs();
+  const Implementation& implementation = GetParam();
+  if (const std::string why = skip_reason(implementation, knobs.implementations); !why.empty())
+    GTEST_SKIP() << why;
+  int layouts = 0, failed = 0;
+  for (int cause = 1; cause <= 7; ++cause)
+    for (int effect = 1; cause + effect + 1 <= 9; ++effect)
+      for (int conditioning = 0; cause + effect + 1 + conditioning <= 9; ++conditioning) {
+        const nlgc::kernels::Layout layout{cause, effect, conditioning};
+        const Case c = random_case_of_layout(knobs.seed + static_cast<std::uint64_t>(layouts++),
+                                             layout, knobs.max_n);
+        ASSERT_EQ(layout.coords(), nlgc::coordinates(c.lags, c.k()));
+        const Outcome outcome = compare_case(c, implementation);
+        if (!outcome.mismatches.empty() && ++failed <= 3)
+          ADD_FAILURE() << report(c, outcome.mismatches,
+                                  "NLGC_COMPARE_SEED=" + std::to_string(knobs.seed) +
+                                      " NLGC_COMPARE_MAXN=" + std::to_string(knobs.max_n) +
+                                      " compare_random_test --gtest_filter='*EveryLayout*/" +
+                                      implementation.name + "'");
+      }
+  EXPECT_EQ(84, layouts);
+  EXPECT_EQ(0, failed) << "layouts whose cases differ, from seed " << knobs.seed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, EveryLayout, testing::ValuesIn(every_implementation()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace nlgc_test

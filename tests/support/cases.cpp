@@ -157,6 +157,26 @@ Case random_case(std::uint64_t seed, int k, bool four_runs, int max_n) {
   return c;
 }
 
+Case random_case_of_layout(std::uint64_t seed, const nlgc::kernels::Layout& layout, int max_n) {
+  const int k = (layout.conditioning + 2) / 3;
+  Case c = random_case(seed, k, false, max_n);
+  c.lags.cause = layout.cause;
+  c.lags.effect = layout.effect;
+  c.lags.conditioning.clear();
+  for (int left = layout.conditioning; left > 0; left -= 3)
+    c.lags.conditioning.push_back(std::min(left, 3));
+  const int N = c.largest_lag() + 3;
+  auto lengthen = [N](std::vector<double>& s) {
+    for (std::size_t t = 0; s.size() < static_cast<std::size_t>(N); ++t) s.push_back(s[t]);
+  };
+  lengthen(c.cause);
+  lengthen(c.effect);
+  for (auto& s : c.conditioning) lengthen(s);
+  const int n = c.N() - c.largest_lag();
+  if (c.variance_lags >= n) c.variance_lags = n - 1;
+  return c;
+}
+
 std::string describe(const Case& c) {
   std::ostringstream out;
   out.precision(17);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/shape.h"
 #include "nlgc/nlgc.hpp"
 
 namespace nlgc_test {
@@ -38,6 +39,12 @@ struct Case {
 // case in five) off, series from a scenario that the seed picks. A third of the single tests
 // of n >= 6 get NaNs and infinities at a few places and drop the incomplete observations.
 Case random_case(std::uint64_t seed, int k, bool four_runs, int max_n);
+
+// A random case as above (one test) whose observations have the given layout: its cause and
+// effect lags, and the conditioning coordinates spread over series of lag 3 at most. The
+// series are lengthened, where the lags need it, to at least 3 observations, and K kept below
+// their count.
+Case random_case_of_layout(std::uint64_t seed, const nlgc::kernels::Layout& layout, int max_n);
 
 std::string describe(const Case& c);
 

@@ -19,10 +19,11 @@ from .local_engine import available_cores
 from .output_format import format_cell, render, write_atomically
 from .plan import Plan, PlannedTest
 from .read_input import read_inputs
+from .rolling_frame import rolling_frame
 from .runner import batch_rows, run
 from .table import Table
 
 __all__ = ["Plan", "PlannedTest", "Stopped", "Table", "add_engine_arguments",
            "available_cores", "batch_rows", "engine_options", "exit_stopped", "format_cell",
-           "read_inputs", "render", "run", "stop_on_sigterm", "whole_number",
+           "read_inputs", "render", "rolling_frame", "run", "stop_on_sigterm", "whole_number",
            "write_atomically"]

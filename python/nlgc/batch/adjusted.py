@@ -7,7 +7,6 @@ import math
 from typing import TYPE_CHECKING
 
 import numpy as np
-from statsmodels.stats.multitest import multipletests
 
 if TYPE_CHECKING:
     from .row import Row
@@ -19,6 +18,7 @@ def add_adjusted(rows: list[Row], statistics: tuple[str, ...]) -> None:
     """For each p-value column in ``statistics`` (e.g. "p_T2"), add "<column>_bh"
     (Benjamini-Hochberg) and "<column>_holm" to every row. The family is every test of the
     batch that has a number there; tests that failed or gave NaN get no adjusted value."""
+    from statsmodels.stats.multitest import multipletests  # with pandas: once, at the end
     for column in statistics:
         positions = [i for i, row in enumerate(rows) if _is_number(row.get(column))]
         values = np.array([rows[i][column] for i in positions], dtype=np.float64)

@@ -13,8 +13,8 @@ from .dask_engine import SchedulerLost
 from .local_engine import available_cores
 from .output_format import FORMATS, render
 from .output_target import check_journal, output_target
-from .plan import TRANSFORM_SPELLINGS, TRANSFORMS, Plan
-from .runner import batch_rows, output_columns
+from .plan import MISSING, TRANSFORM_SPELLINGS, TRANSFORMS, Plan, PlannedTests
+from .runner import batch_rows, output_columns, plan_tests
 
 # Exit statuses besides 0: an error that stopped the batch, arguments refused, tests failed.
 FAILED, REFUSED, TESTS_FAILED = 1, 2, 3
@@ -28,7 +28,8 @@ its file's name without the extension). The plan is every ordered pair among the
 columns (or the pairs given), each with the same conditioning series, at every combination
 of the lag, bandwidth, sharpening and transform grids. Rows come in plan order (pairs, then
 lags, bandwidths, sharpening bandwidths, sharpening on/off and, innermost, transforms) with p-values adjusted over the
-whole batch (Benjamini-Hochberg and Holm, for each statistic).
+whole batch (Benjamini-Hochberg and Holm, for each statistic). With --window every test runs
+on every window of the rows, its windows innermost, from the earliest to the latest.
 
 Every finished test is appended to a journal beside the output; after an interruption the
 same command with --resume runs only the tests that are missing."""
@@ -106,6 +107,15 @@ def _transforms(text: str) -> list[str]:
     return items
 
 
+def _missing(text: str) -> list[str]:
+    items = _list(text)
+    for item in items:
+        if item not in MISSING:
+            raise argparse.ArgumentTypeError(
+                f"missing {item!r} is not one of {', '.join(MISSING)}")
+    return items
+
+
 def _pairs(text: str) -> list[tuple[str, str]]:
     pairs = []
     for item in _list(text):
@@ -124,6 +134,10 @@ def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser
     p.add_argument("--input-format", choices=("auto", "csv", "series"), default="auto",
                    help="how to read FILE: 'auto' (the default) reads a single FILE ending in "
                         ".csv as a table and anything else as one-series files")
+    p.add_argument("--index", metavar="COLUMN",
+                   help="the CSV column that labels the rows (dates, say), left out of the "
+                        "series; its labels name the windows (default: an unnamed first "
+                        "column, as pandas writes its index, else the rows' positions from 0)")
     data = p.add_argument_group("plan")
     data.add_argument("--columns", type=_list, metavar="A,B,...",
                       help="test every ordered pair among these columns (default: every column "
@@ -150,6 +164,19 @@ def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser
     data.add_argument("--sharpening", type=_switches, default=[True], metavar="on,off",
                       help="data sharpening on (as the programs run), off (the plain kernel "
                            "test, reported with sharpening bandwidth 0) or both (default: on)")
+    data.add_argument("--missing", type=_missing, default=["refuse"], metavar="refuse,drop",
+                      help="refuse (as the programs: a NaN or an infinity is flagged), drop "
+                           "(the observations that hold one are left out, their number in "
+                           "the column dropped; a blank CSV cell is then a missing value) or "
+                           "both (default: refuse)")
+    data.add_argument("--window", type=whole_number(1), metavar="W",
+                      help="run every test on every window of W consecutive rows, the last "
+                           "window ending at the last row; the rows of the table carry each "
+                           "window's first and last label (start, end) (default: the whole "
+                           "series)")
+    data.add_argument("--step", type=whole_number(1), metavar="S",
+                      help="with --window: rows between the starts of two windows "
+                           "(default: 1)")
     data.add_argument("--variance-lags", type=whole_number(1), metavar="K",
                       help="lags K of the long-run variances (default: floor(N^(1/4)))")
     data.add_argument("--surrogates", type=whole_number(0), default=0, metavar="B",
@@ -197,6 +224,8 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
         parser.error("--resume needs --out (or --journal): the journal lives beside the output")
     if args.repair and not args.resume:
         parser.error("--repair goes with --resume: it mends the journal that is resumed")
+    if args.step is not None and args.window is None:
+        parser.error("--step goes with --window: it spaces the windows")
     output_format = args.format or (
         "jsonl" if args.out and args.out.lower().endswith((".jsonl", ".json")) else "csv")
     try:
@@ -210,18 +239,21 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
         return _fail(parser, e, REFUSED)
 
     try:
-        table = read_input.read_inputs(args.inputs, args.input_format)
+        table = read_input.read_inputs(args.inputs, args.input_format, args.index,
+                                       blank_is_missing="drop" in args.missing)
         plan = Plan(columns=args.columns, pairs=args.pairs, conditioning=args.condition,
                     lags=args.lags, transforms=args.transform, bandwidths=args.bandwidth,
                     sharpening_bandwidths=args.sharpening_bandwidth, sharpening=args.sharpening,
                     variance_lags=args.variance_lags, surrogates=args.surrogates,
-                    neighbours=args.neighbours, seed=args.seed)
-        tests = plan.tests(table.names)
+                    neighbours=args.neighbours, seed=args.seed, missing=args.missing,
+                    window=args.window, step=args.step or 1)
+        tests = plan_tests(plan, table)
     except (OSError, ValueError, TypeError) as e:
         return _fail(parser, e)
     if not args.quiet:
+        used = set(tests.columns_used())
         for name in table.names:
-            if name in table.errors and any(name in s.columns() for s in tests):
+            if name in table.errors and name in used:
                 print(f"warning: the tests of column {name} will fail: {table.errors[name]}",
                       file=sys.stderr)
     if args.dry_run:
@@ -252,36 +284,41 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
     return TESTS_FAILED if failed else 0
 
 
-def _dry_run(tests, table, args, journal, parser) -> int:
-    from .estimate import estimate_seconds
+def _dry_run(tests: PlannedTests, table, args, journal, parser) -> int:
+    from .estimate import estimate_seconds, fixed_seconds
     from .journal import read_journal
-    from .progress import _duration
-    unique = {s.key(): s for s in tests}
     recorded = {}
     if args.resume and journal:
         try:
             recorded = read_journal(journal, table, tests, repair=args.repair)
         except ValueError as e:
             return _fail(parser, e)
-    todo = [test for key, test in unique.items() if key not in recorded]
+    todo = [test for test in tests if test.key() not in recorded] if recorded else tests
     cores = args.jobs or available_cores()
     with warnings.catch_warnings():
         warnings.filterwarnings("ignore", category=RuntimeWarning, module="nlgc")
-        seconds = estimate_seconds(todo, table, cores)
-    pairs = len({(s.cause, s.effect) for s in tests})
+        seconds = estimate_seconds(todo, table, cores, fixed=fixed_seconds())
+    pairs = len(tests.pairs)
     switches = f"{len(args.sharpening)} sharpening settings x " if len(args.sharpening) > 1 else ""
-    grid = pairs * len(args.lags) * len(args.bandwidth) * len(args.sharpening_bandwidth) * len(
-        args.sharpening) * len(args.transform)
-    repeated = f" ({grid - len(tests)} repeated ones run once)" if grid > len(tests) else ""
+    rules = f" x {len(args.missing)} missing-value rules" if len(args.missing) > 1 else ""
+    placed = (f" x {len(tests.windows)} windows of {args.window} rows"
+              if args.window is not None else "")
+    repeated = (f" ({tests.grid_size - len(tests)} repeated ones run once)"
+                if tests.grid_size > len(tests) else "")
     print(f"{len(tests)} tests: {pairs} pairs x {len(args.lags)} lags x "
           f"{len(args.bandwidth)} bandwidths x {len(args.sharpening_bandwidth)} sharpening "
-          f"bandwidths x {switches}{len(args.transform)} transforms{repeated}")
-    if len(todo) != len(unique):
-        print(f"{len(unique) - len(todo)} in the journal, {len(todo)} to run")
+          f"bandwidths x {switches}{len(args.transform)} transforms{rules}{placed}{repeated}")
+    if len(todo) != len(tests):
+        print(f"{len(tests) - len(todo)} in the journal, {len(todo)} to run")
     cluster = ("; a Dask cluster's time depends on its workers"
                if args.scheduler or args.scheduler_file else "")
-    print(f"estimated time: {_duration(seconds)} on {cores} cores of this machine{cluster}")
+    print(f"estimated time: {_estimated(seconds)} on {cores} cores of this machine{cluster}")
     return 0
+
+
+def _estimated(seconds: float) -> str:
+    from .progress import _duration
+    return f"{seconds:.1f} s" if seconds < 9.95 else _duration(seconds)
 
 
 def _fail(parser, error, status: int = FAILED) -> int:

@@ -1,6 +1,9 @@
 """The Dask engine: the tests of a batch as tasks of a distributed scheduler. The table goes
-to every worker once (scattered); tasks refer to it. A test with many surrogates becomes
-several tasks, one per group of surrogates, and a last one that summarises them."""
+to every worker once (scattered); tasks refer to it. Consecutive short tests share a task of
+at least TASK_SECONDS of estimated work (the dry run's estimate), so that the scheduler's
+cost per task does not outweigh them; each of its tests still gives its own row and journal
+line. A test with many surrogates becomes several tasks, one per group of surrogates, and a
+last one that summarises them."""
 
 from __future__ import annotations
 
@@ -10,10 +13,15 @@ import contextlib
 import os
 import time
 import warnings
+from typing import Callable
 
 from . import one_test
+from .chunks import chunks
+from .estimate import CostModel
 
 DEFAULT_SURROGATE_GROUP = 50
+TASK_SECONDS = 0.1  # estimated work of a task of short tests, on one thread
+TASK_TESTS = 10000
 DEFAULT_WORKER_TIMEOUT = 60.0  # seconds: a worker that a nanny or job system restarts is back
 _quiet = False
 
@@ -31,6 +39,12 @@ def test_task(test, table):
     return one_test.run_test(test, table, threads=1)
 
 
+def tests_task(tests, table):
+    """The rows of several tests, in their order."""
+    _quiet_library_warnings()
+    return [one_test.run_test(test, table, threads=1) for test in tests]
+
+
 def surrogates_task(test, table, first, count):
     _quiet_library_warnings()
     return one_test.run_surrogates(test, table, first, count, threads=1)
@@ -39,6 +53,20 @@ def surrogates_task(test, table, first, count):
 def finish_task(test, table, groups):
     _quiet_library_warnings()
     return one_test.finish_permutation(test, table, 1, groups)
+
+
+def _cost_model(test) -> CostModel:
+    """The estimate that sizes the tasks, timed once per shape of test in this process."""
+    shape = (test.lag_cause, test.lag_effect, test.lag_conditioning)
+    model = _models.get(shape)
+    if model is None:
+        with warnings.catch_warnings():
+            warnings.filterwarnings("ignore", category=RuntimeWarning, module="nlgc")
+            model = _models[shape] = CostModel.calibrate(test, whole_batch=False)
+    return model
+
+
+_models: dict = {}
 
 
 def _wait_for_scheduler_file(path: str) -> None:
@@ -60,11 +88,12 @@ class SchedulerLost(ConnectionError):
 def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
              scheduler_file: str | None = None, client=None,
              surrogate_group: int = DEFAULT_SURROGATE_GROUP,
-             worker_timeout: float = DEFAULT_WORKER_TIMEOUT) -> None:
+             worker_timeout: float = DEFAULT_WORKER_TIMEOUT,
+             after_rows: Callable[[], None] | None = None) -> None:
     """Runs ``jobs`` (pairs of key and PlannedTest) through the scheduler at ``scheduler``, or
     the one whose address a Dask scheduler started with ``--scheduler-file`` wrote into
     ``scheduler_file``, or an existing ``client``, and calls ``on_row(key, row)`` as each test
-    finishes. Every task uses one library thread: a worker runs as many tasks at once as it
+    finishes (the rows of a task one after the other, then ``after_rows()``). Every task uses one library thread: a worker runs as many tasks at once as it
     has threads. The time allowed to connect is Dask's distributed.comm.timeouts.connect
     (e.g. the environment's DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT=10s).
 
@@ -79,6 +108,7 @@ def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
     remaining = dict(jobs)
     if not remaining:
         return
+    model = _cost_model(next(iter(remaining.values())))
     own = client is None
     if own:
         if scheduler_file is not None:
@@ -99,7 +129,8 @@ def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
             if not first:
                 _wait_for_a_worker(client, worker_timeout, where)
             first = False
-            _run_round(client, remaining, table, on_row, surrogate_group, worker_timeout, where)
+            _run_round(client, remaining, table, on_row, after_rows, surrogate_group, model,
+                       worker_timeout, where)
     finally:
         if own:
             lost = client.status != "running"
@@ -129,8 +160,8 @@ def _close(client) -> None:
         pass
 
 
-def _run_round(client, remaining: dict, table, on_row, surrogate_group: int,
-               worker_timeout: float, where: str) -> None:
+def _run_round(client, remaining: dict, table, on_row, after_rows, surrogate_group: int,
+               model: CostModel, worker_timeout: float, where: str) -> None:
     """Submits every test of ``remaining`` and takes out each one that finishes; returns early
     when the data or tasks were lost with every worker."""
     from distributed import as_completed
@@ -141,16 +172,23 @@ def _run_round(client, remaining: dict, table, on_row, surrogate_group: int,
     except (OSError, asyncio.TimeoutError, asyncio.CancelledError):
         _check_scheduler(client, where)
         raise
-    futures = {}
+    futures = {}  # each task's future: the keys of its tests
+    whole = []
     for key, test in remaining.items():
         if test.surrogates > surrogate_group:
             groups = [client.submit(surrogates_task, test, table_future, first, count)
                       for first, count in one_test.surrogate_groups(test.surrogates,
                                                                     surrogate_group)]
-            future = client.submit(finish_task, test, table_future, groups)
+            futures[client.submit(finish_task, test, table_future, groups)] = [key]
         else:
-            future = client.submit(test_task, test, table_future)
-        futures[future] = key
+            whole.append((key, test))
+    for chunk in chunks(whole, lambda test: model.seconds(test, table), TASK_SECONDS,
+                        TASK_TESTS):
+        if len(chunk) == 1:
+            future = client.submit(test_task, chunk[0][1], table_future)
+        else:
+            future = client.submit(tests_task, [test for _, test in chunk], table_future)
+        futures[future] = [key for key, _ in chunk]
     pending = as_completed(list(futures), loop=client.loop)
     without_workers, checked = None, time.monotonic()
     try:
@@ -170,15 +208,18 @@ def _run_round(client, remaining: dict, table, on_row, surrogate_group: int,
                 continue
             lost = False
             for future in pending.next_batch(block=False):
-                key = futures.pop(future)
+                keys = futures.pop(future)
                 try:
-                    row = future.result()  # raises a fault of the engine itself
+                    result = future.result()  # raises a fault of the engine itself
                 except (KilledWorker, OSError, asyncio.CancelledError,
                         concurrent.futures.CancelledError):
                     lost = True  # with the workers that held it or its data, or the scheduler
                 else:
-                    del remaining[key]
-                    on_row(key, row)
+                    for key, row in zip(keys, result if len(keys) > 1 else [result]):
+                        del remaining[key]
+                        on_row(key, row)
+                    if after_rows is not None:
+                        after_rows()
                 future.release()
             if lost:
                 _check_scheduler(client, where)

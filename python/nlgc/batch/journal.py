@@ -14,43 +14,49 @@ import fcntl
 import json
 import os
 import time
-from typing import TYPE_CHECKING, Any, Iterable, Sequence
-
-if TYPE_CHECKING:
-    from .plan import PlannedTest
-    from .row import Row
-    from .table import Table
 
 FORMAT = 1
 _SYNC_INTERVAL = 1.0  # seconds between fsyncs: every line is flushed, the disk is synced less
 _SETTINGS = ("cause", "effect", "conditioning", "lags", "transform", "bandwidth",
              "sharpening_bandwidth", "sharpening", "variance_lags", "surrogates", "neighbours",
-             "seed")
+             "seed", "missing", "window")
+# Settings that journals of plans without them do not record: there they hold this value.
+_IMPLIED = {"missing": "refuse", "window": None}
 
 
-def plan_outline(tests: Iterable[PlannedTest]) -> dict[str, list[object]]:
+def plan_outline(tests) -> dict[str, list]:
     """The distinct values of each setting over ``tests``, as JSON values in sorted order."""
-    values: dict[str, set[str]] = {name: set() for name in _SETTINGS}
+    values: dict[str, dict] = {name: {} for name in _SETTINGS}
     for test in tests:
-        fields: dict[str, object] = dict(cause=test.cause, effect=test.effect, conditioning=list(test.conditioning),
-                      lags=[test.lag_cause, test.lag_effect, list(test.lag_conditioning)],
+        fields = dict(cause=test.cause, effect=test.effect, conditioning=test.conditioning,
+                      lags=(test.lag_cause, test.lag_effect, test.lag_conditioning),
                       transform=test.transform, bandwidth=test.bandwidth,
                       sharpening_bandwidth=test.sharpening_bandwidth,
                       sharpening=test.sharpening,
                       variance_lags=test.variance_lags, surrogates=test.surrogates,
-                      neighbours=test.neighbours, seed=test.seed)
+                      neighbours=test.neighbours, seed=test.seed, missing=test.missing,
+                      window=test.window)
         for name, value in fields.items():
-            values[name].add(json.dumps(value))
-    return {name: [json.loads(text) for text in sorted(texts)] for name, texts in values.items()}
+            # Each distinct value is written as JSON once (1, 1.0 and True stay apart).
+            values[name].setdefault(_typed(value), value)
+    return {name: [json.loads(text) for text in sorted({json.dumps(v) for v in found.values()})]
+            for name, found in values.items()}
 
 
-def header(table: Table, tests: Sequence[PlannedTest]) -> dict[str, object]:
+def _typed(value):
+    if isinstance(value, (tuple, list)):
+        return tuple(_typed(item) for item in value)
+    return type(value), value
+
+
+def header(table, tests) -> dict:
+    outline = {name: values for name, values in plan_outline(tests).items()
+               if name not in _IMPLIED or values != [_IMPLIED[name]]}
     return {"nlgc_batch_journal": FORMAT, "data": table.fingerprint(),
-            "columns": table.column_fingerprints(), "plan": plan_outline(tests)}
+            "columns": table.column_fingerprints(), "plan": outline}
 
 
-def read_journal(path: str, table: Table, tests: Sequence[PlannedTest],
-                 repair: bool = False) -> dict[str, Row]:
+def read_journal(path: str, table, tests, repair: bool = False) -> dict[str, dict]:
     """The rows recorded in ``path`` by test key ({} when there is no journal), without
     changing the file. Refuses a journal of other data, of a plan that shares no test with
     ``tests``, or with a damaged line before its end (unless ``repair``: those lines are left
@@ -63,12 +69,11 @@ def read_journal(path: str, table: Table, tests: Sequence[PlannedTest],
     return _parse(path, content, table, tests, repair)[0]
 
 
-def _parse(path: str, content: bytes, table: Table, tests: Sequence[PlannedTest],
-           repair: bool) -> tuple[dict[str, Row], list[bytes], bool]:
+def _parse(path, content: bytes, table, tests, repair: bool):
     """(records, the lines to keep, whether any line is left out)."""
     lines = content.split(b"\n")
     torn = lines.pop()  # the text after the last line end: empty unless the write was cut
-    records: dict[str, Row] = {}
+    records: dict[str, dict] = {}
     kept: list[bytes] = []
     dropped = bool(torn)
     for number, line in enumerate(lines, 1):
@@ -95,8 +100,7 @@ def _parse(path: str, content: bytes, table: Table, tests: Sequence[PlannedTest]
     return records, kept, dropped
 
 
-def _check_header(path: str, recorded: dict[str, Any], table: Table,
-                  tests: Sequence[PlannedTest]) -> None:
+def _check_header(path: str, recorded: dict, table, tests) -> None:
     if recorded.get("data") != table.fingerprint():
         raise ValueError(f"{path} was written for other data ({_data_difference(recorded, table)}); "
                          f"remove it to start afresh, or give the data it was written for")
@@ -105,17 +109,18 @@ def _check_header(path: str, recorded: dict[str, Any], table: Table,
         return
     wanted = plan_outline(tests)
     for name in _SETTINGS:
-        if name not in outline or not wanted[name]:
+        recorded_values = outline.get(name, [_IMPLIED[name]] if name in _IMPLIED else None)
+        if recorded_values is None or not wanted[name]:
             continue
-        there = {json.dumps(v) for v in outline[name]}
+        there = {json.dumps(v) for v in recorded_values}
         if there.isdisjoint(json.dumps(v) for v in wanted[name]):
             raise ValueError(
-                f"{path} was written for another plan: {name} {_values(outline[name])} there, "
-                f"{_values(wanted[name])} here; widen the plan to hold the journal's, or remove "
-                f"the journal to start afresh")
+                f"{path} was written for another plan: {name} {_values(recorded_values, name)} "
+                f"there, {_values(wanted[name], name)} here; widen the plan to hold the "
+                f"journal's, or remove the journal to start afresh")
 
 
-def _data_difference(recorded: dict[str, Any], table: Table) -> str:
+def _data_difference(recorded: dict, table) -> str:
     columns = recorded.get("columns")
     if not isinstance(columns, dict):
         return "its digest differs"
@@ -131,8 +136,9 @@ def _data_difference(recorded: dict[str, Any], table: Table) -> str:
     return "; ".join(parts) or "the columns come in another order"
 
 
-def _values(values: list[object]) -> str:
-    shown = ", ".join("default" if v is None else json.dumps(v) for v in values[:4])
+def _values(values: list[object], name: str = "") -> str:
+    none = "none" if name == "window" else "default"  # a window [first row, length]
+    shown = ", ".join(none if v is None else json.dumps(v) for v in values[:4])
     return shown + (", ..." if len(values) > 4 else "")
 
 
@@ -140,8 +146,7 @@ class JournalWriter:
     """The journal of a running batch: opened for append and locked until ``close``.
     ``resume``: keep (and return in ``records``) what it holds; otherwise start it afresh."""
 
-    def __init__(self, path: str, table: Table, tests: Sequence[PlannedTest], resume: bool,
-                 repair: bool = False) -> None:
+    def __init__(self, path: str, table, tests, resume: bool, repair: bool = False):
         self.path = path
         self._file = open(path, "a+b")
         try:
@@ -151,7 +156,7 @@ class JournalWriter:
             raise ValueError(f"{path} is in use by another batch that is running now; wait "
                              f"for it to end, or give this batch another --journal") from None
         try:
-            self.records: dict[str, Row] = {}
+            self.records: dict[str, dict] = {}
             if resume:
                 self._file.seek(0)
                 content = self._file.read()
@@ -170,10 +175,19 @@ class JournalWriter:
             self._file.close()
             raise
         self._synced = time.monotonic()
+        self._waiting: list[str] = []
 
-    def record(self, key: str, row: Row) -> None:
-        self._file.write((json.dumps({"key": key, "row": row}, ensure_ascii=False) + "\n")
-                         .encode())
+    def record(self, key: str, row: dict, flush: bool = True) -> None:
+        """Appends the line of a finished test; ``flush``: hand it to the system now (else
+        with the next ``flush``, as one write for a group of tests)."""
+        self._waiting.append(json.dumps({"key": key, "row": row}, ensure_ascii=False) + "\n")
+        if flush:
+            self.flush()
+
+    def flush(self) -> None:
+        if self._waiting:
+            self._file.write("".join(self._waiting).encode())
+            self._waiting.clear()
         self._file.flush()
         now = time.monotonic()
         if now - self._synced >= _SYNC_INTERVAL:
@@ -182,12 +196,12 @@ class JournalWriter:
 
     def close(self) -> None:
         if not self._file.closed:
-            self._file.flush()
+            self.flush()
             os.fsync(self._file.fileno())
             self._file.close()  # and with it the lock
 
-    def __enter__(self) -> JournalWriter:
+    def __enter__(self):
         return self
 
-    def __exit__(self, *exc: object) -> None:
+    def __exit__(self, *exc):
         self.close()

@@ -1,16 +1,34 @@
-"""The local engine: the tests of a batch on the cores this process may use, in threads (the
-library releases the GIL during a test). Each test gets one library thread while tests
-outnumber the free cores, and a share of the free cores when they do not."""
+"""The local engine: the tests of a batch on the cores this process may use, in one worker
+thread per core at most (the library releases the GIL during a test). The workers take
+chunks of consecutive tests, a few milliseconds of work each, so that a short test costs no
+thread and no hand-over of its own; a long test is a chunk by itself. Each test runs on one
+library thread while tests wait, and the last ones share the cores that the others leave
+free. The plan is read as the chunks are handed out, never held whole.
+
+The Python part of a test (the call, its row) holds the GIL; for short series it outweighs
+the library's part, and more workers would only wait for the GIL in turn. So the workers
+are as many as a test's work keeps busy beside one Python part at a time."""
 
 from __future__ import annotations
 
-import collections
 import os
 import queue
 import threading
 import warnings
+from typing import Callable, Iterable
 
 from . import one_test
+from .chunks import Job, chunks
+from .estimate import squared_work
+from .table import Table
+
+# Work of a chunk: squared observations (times the runs of a test), a few milliseconds.
+CHUNK_WORK = 2e5
+CHUNK_TESTS = 64
+# The library's work (squared observations) that takes about as long as the Python part of
+# a test: a chunk of tests of w each keeps 1 + w / PYTHON_SHARE workers busy.
+PYTHON_SHARE = 5000.0
+OnRow = Callable[[str, dict], None]
 
 
 def available_cores() -> int:
@@ -21,44 +39,112 @@ def available_cores() -> int:
         return os.cpu_count() or 1
 
 
-def run_local(jobs, table, on_row, *, cores: int | None = None) -> None:
-    """Runs ``jobs`` (pairs of key and PlannedTest) and calls ``on_row(key, row)`` on the calling
-    thread as each finishes. Threads are daemons: after an interrupt the caller need not wait
-    for the tests in flight, whose results are dropped."""
+class _Cores:
+    """The library threads in use, and the tests handed out but not started."""
+
+    def __init__(self, cores: int):
+        self.cores = cores
+        self.lock = threading.Lock()
+        self.busy = 0
+        self.waiting = 0
+        self.all_handed_out = False
+        self.stopped = False
+
+    def take(self) -> int | None:
+        """The library threads for the next test, or None once the batch is stopped."""
+        with self.lock:
+            if self.stopped:
+                return None
+            free = self.cores - self.busy
+            threads = free // self.waiting if (
+                self.all_handed_out and 0 < self.waiting < free) else 1
+            self.waiting -= 1
+            self.busy += threads
+            return threads
+
+    def give_back(self, threads: int) -> None:
+        with self.lock:
+            self.busy -= threads
+
+
+def run_local(jobs: Iterable[Job], table: Table, on_row: OnRow, *,
+              cores: int | None = None, after_rows: Callable[[], None] | None = None) -> None:
+    """Runs ``jobs`` (pairs of key and PlannedTest, in any iterable) and calls
+    ``on_row(key, row)`` on the calling thread as each finishes (the rows of a chunk one after
+    the other, then ``after_rows()``). Workers are daemons: after an
+    interrupt the caller need not wait for the tests in flight, whose results are dropped."""
     cores = available_cores() if cores is None else cores
     if cores < 1:
         raise ValueError(f"cores must be at least 1, not {cores}")
-    pending = collections.deque(jobs)
-    finished: queue.Queue = queue.Queue()
-    busy = running = 0
+    state = _Cores(cores)
+    todo: queue.Queue[list[Job] | None] = queue.Queue()
+    finished: queue.Queue[tuple[list[tuple[str, dict]], BaseException | None]] = queue.Queue()
+    workers: list[threading.Thread] = []
+    source = chunks(jobs, lambda test: squared_work(test, table), CHUNK_WORK, CHUNK_TESTS)
+    queued = 0  # chunks handed to the queue and not yet reported
+    wanted = 1  # workers that the chunks so far keep busy
 
-    def work(key, test, threads):
-        try:
-            finished.put((key, one_test.run_test(test, table, threads), threads, None))
-        except BaseException as e:  # a fault of the engine itself: re-raised on the caller
-            finished.put((key, None, threads, e))
+    def work() -> None:
+        while True:
+            chunk = todo.get()
+            if chunk is None:
+                return
+            done: list[tuple[str, dict]] = []
+            try:
+                for key, test in chunk:
+                    threads = state.take()
+                    if threads is None:
+                        break
+                    try:
+                        done.append((key, one_test.run_test(test, table, threads)))
+                    finally:
+                        state.give_back(threads)
+            except BaseException as e:  # a fault of the engine itself: re-raised on the caller
+                finished.put((done, e))
+                continue
+            finished.put((done, None))
 
     with warnings.catch_warnings():
         # Degenerate data are recorded as flags in the rows, not announced once per test.
         warnings.filterwarnings("ignore", category=RuntimeWarning, module="nlgc")
-        while pending or running:
-            while pending and busy < cores:
-                free = cores - busy
-                threads = free // len(pending) if len(pending) < free else 1
-                key, test = pending.popleft()
-                threading.Thread(target=work, args=(key, test, threads), daemon=True,
-                                 name=f"nlgc-batch-{key[:40]}").start()
-                busy += threads
-                running += 1
-            key, row, threads, error = _next(finished)
-            busy -= threads
-            running -= 1
-            if error is not None:
-                raise error
-            on_row(key, row)
+        try:
+            upcoming = next(source, None)  # a chunk ahead: the last one is known as such
+            while upcoming is not None or queued:
+                # Twice as many chunks as workers wait, so that no worker waits for this thread.
+                while upcoming is not None and queued < 2 * cores:
+                    chunk, upcoming = upcoming, next(source, None)
+                    with state.lock:
+                        state.waiting += len(chunk)
+                        state.all_handed_out = upcoming is None
+                    todo.put(chunk)
+                    queued += 1
+                    wanted = max(wanted, _workers_for(chunk, table))
+                while len(workers) < min(cores, queued, wanted):
+                    workers.append(threading.Thread(target=work, daemon=True,
+                                                    name=f"nlgc-batch-{len(workers)}"))
+                    workers[-1].start()
+                rows, error = _next(finished)
+                queued -= 1
+                if error is not None:
+                    raise error
+                for key, row in rows:
+                    on_row(key, row)
+                if after_rows is not None and rows:
+                    after_rows()
+        finally:
+            with state.lock:
+                state.stopped = True
+            for _ in workers:
+                todo.put(None)
 
 
-def _next(finished: queue.Queue):
+def _workers_for(chunk: list[Job], table: Table) -> int:
+    work = sum(squared_work(test, table) for _, test in chunk) / len(chunk)
+    return 1 + int(work / PYTHON_SHARE)
+
+
+def _next(finished: queue.Queue[tuple[list[tuple[str, dict]], BaseException | None]]
+          ) -> tuple[list[tuple[str, dict]], BaseException | None]:
     # A timeout keeps the wait interruptible by Ctrl-C on every platform.
     while True:
         try:

@@ -4,42 +4,60 @@ fails: the failure goes into the row."""
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Sequence, Union
+import threading
+import weakref
 
 import numpy as np
-import numpy.typing as npt
-
-import nlgc
 
 from . import row as rows
 from .plan import PlannedTest
 from .table import Table
 
-if TYPE_CHECKING:
-    import pandas as pd
 
-# The standardised T2 and HJ of a group of surrogates, or why the group could not run.
-SurrogateGroup = Union[tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]], str]
+def _library():
+    import nlgc  # imported when a test runs, in the process that runs it
+    return nlgc
 
 
-def _inputs(test: PlannedTest, table: Table) -> list[pd.Series[float]] | str:
+_named: dict[int, dict] = {}  # by id of a live table: its columns as named series
+_named_lock = threading.Lock()
+
+
+def _named_series(table: Table) -> dict:
+    """The table's series as pandas Series named by their columns, made once per table: named
+    series label the library's flags ("no_variance:oil"); the values are not copied."""
+    with _named_lock:
+        named = _named.get(id(table))
+        if named is None:
+            named = _named[id(table)] = {}
+            weakref.finalize(table, _named.pop, id(table), None)
+    return named
+
+
+def _inputs(test: PlannedTest, table: Table):
     """The named series of the test, or the error of the first column that cannot be used."""
-    import pandas as pd
     for name in test.columns():
         if name in table.errors:
-            return table.errors[name]
-    # Named series label the library's flags ("no_variance:oil"); the values are not copied.
-    series = [pd.Series(table.series[name], name=name, copy=False) for name in test.columns()]
-    return series
+            return None, table.errors[name]
+    named = _named_series(table)
+    series = []
+    for name in test.columns():
+        one = named.get(name)
+        if one is None:
+            import pandas as pd
+            one = named[name] = pd.Series(table.series[name], name=name, copy=False)
+        # A window is a view of the rows, not a copy.
+        series.append(one if test.window is None else one.iloc[test.rows()])
+    return series, None
 
 
-def run_test(test: PlannedTest, table: Table, threads: int | None) -> rows.Row:
+def run_test(test: PlannedTest, table: Table, threads: int | None) -> dict:
     """The row of one whole test, its permutation p-values included when the plan asks."""
-    series = _inputs(test, table)
-    if isinstance(series, str):
-        return rows.error_row(test, series)
+    series, error = _inputs(test, table)
+    if error is not None:
+        return rows.error_row(test, error)
     try:
-        result = nlgc.test(series[0], series[1], series[2:], threads=threads,
+        result = _library().test(series[0], series[1], series[2:], threads=threads,
                                  **test.options())
     except Exception as e:  # the library's refusals (ValueError, TypeError) and its failures
         return rows.error_row(test, e)
@@ -47,17 +65,17 @@ def run_test(test: PlannedTest, table: Table, threads: int | None) -> rows.Row:
 
 
 def run_surrogates(test: PlannedTest, table: Table, first: int, count: int,
-                   threads: int | None) -> SurrogateGroup:
+                   threads: int | None):
     """The standardised statistics of surrogates first .. first + count - 1, as a pair of
     arrays, or the error message when the test cannot run."""
-    series = _inputs(test, table)
-    if isinstance(series, str):
-        return series
+    series, error = _inputs(test, table)
+    if error is not None:
+        return error
     options = test.options()
     options.pop("surrogates")
     options["pvalue"] = "asymptotic"
     try:
-        T2_z, HJ_z = nlgc.surrogate_statistics(
+        T2_z, HJ_z = _library().surrogate_statistics(
             series[0], series[1], series[2:], first=first, count=count, threads=threads,
             **options)
     except Exception as e:
@@ -65,26 +83,24 @@ def run_surrogates(test: PlannedTest, table: Table, first: int, count: int,
     return np.asarray(T2_z, dtype=np.float64), np.asarray(HJ_z, dtype=np.float64)
 
 
-def finish_permutation(test: PlannedTest, table: Table, threads: int | None,
-                       groups: Sequence[SurrogateGroup]) -> rows.Row:
+def finish_permutation(test: PlannedTest, table: Table, threads: int | None, groups) -> dict:
     """The row of a test whose surrogates ran in groups (in surrogate order): the observed
     statistics, then the summary of all surrogates."""
-    series = _inputs(test, table)
-    if isinstance(series, str):
-        return rows.error_row(test, series)
-    statistics = []
+    series, error = _inputs(test, table)
+    if error is not None:
+        return rows.error_row(test, error)
     for group in groups:
         if isinstance(group, str):
             return rows.error_row(test, group)
-        statistics.append(group)
     options = test.options()
     options.pop("surrogates")
     options["pvalue"] = "asymptotic"
+    library = _library()
     try:
-        result = nlgc.test(series[0], series[1], series[2:], threads=threads, **options)
-        T2_z = np.concatenate([group[0] for group in statistics])
-        HJ_z = np.concatenate([group[1] for group in statistics])
-        permutation = nlgc.summarise_surrogates(
+        result = library.test(series[0], series[1], series[2:], threads=threads, **options)
+        T2_z = np.concatenate([group[0] for group in groups])
+        HJ_z = np.concatenate([group[1] for group in groups])
+        permutation = library.summarise_surrogates(
             result, T2_z, HJ_z, surrogates=test.surrogates, neighbours=test.neighbours,
             seed=test.seed)
     except Exception as e:

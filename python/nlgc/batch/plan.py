@@ -5,10 +5,13 @@ from __future__ import annotations
 import dataclasses
 import itertools
 import json
-from typing import Iterable, Mapping, Sequence
+from typing import Iterable, Iterator, Mapping, Sequence, overload
+
+from .._windows import window_starts
 
 TRANSFORMS = ("standardise", "ranks", "none")
 TRANSFORM_SPELLINGS = {"standardize": "standardise"}  # the same transform
+MISSING = ("refuse", "drop")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -29,18 +32,31 @@ class PlannedTest:
     neighbours: int
     seed: int
     sharpening: bool = True  # False: the plain kernel test
+    missing: str = "refuse"  # "drop": observations with a NaN or an infinity are left out
+    window: tuple[int, int] | None = None  # (first row, length); None: the whole series
 
     def key(self) -> str:
         """A canonical text of the test, the same in every process; the journal's record key.
-        A sharpened test keys as it did before sharpening could be turned off, so that older
-        journals still resume."""
-        fields = dataclasses.asdict(self)
-        if self.sharpening:
-            del fields["sharpening"]
+        A test keys as it did before sharpening could be turned off, before missing values
+        could be dropped and before windows, so that older journals still resume."""
+        fields: dict[str, object] = {name: getattr(self, name) for name in _KEY_FIELDS}
+        if not self.sharpening:
+            fields["sharpening"] = False
+        if self.missing != "refuse":
+            fields["missing"] = self.missing
+        if self.window is not None:
+            fields["window"] = list(self.window)
         return json.dumps(fields, sort_keys=True, separators=(",", ":"))
 
     def columns(self) -> tuple[str, ...]:
         return (self.cause, self.effect) + self.conditioning
+
+    def rows(self) -> slice:
+        """The observations of the test among the table's rows."""
+        if self.window is None:
+            return slice(None)
+        start, length = self.window
+        return slice(start, start + length)
 
     def options(self) -> dict:
         """The keyword arguments of ``nlgc.test`` besides the series and ``threads``."""
@@ -59,9 +75,15 @@ class PlannedTest:
         )
         if not self.sharpening:
             options["sharpening"] = False
+        if self.missing != "refuse":
+            options["missing"] = self.missing
         if self.surrogates > 0:
             options["surrogates"] = self.surrogates
         return options
+
+
+_KEY_FIELDS = tuple(field.name for field in dataclasses.fields(PlannedTest)
+                    if field.name not in ("sharpening", "missing", "window"))
 
 
 @dataclasses.dataclass(frozen=True)
@@ -79,6 +101,11 @@ class Plan:
         kernel test).
     variance_lags, surrogates, neighbours, seed: the same for every test (surrogates 0: no
         permutation p-values).
+    missing: the grid of "refuse" (a NaN or an infinity is flagged, as the programs do) and
+        "drop" (the observations that hold one are left out).
+    window, step: every test on every window of ``window`` consecutive rows, ``step`` rows
+        apart, the last window ending at the last row, as ``nlgc.rolling`` places them
+        (window None: each test on the whole series).
     """
 
     columns: Sequence[str] | None = None
@@ -93,11 +120,20 @@ class Plan:
     surrogates: int = 0
     neighbours: int = 5
     seed: int = 0
+    missing: Sequence[str] = ("refuse",)
+    window: int | None = None
+    step: int = 1
 
-    def tests(self, available: Iterable[str]) -> list[PlannedTest]:
+    def tests(self, available: Iterable[str], rows: int | None = None) -> list[PlannedTest]:
         """The tests in plan order: pairs, then lags, bandwidths, sharpening bandwidths,
-        sharpening on or off and, innermost, transforms, each test once (at its first place).
-        ``available`` names the columns of the table."""
+        sharpening on or off, transforms, the missing-value rules and, innermost, the windows
+        (from the earliest to the latest), each test once (at its first place). ``available``
+        names the columns of the table, ``rows`` counts its rows (needed for windows)."""
+        return list(self.expand(available, rows))
+
+    def expand(self, available: Iterable[str], rows: int | None = None) -> PlannedTests:
+        """The same tests as ``tests`` as a sequence that makes each test when it is reached,
+        checked as ``tests`` checks them: a plan of millions of tests takes no memory."""
         available = list(available)
         conditioning = tuple(_names(self.conditioning, "conditioning"))
         _require_known(conditioning, available)
@@ -118,22 +154,37 @@ class Plan:
         for switch in switches:
             if not isinstance(switch, bool):
                 raise TypeError(f"sharpening holds True or False, not {switch!r}")
+        rules = list(_non_empty(self.missing, "missing"))
+        for rule in rules:
+            if rule not in MISSING:
+                raise ValueError(f"missing {rule!r} is not one of {', '.join(MISSING)}")
+        windows = self._windows(rows)
         _check_int(self.surrogates, "surrogates", 0)
         _check_int(self.neighbours, "neighbours", 1)
         _check_int(self.seed, "seed", 0)
         if self.variance_lags is not None:
             _check_int(self.variance_lags, "variance_lags", 1)
-        tests = (
-            PlannedTest(cause, effect, conditioning, lag[0], lag[1], lag[2], transform,
-                        bandwidth, sharpening_bandwidth, self.variance_lags, self.surrogates,
-                        self.neighbours, self.seed, switch)
-            for (cause, effect), lag, bandwidth, sharpening_bandwidth, switch, transform
-            in itertools.product(pairs, lags, bandwidths, sharpening, switches, transforms))
-        return list(dict.fromkeys(tests))  # a test that the grids give twice comes once
+        return PlannedTests(pairs, conditioning, lags, bandwidths, sharpening, switches,
+                            transforms, variance_lags=self.variance_lags,
+                            surrogates=self.surrogates, neighbours=self.neighbours,
+                            seed=self.seed, rules=rules, windows=windows)
 
-    def _pairs(self, available: list[str], conditioning: tuple[str, ...]) -> list[tuple[str, str]]:
+    def _windows(self, rows: int | None) -> list[tuple[int, int] | None]:
+        """(first row, length) of each window in time order; [None] without windows."""
+        if self.window is None:
+            return [None]
+        _check_int(self.window, "window", 1)
+        _check_int(self.step, "step", 1)
+        if rows is None:
+            raise ValueError("a plan with windows needs the number of rows of the table")
+        if self.window > rows:
+            raise ValueError(f"window: {self.window} rows, but the table holds {rows}")
+        return [(start, self.window) for start in window_starts(rows, self.window, self.step)]
+
+    def _pairs(self, available: list[str], conditioning: tuple[str, ...]) -> Pairs:
+        pairs: Pairs
         if self.pairs is not None:
-            pairs = []
+            given: list[tuple[str, str]] = []
             for pair in self.pairs:
                 if isinstance(pair, str) or len(pair) != 2:
                     raise ValueError(f"a pair is (cause, effect), not {pair!r}")
@@ -141,7 +192,8 @@ class Plan:
                 _require_known((cause, effect), available)
                 if cause == effect:
                     raise ValueError(f"pair {cause}:{effect} tests a series on itself")
-                pairs.append((cause, effect))
+                given.append((cause, effect))
+            pairs = ExplicitPairs(given)
         else:
             if self.columns is None:
                 columns = [c for c in available if c not in conditioning]
@@ -152,12 +204,180 @@ class Plan:
                 raise ValueError(f"columns names a column twice: {', '.join(columns)}")
             if len(columns) < 2:
                 raise ValueError("a batch needs at least two columns to form pairs")
-            pairs = [(a, b) for a in columns for b in columns if a != b]
-        for cause, effect in pairs:
-            for name in (cause, effect):
-                if name in conditioning:
-                    raise ValueError(f"column {name} is both in a pair and a conditioning series")
+            pairs = OrderedPairs(columns)
+        for name in pairs.names():
+            if name in conditioning:
+                raise ValueError(f"column {name} is both in a pair and a conditioning series")
         return pairs
+
+
+class Pairs(Sequence[tuple[str, str]]):
+    """The (cause, effect) pairs of a plan, each once, in plan order."""
+
+    def names(self) -> list[str]:
+        """The columns of the pairs, each once, in the order they first appear."""
+        raise NotImplementedError
+
+    def cause_counts(self) -> dict[str, int]:
+        """How many pairs each column is the cause of."""
+        raise NotImplementedError
+
+
+class ExplicitPairs(Pairs):
+    """Pairs as given, a pair given twice kept at its first place."""
+
+    def __init__(self, pairs: Iterable[tuple[str, str]]):
+        self._pairs = list(dict.fromkeys(pairs))
+
+    def __len__(self) -> int:
+        return len(self._pairs)
+
+    @overload
+    def __getitem__(self, index: int) -> tuple[str, str]: ...
+
+    @overload
+    def __getitem__(self, index: slice) -> list[tuple[str, str]]: ...
+
+    def __getitem__(self, index: int | slice) -> tuple[str, str] | list[tuple[str, str]]:
+        return self._pairs[index]
+
+    def __iter__(self) -> Iterator[tuple[str, str]]:
+        return iter(self._pairs)
+
+    def names(self) -> list[str]:
+        return list(dict.fromkeys(name for pair in self._pairs for name in pair))
+
+    def cause_counts(self) -> dict[str, int]:
+        counts: dict[str, int] = {}
+        for cause, _ in self._pairs:
+            counts[cause] = counts.get(cause, 0) + 1
+        return counts
+
+
+class OrderedPairs(Pairs):
+    """Every ordered pair of distinct columns, by cause then effect in the columns' order,
+    without holding the k (k - 1) pairs."""
+
+    def __init__(self, columns: Sequence[str]):
+        self._columns = list(columns)
+
+    def __len__(self) -> int:
+        k = len(self._columns)
+        return k * (k - 1)
+
+    @overload
+    def __getitem__(self, index: int) -> tuple[str, str]: ...
+
+    @overload
+    def __getitem__(self, index: slice) -> list[tuple[str, str]]: ...
+
+    def __getitem__(self, index: int | slice) -> tuple[str, str] | list[tuple[str, str]]:
+        if isinstance(index, slice):
+            return [self[i] for i in range(*index.indices(len(self)))]
+        if index < 0:
+            index += len(self)
+        if not 0 <= index < len(self):
+            raise IndexError("pair index out of range")
+        cause, effect = divmod(index, len(self._columns) - 1)
+        return self._columns[cause], self._columns[effect + (effect >= cause)]
+
+    def __iter__(self) -> Iterator[tuple[str, str]]:
+        for a in self._columns:
+            for b in self._columns:
+                if a != b:
+                    yield a, b
+
+    def names(self) -> list[str]:
+        return list(self._columns)
+
+    def cause_counts(self) -> dict[str, int]:
+        return dict.fromkeys(self._columns, len(self._columns) - 1)
+
+
+LagTriple = tuple[int, int, tuple[int, ...]]
+
+
+class PlannedTests(Sequence[PlannedTest]):
+    """The tests of a plan in plan order, each made when it is reached. A test that the grids
+    give twice comes once: the grids' values are taken once each (at their first place), which
+    drops exactly the repeated tests, as every test is one combination of grid values."""
+
+    def __init__(self, pairs: Pairs, conditioning: tuple[str, ...], lags: Sequence[LagTriple],
+                 bandwidths: Sequence[float | None],
+                 sharpening_bandwidths: Sequence[float | None], switches: Sequence[bool],
+                 transforms: Sequence[str], *, variance_lags: int | None, surrogates: int,
+                 neighbours: int, seed: int, rules: Sequence[str] = ("refuse",),
+                 windows: Sequence[tuple[int, int] | None] = (None,)):
+        self.pairs = pairs
+        self.conditioning = conditioning
+        self.grid_size = (len(pairs) * len(lags) * len(bandwidths) * len(sharpening_bandwidths)
+                          * len(switches) * len(transforms) * len(rules)
+                          * len(windows))  # with the repeated values
+        self.lags = list(dict.fromkeys(lags))
+        self.windows = list(windows)
+        self.rules = list(dict.fromkeys(rules))
+        # The length of every window (None: the whole series), which sets each test's n.
+        self.window_length = None if windows[0] is None else windows[0][1]
+        self._inner: tuple[list[float | None], list[float | None], list[bool], list[str],
+                           list[str], list[tuple[int, int] | None]] = (
+            list(dict.fromkeys(bandwidths)), list(dict.fromkeys(sharpening_bandwidths)),
+            list(dict.fromkeys(switches)), list(dict.fromkeys(transforms)),
+            self.rules, self.windows)
+        self._fixed = (variance_lags, surrogates, neighbours, seed)
+        self.surrogates = surrogates
+
+    def __len__(self) -> int:
+        return len(self.pairs) * len(self.lags) * self.per_lag()
+
+    def per_lag(self) -> int:
+        """Tests per pair and lag: the product of the other grids."""
+        count = 1
+        for values in self._inner:
+            count *= len(values)
+        return count
+
+    def _make(self, pair: tuple[str, str], lag: LagTriple, bandwidth: float | None,
+              sharpening_bandwidth: float | None, switch: bool, transform: str, rule: str,
+              window: tuple[int, int] | None) -> PlannedTest:
+        variance_lags, surrogates, neighbours, seed = self._fixed
+        return PlannedTest(pair[0], pair[1], self.conditioning, lag[0], lag[1], lag[2],
+                           transform, bandwidth, sharpening_bandwidth, variance_lags, surrogates,
+                           neighbours, seed, switch, rule, window)
+
+    def __iter__(self) -> Iterator[PlannedTest]:
+        inner = list(itertools.product(*self._inner))
+        for pair in self.pairs:
+            for lag in self.lags:
+                for bandwidth, sharpening_bandwidth, switch, transform, rule, window in inner:
+                    yield self._make(pair, lag, bandwidth, sharpening_bandwidth, switch,
+                                     transform, rule, window)
+
+    @overload
+    def __getitem__(self, index: int) -> PlannedTest: ...
+
+    @overload
+    def __getitem__(self, index: slice) -> list[PlannedTest]: ...
+
+    def __getitem__(self, index: int | slice) -> PlannedTest | list[PlannedTest]:
+        if isinstance(index, slice):
+            return [self[i] for i in range(*index.indices(len(self)))]
+        if index < 0:
+            index += len(self)
+        if not 0 <= index < len(self):
+            raise IndexError("test index out of range")
+        digits: list[object] = []
+        for values in reversed(self._inner):
+            index, digit = divmod(index, len(values))
+            digits.append(values[digit])
+        bandwidth, sharpening_bandwidth, switch, transform, rule, window = reversed(digits)
+        pair, lag = divmod(index, len(self.lags))
+        return self._make(self.pairs[pair], self.lags[lag], bandwidth,  # type: ignore[arg-type]
+                          sharpening_bandwidth, switch, transform, rule,  # type: ignore[arg-type]
+                          window)  # type: ignore[arg-type]
+
+    def columns_used(self) -> list[str]:
+        """Every column that some test reads."""
+        return list(dict.fromkeys(self.pairs.names() + list(self.conditioning)))
 
 
 def _names(names, what: str) -> list[str]:

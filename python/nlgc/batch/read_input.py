@@ -18,11 +18,14 @@ TABLE_SUFFIXES = (".csv", ".tsv")
 _OTHER_DELIMITERS = (("\t", "tab"), (";", "semicolon"))
 
 
-def read_inputs(paths: list[str], input_format: str = "auto") -> Table:
+def read_inputs(paths: list[str], input_format: str = "auto",
+                index: str | None = None, blank_is_missing: bool = False) -> Table:
     """One CSV file (header row, one column per series) or several one-series files, named
     by their file names' stems. ``input_format`` is "csv", "series" or "auto" (a single file
-    whose name ends in .csv or .tsv is a table). Raises OSError and ValueError with the
-    file's name."""
+    whose name ends in .csv or .tsv is a table). ``index``: the CSV column that labels the
+    rows (dates, say), read as text and left out of the series. ``blank_is_missing``: a
+    blank CSV cell is a missing value (NaN), as pandas writes one, not an error of its
+    column. Raises OSError and ValueError with the file's name."""
     if not paths:
         raise ValueError("no input files")
     if input_format == "auto":
@@ -31,8 +34,11 @@ def read_inputs(paths: list[str], input_format: str = "auto") -> Table:
     if input_format == "csv":
         if len(paths) != 1:
             raise ValueError("a batch reads one CSV table at a time")
-        return read_csv_table(paths[0])
+        return read_csv_table(paths[0], index, blank_is_missing)
     if input_format == "series":
+        if index is not None:
+            raise ValueError("an index column is a column of a CSV table; one-series files "
+                             "have none")
         return read_series_files(paths)
     raise ValueError(f"input format {input_format!r} is not one of auto, csv, series")
 
@@ -47,10 +53,12 @@ def parse_number(text: str) -> float:
     return float(text)
 
 
-def read_csv_table(path: str) -> Table:
+def read_csv_table(path: str, index: str | None = None,
+                   blank_is_missing: bool = False) -> Table:
     """A table with a header row. An unnamed first header cell (as pandas writes a frame with
-    its index) names an index column, which is left out. The cells are separated by commas,
-    or by tabs or semicolons when the header row holds no comma."""
+    its index) names an index column, which is left out, as is the column named ``index``;
+    either labels the rows. The cells are separated by commas, or by tabs or semicolons when
+    the header row holds no comma."""
     text = _text_of(path)
     first_line = text.split("\n", 1)[0]
     delimiter = ","
@@ -76,23 +84,38 @@ def read_csv_table(path: str) -> Table:
         if len(set(names)) != len(names):
             twice = sorted({n for n in names if names.count(n) > 1})
             raise ValueError(f"{path}: the header names column {', '.join(twice)} twice")
+        label_column: int | None = 0 if skip_index else None
+        if index is not None:
+            if index not in names:
+                raise ValueError(f"{path}: no column named {index!r} to label the rows "
+                                 f"(columns: {', '.join(names)})")
+            label_column = names.index(index) + skip_index
+            names = tuple(name for name in names if name != index)
+        labels: list[str] = []
         values: list[list[float]] = [[] for _ in names]
         errors: dict[str, str] = {}
         row_number = 1
+        row_count = 0
         try:
             for row_number, row in enumerate(rows, 2):
                 if not row:
                     continue  # an empty line, as at the end of many files
-                if skip_index:
-                    row = row[1:]
-                if len(row) != len(names):
-                    raise ValueError(f"{path}: row {row_number} has {len(row) + skip_index} "
-                                     f"cells, the header has {len(names) + skip_index}"
-                                     + _delimiter_hint(row, delimiter))
+                width = len(names) + skip_index + (index is not None)
+                if len(row) != width:
+                    raise ValueError(f"{path}: row {row_number} has {len(row)} "
+                                     f"cells, the header has {width}"
+                                     + _delimiter_hint(row[skip_index:], delimiter))
+                row_count += 1
+                if label_column is not None:
+                    labels.append(row[label_column].strip())
+                    row = row[:label_column] + row[label_column + 1:]
                 for column, (name, cell) in enumerate(zip(names, row)):
                     if name in errors:
                         continue
                     text = cell.strip()
+                    if not text and blank_is_missing:
+                        values[column].append(float("nan"))
+                        continue
                     if not text:
                         errors[name] = f"{path}: row {row_number}, column {name}: blank cell"
                         continue
@@ -105,7 +128,8 @@ def read_csv_table(path: str) -> Table:
             raise ValueError(f"{path}: row {row_number + 1}: {e}") from None
     series = {name: np.array(column, dtype=np.float64)
               for name, column in zip(names, values) if name not in errors}
-    return Table(names, series, errors)
+    return Table(names, series, errors, tuple(labels) if label_column is not None else None,
+                 row_count)
 
 
 def _text_of(path: str) -> str:

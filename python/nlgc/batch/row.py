@@ -21,22 +21,33 @@ RESULT_FIELDS = ("n", "d", "bandwidth", "sharpening_bandwidth", "K",
 PERMUTATION_FIELDS = ("surrogates", "neighbours", "seed", "perm_p_T2", "perm_p_HJ",
                       "perm_T2_mean", "perm_T2_sd", "perm_HJ_mean", "perm_HJ_sd")
 STATUS_FIELDS = ("flags", "error")
+WINDOW_FIELDS = ("start", "end")  # the labels of a window's first and last row
+# In batches that drop missing values: the rule of each test and what it left out.
+MISSING_FIELD = "missing"
+DROPPED_FIELD = "dropped"
 ADJUSTED_FIELDS = ("p_T2_bh", "p_T2_holm", "p_HJ_bh", "p_HJ_holm")
 PERMUTATION_ADJUSTED_FIELDS = ("perm_p_T2_bh", "perm_p_T2_holm", "perm_p_HJ_bh",
                                "perm_p_HJ_holm")
 
 # Columns of whole numbers (pandas' nullable Int64 in a DataFrame: a failed test has none).
-INTEGER_FIELDS = ("test", "lag_cause", "lag_effect", "n", "d", "K", "surrogates", "neighbours",
-                  "seed")
-TEXT_FIELDS = SPEC_FIELDS[:3] + ("lag_conditioning", "transform") + STATUS_FIELDS
+INTEGER_FIELDS = ("test", "lag_cause", "lag_effect", "n", "dropped", "d", "K", "surrogates",
+                  "neighbours", "seed")
+TEXT_FIELDS = SPEC_FIELDS[:3] + ("lag_conditioning", "transform", MISSING_FIELD) + STATUS_FIELDS
 
 # Several names in one cell: conditioning series, their lags, flags (which hold commas).
 LIST_SEPARATOR = ";"
 
 
-def columns(with_permutation: bool) -> tuple[str, ...]:
-    """The columns of the output, in order."""
-    names: tuple[str, ...] = ("test",) + SPEC_FIELDS + RESULT_FIELDS
+def columns(with_permutation: bool, windowed: bool = False,
+            with_dropped: bool = False) -> tuple[str, ...]:
+    """The columns of the output, in order; the rule for missing values and the window's
+    labels after what was tested, and the dropped count after n, only in batches that have
+    them."""
+    names: tuple[str, ...] = ("test",) + SPEC_FIELDS + ((MISSING_FIELD,) if with_dropped else ()) + (
+        WINDOW_FIELDS if windowed else ()) + RESULT_FIELDS
+    if with_dropped:
+        index = names.index("n") + 1
+        names = names[:index] + (DROPPED_FIELD,) + names[index:]
     if with_permutation:
         names += PERMUTATION_FIELDS
     names += STATUS_FIELDS + ADJUSTED_FIELDS
@@ -55,6 +66,8 @@ def result_row(test: PlannedTest, result: TestResult) -> Row:
                T2=float(result.T2), T2_z=float(result.T2_z), p_T2=float(result.p_T2),
                HJ=float(result.HJ), HJ_z=float(result.HJ_z), p_HJ=float(result.p_HJ),
                flags=LIST_SEPARATOR.join(result.flags))
+    if test.missing != "refuse":
+        row[DROPPED_FIELD] = int(result.dropped)
     if test.surrogates > 0 and result.permutation is not None:
         _add_permutation(row, result.permutation)
     return row
@@ -85,6 +98,8 @@ def _empty_row(test: PlannedTest) -> Row:
                lag_cause=test.lag_cause, lag_effect=test.lag_effect,
                lag_conditioning=LIST_SEPARATOR.join(str(lag) for lag in test.lag_conditioning),
                transform=test.transform, flags="", error=None)
+    if test.missing != "refuse":
+        row.update({MISSING_FIELD: test.missing, DROPPED_FIELD: None})
     if test.surrogates > 0:
         row.update(dict.fromkeys(PERMUTATION_FIELDS))
         row.update(surrogates=test.surrogates, neighbours=test.neighbours, seed=test.seed)

@@ -3,19 +3,22 @@ rest on an engine, and return the rows in plan order with the adjusted p-values.
 
 from __future__ import annotations
 
+from typing import Sequence
+
 from . import row as rows
 from .adjusted import add_adjusted
 from .journal import JournalWriter
-from .plan import Plan, PlannedTest
+from .plan import Plan, PlannedTest, PlannedTests
 from .progress import Progress
 from .table import Table
 
 
-def plan_tests(plan: Plan, table: Table) -> list[PlannedTest]:
-    return plan.tests(table.names)
+def plan_tests(plan: Plan, table: Table) -> PlannedTests:
+    """The tests of ``plan`` on ``table``, placed in its windows when the plan has them."""
+    return plan.expand(table.names, table.length() if plan.window is not None else None)
 
 
-def batch_rows(tests: list[PlannedTest], table: Table, *, scheduler: str | None = None,
+def batch_rows(tests: Sequence[PlannedTest], table: Table, *, scheduler: str | None = None,
                scheduler_file: str | None = None, client=None, cores: int | None = None,
                surrogate_group: int | None = None, worker_timeout: float | None = None,
                journal: str | None = None, resume: bool = False, repair: bool = False,
@@ -39,21 +42,25 @@ def batch_rows(tests: list[PlannedTest], table: Table, *, scheduler: str | None 
 
         def on_row(key, row):
             if writer is not None:
-                writer.record(key, row)
+                writer.record(key, row, flush=False)  # flushed with its engine's group
             done[key] = row
             progress.update()
+
+        def after_rows():
+            if writer is not None:
+                writer.flush()
 
         try:
             if scheduler is not None or scheduler_file is not None or client is not None:
                 from .dask_engine import DEFAULT_SURROGATE_GROUP, DEFAULT_WORKER_TIMEOUT, run_dask
-                run_dask(missing, table, on_row, scheduler=scheduler,
+                run_dask(missing, table, on_row, after_rows=after_rows, scheduler=scheduler,
                          scheduler_file=scheduler_file, client=client,
                          surrogate_group=surrogate_group or DEFAULT_SURROGATE_GROUP,
                          worker_timeout=DEFAULT_WORKER_TIMEOUT if worker_timeout is None
                          else worker_timeout)
             else:
                 from .local_engine import run_local
-                run_local(missing, table, on_row, cores=cores)
+                run_local(missing, table, on_row, after_rows=after_rows, cores=cores)
         finally:
             progress.close()
     finally:
@@ -61,6 +68,17 @@ def batch_rows(tests: list[PlannedTest], table: Table, *, scheduler: str | None 
             writer.close()
     unique_rows = {key: dict(done[key]) for key in unique}
     add_adjusted(list(unique_rows.values()), _p_value_columns(tests))
+    if _with_dropped(tests):
+        for row in unique_rows.values():
+            # A test that refuses missing values drops none.
+            row.setdefault(rows.MISSING_FIELD, "refuse")
+            row.setdefault(rows.DROPPED_FIELD, None if row["error"] else 0)
+    for key, test in unique.items():
+        if test.window is not None:
+            # Labels are not in the journal: they follow the table, as the windows do.
+            start, length = test.window
+            unique_rows[key].update(start=table.label(start),
+                                    end=table.label(start + length - 1))
     return [dict(unique_rows[key], test=number) for number, key in enumerate(keys, 1)]
 
 
@@ -69,11 +87,26 @@ def _missing_error_as_none(row: dict) -> dict:
     return dict(row, error=row.get("error") or None)
 
 
-def output_columns(tests: list[PlannedTest]) -> tuple[str, ...]:
-    return rows.columns(_with_permutation(tests))
+def output_columns(tests: Sequence[PlannedTest]) -> tuple[str, ...]:
+    return rows.columns(_with_permutation(tests), windowed=_windowed(tests),
+                        with_dropped=_with_dropped(tests))
+
+
+def _windowed(tests: Sequence[PlannedTest]) -> bool:
+    if isinstance(tests, PlannedTests):  # one window length for all
+        return tests.window_length is not None
+    return any(test.window is not None for test in tests)
+
+
+def _with_dropped(tests: Sequence[PlannedTest]) -> bool:
+    if isinstance(tests, PlannedTests):
+        return any(rule != "refuse" for rule in tests.rules)
+    return any(test.missing != "refuse" for test in tests)
 
 
 def _with_permutation(tests) -> bool:
+    if isinstance(tests, PlannedTests):  # one number of surrogates for all
+        return tests.surrogates > 0
     return any(test.surrogates > 0 for test in tests)
 
 
@@ -116,6 +149,8 @@ def run(plan: Plan, data, *, scheduler: str | None = None, scheduler_file: str |
 def _dtype(column: str):
     if column == "seed":
         return "uint64"  # every row has its seed, which may exceed the range of int64
+    if column in rows.WINDOW_FIELDS:
+        return object  # the table's labels (dates, say) or the rows' positions
     if column in rows.INTEGER_FIELDS:
         return "Int64"
     return object if column in rows.TEXT_FIELDS else "float64"

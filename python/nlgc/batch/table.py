@@ -4,7 +4,6 @@ from __future__ import annotations
 
 import dataclasses
 import hashlib
-
 from typing import TYPE_CHECKING, Any
 
 import numpy as np
@@ -23,6 +22,26 @@ class Table:
     names: tuple[str, ...]
     series: dict[str, npt.NDArray[np.float64]]  # contiguous float64, one per readable column
     errors: dict[str, str]  # column name -> what is wrong with it
+    # The label of each row (an index column, dates), None: the rows are labelled by their
+    # 0-based positions. Not part of the fingerprint: the labels name windows, the values
+    # are tested.
+    labels: tuple[Any, ...] | None = None
+    rows: int | None = None  # the number of rows, when the columns are read as one table
+
+    def label(self, position: int) -> Any:
+        """The label of the row at ``position``."""
+        return position if self.labels is None else self.labels[position]
+
+    def length(self) -> int:
+        """The number of rows, which windows are placed on. Raises ValueError for series of
+        different lengths."""
+        if self.rows is not None:
+            return self.rows
+        lengths = {name: values.size for name, values in self.series.items()}
+        if len(set(lengths.values())) > 1:
+            shown = ", ".join(f"{name} {size}" for name, size in lengths.items())
+            raise ValueError(f"windows need series of one length; these have {shown} values")
+        return next(iter(lengths.values()), 0)
 
     def fingerprint(self) -> str:
         """A digest of names, values and errors: a journal is only resumed on the same data."""
@@ -45,7 +64,8 @@ class Table:
 
     @classmethod
     def from_frame(cls, frame: pd.DataFrame) -> Table:
-        """The columns of a pandas DataFrame, in its order; labels become strings."""
+        """The columns of a pandas DataFrame, in its order; column labels become strings,
+        the index labels the rows (unless it is the positions 0, 1, ...)."""
         names = tuple(str(label) for label in frame.columns)
         if len(set(names)) != len(names):
             raise ValueError(f"the table names a column twice: {', '.join(names)}")
@@ -57,7 +77,12 @@ class Table:
                 series[name] = np.ascontiguousarray(column.to_numpy(dtype=np.float64))
             except (TypeError, ValueError):
                 errors[name] = _first_non_number(name, column)
-        return cls(names, series, errors)
+        import pandas as pd
+        index = frame.index
+        positions = isinstance(index, pd.RangeIndex) and np.array_equal(
+            index.to_numpy(), np.arange(len(index)))
+        return cls(names, series, errors, None if positions else tuple(frame.index),
+                   len(frame))
 
 
 def _first_non_number(name: str, column: pd.Series[Any]) -> str:

@@ -188,7 +188,9 @@ def summarise_surrogates(result, T2_z, HJ_z, *, surrogates, neighbours, seed):
 
 def test(x, y, conditioning=(), *, lags=1, transform="standardise", bandwidth=None,
          sharpening_bandwidth=None, variance_lags=None, threads=None, pvalue="asymptotic",
-         surrogates=199, neighbours=5, seed=0):
+         surrogates=199, neighbours=5, seed=0, sharpening=True, missing="refuse"):
+    # The stand-in's statistics know no sharpening and no gaps: both switches are taken and
+    # left unused, as the runner's plumbing is what the stand-in tests.
     if pvalue not in ("asymptotic", "permutation"):
         raise ValueError(f"pvalue must be asymptotic or permutation, not {pvalue!r}")
     if pvalue == "permutation" and surrogates < 1:

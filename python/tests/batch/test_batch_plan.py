@@ -106,8 +106,52 @@ def test_a_test_that_the_grids_give_twice_comes_once():
     (Plan(variance_lags=1.5), TypeError, "variance_lags must be an int"),
     (Plan(sharpening=[]), ValueError, "sharpening is empty"),
     (Plan(sharpening=["off"]), TypeError, "sharpening holds True or False, not 'off'"),
+    (Plan(missing=["keep"]), ValueError, "missing 'keep' is not one of refuse, drop"),
+    (Plan(window=0), ValueError, "window must be at least 1"),
+    (Plan(window=5, step=0), ValueError, "step must be at least 1"),
+    (Plan(window=5), ValueError, "needs the number of rows"),
 ])
 def test_refused_plans(plan, error, message):
     with pytest.raises(error) as caught:
         plan.tests(COLUMNS)
     assert message in str(caught.value)
+
+
+@pytest.mark.parametrize("plan", [
+    Plan(pairs=[("b", "a"), ("a", "b"), ("b", "a")], conditioning=["q"], lags=[2, 1, (2, 2, 2)],
+         bandwidths=[0.5, None, 0.5], transforms=[R, S, "standardize"], sharpening=[True, False]),
+    Plan(columns=["c", "a", "b"], sharpening_bandwidths=[1, 1.0, None], lags=[1, 3]),
+    Plan(pairs=[("a", "b"), ("b", "a")], lags=[1, 2], missing=["drop", "refuse", "drop"],
+         window=4, step=3),
+], ids=["explicit pairs with repeats", "ordered pairs of columns", "rules and windows"])
+def test_the_streamed_plan_is_the_literal_product_without_repeats(plan):
+    import itertools
+    from nlgc.batch.plan import PlannedTest
+    names = plan.columns or [n for n in COLUMNS if n not in plan.conditioning]
+    pairs = plan.pairs or [(a, b) for a in names for b in names if a != b]
+    lags = [(lag, lag, (lag,) * len(plan.conditioning)) if isinstance(lag, int) else
+            (lag[0], lag[1], (lag[2],) * len(plan.conditioning)) for lag in plan.lags]
+    # Windows of 4 of 10 rows, 3 apart, the last one ending at the last row.
+    windows = [(0, 4), (3, 4), (6, 4)] if plan.window else [None]
+    literal = list(dict.fromkeys(
+        PlannedTest(c, e, tuple(plan.conditioning), lag[0], lag[1], lag[2],
+                    "standardise" if t == "standardize" else t,
+                    None if b is None else float(b), None if s is None else float(s),
+                    None, 0, 5, 0, on, rule, window)
+        for (c, e), lag, b, s, on, t, rule, window in itertools.product(
+            pairs, lags, plan.bandwidths, plan.sharpening_bandwidths, plan.sharpening,
+            plan.transforms, plan.missing, windows)))
+    streamed = plan.expand(COLUMNS, rows=10)
+    assert len(streamed) == len(literal) and list(streamed) == literal
+    assert [streamed[i] for i in range(-len(literal), len(literal))] == literal * 2
+    assert streamed.grid_size == len(set(pairs)) * len(plan.lags) * len(plan.bandwidths) * len(
+        plan.sharpening_bandwidths) * len(plan.sharpening) * len(plan.transforms) * len(
+        plan.missing) * len(windows)
+
+
+def test_a_plan_of_millions_of_tests_is_not_held():
+    columns = [f"s{i}" for i in range(2000)]
+    tests = Plan(lags=[1, 2]).expand(columns)
+    assert len(tests) == 2000 * 1999 * 2
+    assert tests[-1].cause == "s1999" and tests[-1].effect == "s1998" and tests[-1].lag_cause == 2
+    assert tests.pairs.cause_counts()["s7"] == 1999

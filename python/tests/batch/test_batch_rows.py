@@ -4,13 +4,14 @@ bit; the same bytes on any number of cores; failures and degenerate data in thei
 import math
 import struct
 import threading
+import time
 import warnings
 
 import pytest
 
 import nlgc
 from batch_support import PERMUTATION, needs_permutation
-from nlgc.batch import Plan, Table, run
+from nlgc.batch import Plan, Table, local_engine, run
 from nlgc.batch.adjusted import add_adjusted
 from nlgc.batch.output_format import render
 from nlgc.batch.runner import batch_rows, output_columns
@@ -161,9 +162,11 @@ def test_threads_per_test_follow_the_free_cores(frame, monkeypatch):
     def recording(*args, threads=None, **kwargs):
         with lock:
             seen.append(threads)
+        time.sleep(0.05)  # the tests of a case overlap
         return real(*args, threads=threads, **kwargs)
 
     monkeypatch.setattr(nlgc, "test", recording)
+    monkeypatch.setattr(local_engine, "CHUNK_WORK", 0.0)  # every test a chunk of its own
     table = Table.from_frame(frame)
     batch_rows(Plan(pairs=[("a", "b"), ("b", "a")]).tests(table.names), table, cores=8)
     assert sorted(seen) == [4, 4]
@@ -171,8 +174,25 @@ def test_threads_per_test_follow_the_free_cores(frame, monkeypatch):
     batch_rows(Plan(pairs=[("a", "b"), ("b", "a"), ("a", "c")]).tests(table.names), table, cores=8)
     assert sorted(seen) == [2, 3, 3]
     seen.clear()
+    # While tests wait, each runs on one thread; only the last ones may take freed cores.
     batch_rows(Plan(conditioning=["c"], lags=[1, 2]).tests(table.names), table, cores=4)
-    assert seen == [1] * 12
+    assert len(seen) == 12 and seen[:8] == [1] * 8 and max(seen) <= 4
+
+
+def test_short_tests_share_workers_and_chunks(frame, monkeypatch):
+    callers, lock = set(), threading.Lock()
+    real = nlgc.test
+
+    def recording(*args, **kwargs):
+        with lock:
+            callers.add(threading.current_thread().name)
+        return real(*args, **kwargs)
+
+    monkeypatch.setattr(nlgc, "test", recording)
+    table = Table.from_frame(frame.iloc[:20])
+    tests = Plan(lags=[1, 2]).tests(table.names)
+    assert [row["test"] for row in batch_rows(tests, table, cores=8)] == list(range(1, 25))
+    assert callers == {"nlgc-batch-0"}  # short series: one worker, no thread per test
 
 
 def test_a_repeated_test_runs_once_and_counts_once(frame, monkeypatch):
