@@ -14,6 +14,12 @@ import fcntl
 import json
 import os
 import time
+from typing import TYPE_CHECKING, Iterable, Sequence
+
+if TYPE_CHECKING:
+    from .plan import PlannedTest
+    from .row import Row
+    from .table import Table
 
 FORMAT = 1
 _SYNC_INTERVAL = 1.0  # seconds between fsyncs: every line is flushed, the disk is synced less
@@ -24,9 +30,9 @@ _SETTINGS = ("cause", "effect", "conditioning", "lags", "transform", "bandwidth"
 _IMPLIED = {"missing": "refuse", "window": None}
 
 
-def plan_outline(tests) -> dict[str, list]:
+def plan_outline(tests: Iterable[PlannedTest]) -> dict[str, list[object]]:
     """The distinct values of each setting over ``tests``, as JSON values in sorted order."""
-    values: dict[str, dict] = {name: {} for name in _SETTINGS}
+    values: dict[str, dict[object, object]] = {name: {} for name in _SETTINGS}
     for test in tests:
         fields = dict(cause=test.cause, effect=test.effect, conditioning=test.conditioning,
                       lags=(test.lag_cause, test.lag_effect, test.lag_conditioning),
@@ -43,20 +49,21 @@ def plan_outline(tests) -> dict[str, list]:
             for name, found in values.items()}
 
 
-def _typed(value):
+def _typed(value: object) -> object:
     if isinstance(value, (tuple, list)):
         return tuple(_typed(item) for item in value)
     return type(value), value
 
 
-def header(table, tests) -> dict:
+def header(table: Table, tests: Iterable[PlannedTest]) -> dict[str, object]:
     outline = {name: values for name, values in plan_outline(tests).items()
                if name not in _IMPLIED or values != [_IMPLIED[name]]}
     return {"nlgc_batch_journal": FORMAT, "data": table.fingerprint(),
             "columns": table.column_fingerprints(), "plan": outline}
 
 
-def read_journal(path: str, table, tests, repair: bool = False) -> dict[str, dict]:
+def read_journal(path: str, table: Table, tests: Sequence[PlannedTest],
+                 repair: bool = False) -> dict[str, Row]:
     """The rows recorded in ``path`` by test key ({} when there is no journal), without
     changing the file. Refuses a journal of other data, of a plan that shares no test with
     ``tests``, or with a damaged line before its end (unless ``repair``: those lines are left
@@ -69,11 +76,12 @@ def read_journal(path: str, table, tests, repair: bool = False) -> dict[str, dic
     return _parse(path, content, table, tests, repair)[0]
 
 
-def _parse(path, content: bytes, table, tests, repair: bool):
+def _parse(path: str, content: bytes, table: Table, tests: Sequence[PlannedTest],
+           repair: bool) -> tuple[dict[str, Row], list[bytes], bool]:
     """(records, the lines to keep, whether any line is left out)."""
     lines = content.split(b"\n")
     torn = lines.pop()  # the text after the last line end: empty unless the write was cut
-    records: dict[str, dict] = {}
+    records: dict[str, Row] = {}
     kept: list[bytes] = []
     dropped = bool(torn)
     for number, line in enumerate(lines, 1):
@@ -100,7 +108,8 @@ def _parse(path, content: bytes, table, tests, repair: bool):
     return records, kept, dropped
 
 
-def _check_header(path: str, recorded: dict, table, tests) -> None:
+def _check_header(path: str, recorded: dict[str, object], table: Table,
+                  tests: Iterable[PlannedTest]) -> None:
     if recorded.get("data") != table.fingerprint():
         raise ValueError(f"{path} was written for other data ({_data_difference(recorded, table)}); "
                          f"remove it to start afresh, or give the data it was written for")
@@ -120,7 +129,7 @@ def _check_header(path: str, recorded: dict, table, tests) -> None:
                 f"journal's, or remove the journal to start afresh")
 
 
-def _data_difference(recorded: dict, table) -> str:
+def _data_difference(recorded: dict[str, object], table: Table) -> str:
     columns = recorded.get("columns")
     if not isinstance(columns, dict):
         return "its digest differs"
@@ -146,7 +155,8 @@ class JournalWriter:
     """The journal of a running batch: opened for append and locked until ``close``.
     ``resume``: keep (and return in ``records``) what it holds; otherwise start it afresh."""
 
-    def __init__(self, path: str, table, tests, resume: bool, repair: bool = False):
+    def __init__(self, path: str, table: Table, tests: Sequence[PlannedTest], resume: bool,
+                 repair: bool = False) -> None:
         self.path = path
         self._file = open(path, "a+b")
         try:
@@ -156,7 +166,7 @@ class JournalWriter:
             raise ValueError(f"{path} is in use by another batch that is running now; wait "
                              f"for it to end, or give this batch another --journal") from None
         try:
-            self.records: dict[str, dict] = {}
+            self.records: dict[str, Row] = {}
             if resume:
                 self._file.seek(0)
                 content = self._file.read()
@@ -177,7 +187,7 @@ class JournalWriter:
         self._synced = time.monotonic()
         self._waiting: list[str] = []
 
-    def record(self, key: str, row: dict, flush: bool = True) -> None:
+    def record(self, key: str, row: Row, flush: bool = True) -> None:
         """Appends the line of a finished test; ``flush``: hand it to the system now (else
         with the next ``flush``, as one write for a group of tests)."""
         self._waiting.append(json.dumps({"key": key, "row": row}, ensure_ascii=False) + "\n")
@@ -200,8 +210,8 @@ class JournalWriter:
             os.fsync(self._file.fileno())
             self._file.close()  # and with it the lock
 
-    def __enter__(self):
+    def __enter__(self) -> JournalWriter:
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: object) -> None:
         self.close()
