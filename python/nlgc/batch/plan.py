@@ -5,13 +5,17 @@ from __future__ import annotations
 import dataclasses
 import itertools
 import json
-from typing import Iterable, Iterator, Mapping, Sequence, overload
+from typing import Any, Iterable, Iterator, Mapping, Sequence, TypeVar, Union, cast, overload
 
 from .._windows import window_starts
 
 TRANSFORMS = ("standardise", "ranks", "none")
 TRANSFORM_SPELLINGS = {"standardize": "standardise"}  # the same transform
 MISSING = ("refuse", "drop")
+# A lag entry of a plan: N, a (cause, effect, conditioning) triple whose conditioning is N or
+# one lag per series, or a dict as nlgc.test takes it.
+LagEntry = Union[int, Sequence[Union[int, Sequence[int]]], Mapping[str, Union[int, Sequence[int]]]]
+_T = TypeVar("_T")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -58,9 +62,9 @@ class PlannedTest:
         start, length = self.window
         return slice(start, start + length)
 
-    def options(self) -> dict:
+    def options(self) -> dict[str, Any]:
         """The keyword arguments of ``nlgc.test`` besides the series and ``threads``."""
-        lags: dict = {"x": self.lag_cause, "y": self.lag_effect}
+        lags: dict[str, int | list[int]] = {"x": self.lag_cause, "y": self.lag_effect}
         if self.conditioning:
             lags["conditioning"] = list(self.lag_conditioning)
         options = dict(
@@ -111,7 +115,7 @@ class Plan:
     columns: Sequence[str] | None = None
     pairs: Sequence[tuple[str, str]] | None = None
     conditioning: Sequence[str] = ()
-    lags: Sequence[int | tuple | Mapping] = (1,)
+    lags: Sequence[LagEntry] = (1,)
     transforms: Sequence[str] = ("standardise",)
     bandwidths: Sequence[float | None] = (None,)
     sharpening_bandwidths: Sequence[float | None] = (None,)
@@ -380,18 +384,19 @@ class PlannedTests(Sequence[PlannedTest]):
         return list(dict.fromkeys(self.pairs.names() + list(self.conditioning)))
 
 
-def _names(names, what: str) -> list[str]:
+def _names(names: Iterable[str], what: str) -> list[str]:
     if isinstance(names, str):
         raise TypeError(f"{what} is a list of column names, not the string {names!r}")
     return list(names)
 
 
-def _non_empty(values, what: str) -> list:
-    values = [values] if isinstance(values, (str, int, float, Mapping)) or values is None \
-        else list(values)
-    if not values:
+def _non_empty(values: Sequence[_T], what: str) -> list[_T]:
+    # A single value given for a grid is a grid of one (a text is one value, not letters).
+    listed = [cast(_T, values)] if isinstance(values, (str, int, float, Mapping)) \
+        or values is None else list(values)
+    if not listed:
         raise ValueError(f"{what} is empty")
-    return values
+    return listed
 
 
 def _require_known(names: Iterable[str], available: list[str]) -> None:
@@ -400,14 +405,14 @@ def _require_known(names: Iterable[str], available: list[str]) -> None:
             raise ValueError(f"no column named {name!r} (columns: {', '.join(available)})")
 
 
-def _check_int(value, what: str, low: int) -> None:
+def _check_int(value: object, what: str, low: int) -> None:
     if isinstance(value, bool) or not isinstance(value, int):
         raise TypeError(f"{what} must be an int, not {value!r}")
     if value < low:
         raise ValueError(f"{what} must be at least {low}, not {value}")
 
 
-def _lag_triple(entry, conditioning_count: int) -> tuple[int, int, tuple[int, ...]]:
+def _lag_triple(entry: object, conditioning_count: int) -> tuple[int, int, tuple[int, ...]]:
     if isinstance(entry, Mapping):
         unknown = set(entry) - {"x", "y", "conditioning"}
         if unknown:
@@ -433,7 +438,7 @@ def _lag_triple(entry, conditioning_count: int) -> tuple[int, int, tuple[int, ..
     return cause, effect, conditioning
 
 
-def _bandwidth(value, what: str) -> float | None:
+def _bandwidth(value: object, what: str) -> float | None:
     if value is None:
         return None
     if isinstance(value, bool) or not isinstance(value, (int, float)):
