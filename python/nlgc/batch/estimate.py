@@ -10,7 +10,7 @@ import importlib
 import os
 import tempfile
 import time
-from typing import Iterable, Sequence
+from typing import TYPE_CHECKING, Iterable, Sequence
 
 import numpy as np
 
@@ -18,6 +18,9 @@ from . import one_test
 from .output_format import render
 from .plan import PlannedTest, PlannedTests
 from .table import Table
+
+if TYPE_CHECKING:
+    from .row import Row
 
 CALIBRATION_VALUES = 500
 SHORT_VALUES = 24  # values of the tests that time the fixed part
@@ -154,12 +157,12 @@ def _short_batch_seconds(test: PlannedTest, count: int) -> float:
     from .row import columns
     table = _generated(test, SHORT_VALUES)
     tests = [dataclasses.replace(_asymptotic(test), seed=seed) for seed in range(count)]
-    rows: dict[str, dict] = {}
+    rows: dict[str, Row] = {}
     with tempfile.TemporaryDirectory() as folder:
         start = time.perf_counter()
         writer = JournalWriter(os.path.join(folder, "journal"), table, tests, resume=False)
 
-        def on_row(key: str, row: dict) -> None:
+        def on_row(key: str, row: Row) -> None:
             writer.record(key, row, flush=False)
             rows[key] = row
 

@@ -20,6 +20,7 @@ from typing import Callable, Iterable
 from . import one_test
 from .chunks import Job, chunks
 from .estimate import squared_work
+from .row import Row
 from .table import Table
 
 # Work of a chunk: squared observations (times the runs of a test), a few milliseconds.
@@ -28,7 +29,7 @@ CHUNK_TESTS = 64
 # The library's work (squared observations) that takes about as long as the Python part of
 # a test: a chunk of tests of w each keeps 1 + w / PYTHON_SHARE workers busy.
 PYTHON_SHARE = 5000.0
-OnRow = Callable[[str, dict], None]
+OnRow = Callable[[str, Row], None]
 
 
 def available_cores() -> int:
@@ -78,7 +79,7 @@ def run_local(jobs: Iterable[Job], table: Table, on_row: OnRow, *,
         raise ValueError(f"cores must be at least 1, not {cores}")
     state = _Cores(cores)
     todo: queue.Queue[list[Job] | None] = queue.Queue()
-    finished: queue.Queue[tuple[list[tuple[str, dict]], BaseException | None]] = queue.Queue()
+    finished: queue.Queue[tuple[list[tuple[str, Row]], BaseException | None]] = queue.Queue()
     workers: list[threading.Thread] = []
     source = chunks(jobs, lambda test: squared_work(test, table), CHUNK_WORK, CHUNK_TESTS)
     queued = 0  # chunks handed to the queue and not yet reported
@@ -89,7 +90,7 @@ def run_local(jobs: Iterable[Job], table: Table, on_row: OnRow, *,
             chunk = todo.get()
             if chunk is None:
                 return
-            done: list[tuple[str, dict]] = []
+            done: list[tuple[str, Row]] = []
             try:
                 for key, test in chunk:
                     threads = state.take()
@@ -143,8 +144,8 @@ def _workers_for(chunk: list[Job], table: Table) -> int:
     return 1 + int(work / PYTHON_SHARE)
 
 
-def _next(finished: queue.Queue[tuple[list[tuple[str, dict]], BaseException | None]]
-          ) -> tuple[list[tuple[str, dict]], BaseException | None]:
+def _next(finished: queue.Queue[tuple[list[tuple[str, Row]], BaseException | None]]
+          ) -> tuple[list[tuple[str, Row]], BaseException | None]:
     # A timeout keeps the wait interruptible by Ctrl-C on every platform.
     while True:
         try:

@@ -6,24 +6,35 @@ from __future__ import annotations
 
 import threading
 import weakref
+from types import ModuleType
+from typing import TYPE_CHECKING, Sequence, Union
 
 import numpy as np
+import numpy.typing as npt
 
 from . import row as rows
 from .plan import PlannedTest
 from .table import Table
 
+if TYPE_CHECKING:
+    import pandas as pd
 
-def _library():
+    from .row import Row
+
+# The standardised statistics of a group of surrogates (T2_z, HJ_z), or why they could not run.
+SurrogateGroup = Union[tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]], str]
+
+
+def _library() -> ModuleType:
     import nlgc  # imported when a test runs, in the process that runs it
     return nlgc
 
 
-_named: dict[int, dict] = {}  # by id of a live table: its columns as named series
+_named: dict[int, dict[str, pd.Series[float]]] = {}  # by id of a live table: its columns as named series
 _named_lock = threading.Lock()
 
 
-def _named_series(table: Table) -> dict:
+def _named_series(table: Table) -> dict[str, pd.Series[float]]:
     """The table's series as pandas Series named by their columns, made once per table: named
     series label the library's flags ("no_variance:oil"); the values are not copied."""
     with _named_lock:
@@ -34,11 +45,11 @@ def _named_series(table: Table) -> dict:
     return named
 
 
-def _inputs(test: PlannedTest, table: Table):
+def _inputs(test: PlannedTest, table: Table) -> list[pd.Series[float]] | str:
     """The named series of the test, or the error of the first column that cannot be used."""
     for name in test.columns():
         if name in table.errors:
-            return None, table.errors[name]
+            return table.errors[name]
     named = _named_series(table)
     series = []
     for name in test.columns():
@@ -48,14 +59,14 @@ def _inputs(test: PlannedTest, table: Table):
             one = named[name] = pd.Series(table.series[name], name=name, copy=False)
         # A window is a view of the rows, not a copy.
         series.append(one if test.window is None else one.iloc[test.rows()])
-    return series, None
+    return series
 
 
-def run_test(test: PlannedTest, table: Table, threads: int | None) -> dict:
+def run_test(test: PlannedTest, table: Table, threads: int | None) -> Row:
     """The row of one whole test, its permutation p-values included when the plan asks."""
-    series, error = _inputs(test, table)
-    if error is not None:
-        return rows.error_row(test, error)
+    series = _inputs(test, table)
+    if isinstance(series, str):
+        return rows.error_row(test, series)
     try:
         result = _library().test(series[0], series[1], series[2:], threads=threads,
                                  **test.options())
@@ -65,12 +76,12 @@ def run_test(test: PlannedTest, table: Table, threads: int | None) -> dict:
 
 
 def run_surrogates(test: PlannedTest, table: Table, first: int, count: int,
-                   threads: int | None):
+                   threads: int | None) -> SurrogateGroup:
     """The standardised statistics of surrogates first .. first + count - 1, as a pair of
     arrays, or the error message when the test cannot run."""
-    series, error = _inputs(test, table)
-    if error is not None:
-        return error
+    series = _inputs(test, table)
+    if isinstance(series, str):
+        return series
     options = test.options()
     options.pop("surrogates")
     options["pvalue"] = "asymptotic"
@@ -83,12 +94,13 @@ def run_surrogates(test: PlannedTest, table: Table, first: int, count: int,
     return np.asarray(T2_z, dtype=np.float64), np.asarray(HJ_z, dtype=np.float64)
 
 
-def finish_permutation(test: PlannedTest, table: Table, threads: int | None, groups) -> dict:
+def finish_permutation(test: PlannedTest, table: Table, threads: int | None,
+                       groups: Sequence[SurrogateGroup]) -> Row:
     """The row of a test whose surrogates ran in groups (in surrogate order): the observed
     statistics, then the summary of all surrogates."""
-    series, error = _inputs(test, table)
-    if error is not None:
-        return rows.error_row(test, error)
+    series = _inputs(test, table)
+    if isinstance(series, str):
+        return rows.error_row(test, series)
     for group in groups:
         if isinstance(group, str):
             return rows.error_row(test, group)
