@@ -13,11 +13,21 @@ import contextlib
 import os
 import time
 import warnings
-from typing import Callable
+from typing import TYPE_CHECKING, Callable, Iterable, Sequence
 
 from . import one_test
 from .chunks import chunks
 from .estimate import CostModel
+
+if TYPE_CHECKING:
+    from distributed import Client, Future
+
+    from .chunks import Job
+    from .local_engine import OnRow
+    from .one_test import SurrogateGroup
+    from .plan import PlannedTest
+    from .row import Row
+    from .table import Table
 
 DEFAULT_SURROGATE_GROUP = 50
 TASK_SECONDS = 0.1  # estimated work of a task of short tests, on one thread
@@ -34,28 +44,28 @@ def _quiet_library_warnings() -> None:
         _quiet = True
 
 
-def test_task(test, table):
+def test_task(test: PlannedTest, table: Table) -> Row:
     _quiet_library_warnings()
     return one_test.run_test(test, table, threads=1)
 
 
-def tests_task(tests, table):
+def tests_task(tests: Sequence[PlannedTest], table: Table) -> list[Row]:
     """The rows of several tests, in their order."""
     _quiet_library_warnings()
     return [one_test.run_test(test, table, threads=1) for test in tests]
 
 
-def surrogates_task(test, table, first, count):
+def surrogates_task(test: PlannedTest, table: Table, first: int, count: int) -> SurrogateGroup:
     _quiet_library_warnings()
     return one_test.run_surrogates(test, table, first, count, threads=1)
 
 
-def finish_task(test, table, groups):
+def finish_task(test: PlannedTest, table: Table, groups: Sequence[SurrogateGroup]) -> Row:
     _quiet_library_warnings()
     return one_test.finish_permutation(test, table, 1, groups)
 
 
-def _cost_model(test) -> CostModel:
+def _cost_model(test: PlannedTest) -> CostModel:
     """The estimate that sizes the tasks, timed once per shape of test in this process."""
     shape = (test.lag_cause, test.lag_effect, test.lag_conditioning)
     model = _models.get(shape)
@@ -66,7 +76,7 @@ def _cost_model(test) -> CostModel:
     return model
 
 
-_models: dict = {}
+_models: dict[tuple[int, int, tuple[int, ...]], CostModel] = {}
 
 
 def _wait_for_scheduler_file(path: str) -> None:
@@ -85,8 +95,8 @@ class SchedulerLost(ConnectionError):
     """The connection to the scheduler broke while the batch ran."""
 
 
-def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
-             scheduler_file: str | None = None, client=None,
+def run_dask(jobs: Iterable[Job], table: Table, on_row: OnRow, *, scheduler: str | None = None,
+             scheduler_file: str | None = None, client: Client | None = None,
              surrogate_group: int = DEFAULT_SURROGATE_GROUP,
              worker_timeout: float = DEFAULT_WORKER_TIMEOUT,
              after_rows: Callable[[], None] | None = None) -> None:
@@ -110,7 +120,7 @@ def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
         return
     model = _cost_model(next(iter(remaining.values())))
     own = client is None
-    if own:
+    if client is None:
         if scheduler_file is not None:
             _wait_for_scheduler_file(scheduler_file)
         try:
@@ -118,10 +128,12 @@ def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
         except OSError as e:
             where = scheduler or f"the address in {scheduler_file}"
             raise ConnectionError(f"cannot reach the Dask scheduler at {where}: {e}") from None
-    where = scheduler or client.scheduler.address
+    # A connected client holds the scheduler's rpc and its address (None only before start).
+    where = scheduler or client.scheduler.address  # type: ignore[union-attr, assignment]
     # An own client's connection troubles are logged by Dask as tracebacks from its event
     # loop; the batch says what they amount to in one line (and waits for workers itself).
-    quiet = _QuietDask() if own else contextlib.nullcontext()
+    quiet: contextlib.AbstractContextManager[None] = (
+        _QuietDask() if own else contextlib.nullcontext())
     try:
         quiet.__enter__()
         first = True
@@ -140,17 +152,17 @@ def run_dask(jobs, table, on_row, *, scheduler: str | None = None,
 
 
 class _QuietDask:
-    def __enter__(self):
+    def __enter__(self) -> None:
         import logging
         self._disabled = logging.root.manager.disable
         logging.disable(logging.CRITICAL)
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: object) -> None:
         import logging
         logging.disable(self._disabled)
 
 
-def _close(client) -> None:
+def _close(client: Client) -> None:
     if client.status == "running":
         client.close()
         return
@@ -160,7 +172,8 @@ def _close(client) -> None:
         pass
 
 
-def _run_round(client, remaining: dict, table, on_row, after_rows, surrogate_group: int,
+def _run_round(client: Client, remaining: dict[str, PlannedTest], table: Table, on_row: OnRow,
+               after_rows: Callable[[], None] | None, surrogate_group: int,
                model: CostModel, worker_timeout: float, where: str) -> None:
     """Submits every test of ``remaining`` and takes out each one that finishes; returns early
     when the data or tasks were lost with every worker."""
@@ -172,8 +185,8 @@ def _run_round(client, remaining: dict, table, on_row, after_rows, surrogate_gro
     except (OSError, asyncio.TimeoutError, asyncio.CancelledError):
         _check_scheduler(client, where)
         raise
-    futures = {}  # each task's future: the keys of its tests
-    whole = []
+    futures: dict[Future, list[str]] = {}  # each task's future: the keys of its tests
+    whole: list[Job] = []
     for key, test in remaining.items():
         if test.surrogates > surrogate_group:
             groups = [client.submit(surrogates_task, test, table_future, first, count)
@@ -190,7 +203,8 @@ def _run_round(client, remaining: dict, table, on_row, after_rows, surrogate_gro
             future = client.submit(tests_task, [test for _, test in chunk], table_future)
         futures[future] = [key for key, _ in chunk]
     pending = as_completed(list(futures), loop=client.loop)
-    without_workers, checked = None, time.monotonic()
+    without_workers: float | None = None
+    checked = time.monotonic()
     try:
         while futures:
             if not pending.has_ready():
@@ -229,12 +243,12 @@ def _run_round(client, remaining: dict, table, on_row, after_rows, surrogate_gro
             client.cancel(list(futures))
 
 
-def _check_scheduler(client, where: str) -> None:
+def _check_scheduler(client: Client, where: str) -> None:
     if client.status != "running":
         raise SchedulerLost(f"lost the Dask scheduler at {where}")
 
 
-def _wait_for_a_worker(client, timeout: float, where: str) -> None:
+def _wait_for_a_worker(client: Client, timeout: float, where: str) -> None:
     deadline = time.monotonic() + timeout
     while not client.scheduler_info().get("workers"):
         _check_scheduler(client, where)

@@ -3,14 +3,19 @@ rest on an engine, and return the rows in plan order with the adjusted p-values.
 
 from __future__ import annotations
 
-from typing import Sequence
+from typing import TYPE_CHECKING, Sequence
 
 from . import row as rows
 from .adjusted import add_adjusted
 from .journal import JournalWriter
 from .plan import Plan, PlannedTest, PlannedTests
 from .progress import Progress
+from .row import Row
 from .table import Table
+
+if TYPE_CHECKING:
+    import pandas as pd
+    from distributed import Client
 
 
 def plan_tests(plan: Plan, table: Table) -> PlannedTests:
@@ -19,10 +24,11 @@ def plan_tests(plan: Plan, table: Table) -> PlannedTests:
 
 
 def batch_rows(tests: Sequence[PlannedTest], table: Table, *, scheduler: str | None = None,
-               scheduler_file: str | None = None, client=None, cores: int | None = None,
+               scheduler_file: str | None = None, client: Client | None = None,
+               cores: int | None = None,
                surrogate_group: int | None = None, worker_timeout: float | None = None,
                journal: str | None = None, resume: bool = False, repair: bool = False,
-               progress: Progress | bool = False) -> list[dict]:
+               progress: Progress | bool = False) -> list[Row]:
     """The rows of every test of ``tests`` in that order, with adjusted p-values.
 
     journal: a file to which every finished test is appended, locked for the run; with
@@ -40,13 +46,13 @@ def batch_rows(tests: Sequence[PlannedTest], table: Table, *, scheduler: str | N
         if not isinstance(progress, Progress):
             progress = Progress(len(unique), len(done), enabled=bool(progress))
 
-        def on_row(key, row):
+        def on_row(key: str, row: Row) -> None:
             if writer is not None:
                 writer.record(key, row, flush=False)  # flushed with its engine's group
             done[key] = row
             progress.update()
 
-        def after_rows():
+        def after_rows() -> None:
             if writer is not None:
                 writer.flush()
 
@@ -82,7 +88,7 @@ def batch_rows(tests: Sequence[PlannedTest], table: Table, *, scheduler: str | N
     return [dict(unique_rows[key], test=number) for number, key in enumerate(keys, 1)]
 
 
-def _missing_error_as_none(row: dict) -> dict:
+def _missing_error_as_none(row: Row) -> Row:
     # Journals of earlier versions wrote an empty text where there is no error.
     return dict(row, error=row.get("error") or None)
 
@@ -104,22 +110,22 @@ def _with_dropped(tests: Sequence[PlannedTest]) -> bool:
     return any(test.missing != "refuse" for test in tests)
 
 
-def _with_permutation(tests) -> bool:
+def _with_permutation(tests: Sequence[PlannedTest]) -> bool:
     if isinstance(tests, PlannedTests):  # one number of surrogates for all
         return tests.surrogates > 0
     return any(test.surrogates > 0 for test in tests)
 
 
-def _p_value_columns(tests) -> tuple[str, ...]:
+def _p_value_columns(tests: Sequence[PlannedTest]) -> tuple[str, ...]:
     return ("p_T2", "p_HJ") + (("perm_p_T2", "perm_p_HJ") if _with_permutation(tests) else ())
 
 
-def run(plan: Plan, data, *, scheduler: str | None = None, scheduler_file: str | None = None,
-        client=None,
+def run(plan: Plan, data: pd.DataFrame | Table, *, scheduler: str | None = None,
+        scheduler_file: str | None = None, client: Client | None = None,
         cores: int | None = None, surrogate_group: int | None = None,
         worker_timeout: float | None = None,
         journal: str | None = None, resume: bool = False, repair: bool = False,
-        progress: bool = False):
+        progress: bool = False) -> pd.DataFrame:
     """Runs every test of ``plan`` on the columns of ``data`` (a pandas DataFrame, one
     column per series) and returns a DataFrame with one row per test, in plan order.
 
@@ -146,7 +152,7 @@ def run(plan: Plan, data, *, scheduler: str | None = None, scheduler_file: str |
     return frame.astype({name: _dtype(name) for name in frame.columns})
 
 
-def _dtype(column: str):
+def _dtype(column: str) -> str | type[object]:
     if column == "seed":
         return "uint64"  # every row has its seed, which may exceed the range of int64
     if column in rows.WINDOW_FIELDS:
