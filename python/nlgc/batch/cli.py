@@ -5,6 +5,7 @@ from __future__ import annotations
 import argparse
 import sys
 import warnings
+from typing import TYPE_CHECKING
 
 from . import read_input
 from .command_line import (SEED_LIMIT, Stopped, add_engine_arguments, engine_options,
@@ -15,6 +16,10 @@ from .output_format import FORMATS, render
 from .output_target import check_journal, output_target
 from .plan import MISSING, TRANSFORM_SPELLINGS, TRANSFORMS, Plan, PlannedTests
 from .runner import batch_rows, output_columns, plan_tests
+
+if TYPE_CHECKING:
+    from .row import Row
+    from .table import Table
 
 # Exit statuses besides 0: an error that stopped the batch, arguments refused, tests failed.
 FAILED, REFUSED, TESTS_FAILED = 1, 2, 3
@@ -59,8 +64,8 @@ def _list(text: str) -> list[str]:
     return items
 
 
-def _lags(text: str) -> list:
-    lags = []
+def _lags(text: str) -> list[int | tuple[int, ...]]:
+    lags: list[int | tuple[int, ...]] = []
     for item in _list(text):
         parts = item.split("/")
         try:
@@ -76,8 +81,8 @@ def _lags(text: str) -> list:
     return lags
 
 
-def _bandwidths(text: str) -> list:
-    values = []
+def _bandwidths(text: str) -> list[float | None]:
+    values: list[float | None] = []
     for item in _list(text):
         if item == "default":
             values.append(None)
@@ -231,7 +236,7 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
     try:
         target = output_target(args.out, args.inputs, args.journal)
         journal = args.journal or (
-            None if target.is_stream else target.path + ".journal")
+            None if target.is_stream or target.path is None else target.path + ".journal")
         if journal is not None:
             check_journal(journal, args.inputs)
             target = output_target(args.out, args.inputs, journal)
@@ -284,10 +289,11 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
     return TESTS_FAILED if failed else 0
 
 
-def _dry_run(tests: PlannedTests, table, args, journal, parser) -> int:
+def _dry_run(tests: PlannedTests, table: Table, args: argparse.Namespace, journal: str | None,
+             parser: argparse.ArgumentParser) -> int:
     from .estimate import estimate_seconds, fixed_seconds
     from .journal import read_journal
-    recorded = {}
+    recorded: dict[str, Row] = {}
     if args.resume and journal:
         try:
             recorded = read_journal(journal, table, tests, repair=args.repair)
@@ -321,6 +327,7 @@ def _estimated(seconds: float) -> str:
     return f"{seconds:.1f} s" if seconds < 9.95 else _duration(seconds)
 
 
-def _fail(parser, error, status: int = FAILED) -> int:
+def _fail(parser: argparse.ArgumentParser, error: BaseException | str,
+          status: int = FAILED) -> int:
     print(f"{parser.prog}: error: {error}", file=sys.stderr)
     return status
