@@ -2,8 +2,10 @@
 to every worker once (scattered); tasks refer to it. Consecutive short tests share a task of
 at least TASK_SECONDS of estimated work (the dry run's estimate), so that the scheduler's
 cost per task does not outweigh them; each of its tests still gives its own row and journal
-line. A test with many surrogates becomes several tasks, one per group of surrogates, and a
-last one that summarises them."""
+line. A small plan is cut finer, so that every thread of the cluster gets several tasks, and
+the longest tasks are run first, so that none is left to end alone. A test with many
+surrogates becomes several tasks, one per group of surrogates, and a last one that
+summarises them."""
 
 from __future__ import annotations
 
@@ -32,6 +34,8 @@ if TYPE_CHECKING:
 DEFAULT_SURROGATE_GROUP = 50
 TASK_SECONDS = 0.1  # estimated work of a task of short tests, on one thread
 TASK_TESTS = 10000
+TASKS_PER_THREAD = 4  # at least, where the plan's work allows tasks of MIN_TASK_SECONDS
+MIN_TASK_SECONDS = 0.005
 DEFAULT_WORKER_TIMEOUT = 60.0  # seconds: a worker that a nanny or job system restarts is back
 _quiet = False
 
@@ -187,20 +191,26 @@ def _run_round(client: Client, remaining: dict[str, PlannedTest], table: Table, 
         raise
     futures: dict[Future, list[str]] = {}  # each task's future: the keys of its tests
     whole: list[Job] = []
+    seconds: dict[int, float] = {}  # by id() of the test
     for key, test in remaining.items():
         if test.surrogates > surrogate_group:
-            groups = [client.submit(surrogates_task, test, table_future, first, count)
+            groups = [client.submit(surrogates_task, test, table_future, first, count,
+                                    priority=_priority(model.seconds(test, table) *
+                                                       count / (1 + test.surrogates)))
                       for first, count in one_test.surrogate_groups(test.surrogates,
                                                                     surrogate_group)]
             futures[client.submit(finish_task, test, table_future, groups)] = [key]
         else:
             whole.append((key, test))
-    for chunk in chunks(whole, lambda test: model.seconds(test, table), TASK_SECONDS,
-                        TASK_TESTS):
+            seconds[id(test)] = model.seconds(test, table)
+    limit = _task_seconds(sum(seconds.values()), _cluster_threads(client))
+    for chunk in chunks(whole, lambda test: seconds[id(test)], limit, TASK_TESTS):
+        priority = _priority(sum(seconds[id(test)] for _, test in chunk))
         if len(chunk) == 1:
-            future = client.submit(test_task, chunk[0][1], table_future)
+            future = client.submit(test_task, chunk[0][1], table_future, priority=priority)
         else:
-            future = client.submit(tests_task, [test for _, test in chunk], table_future)
+            future = client.submit(tests_task, [test for _, test in chunk], table_future,
+                                   priority=priority)
         futures[future] = [key for key, _ in chunk]
     pending = as_completed(list(futures), loop=client.loop)
     without_workers: float | None = None
@@ -208,7 +218,7 @@ def _run_round(client: Client, remaining: dict[str, PlannedTest], table: Table, 
     try:
         while futures:
             if not pending.has_ready():
-                time.sleep(0.02)
+                time.sleep(0.002)  # a finished task waits for this loop at most that long
                 if time.monotonic() - checked < 1.0:
                     continue
                 checked = time.monotonic()
@@ -241,6 +251,24 @@ def _run_round(client: Client, remaining: dict[str, PlannedTest], table: Table, 
     finally:
         if futures and client.status == "running":
             client.cancel(list(futures))
+
+
+def _task_seconds(work: float, threads: int) -> float:
+    """Estimated work of a task of short tests: TASK_SECONDS, or less where the plan's
+    ``work`` (seconds on one thread) would otherwise leave threads without several tasks."""
+    return min(TASK_SECONDS, max(MIN_TASK_SECONDS, work / (TASKS_PER_THREAD * max(1, threads))))
+
+
+def _priority(seconds: float) -> int:
+    # Dask runs the higher priorities first: the longest tasks, so that no long one is the last.
+    return int(seconds * 1e6)
+
+
+def _cluster_threads(client: Client) -> int:
+    try:
+        return sum(client.nthreads().values())
+    except (OSError, asyncio.TimeoutError):
+        return 1
 
 
 def _check_scheduler(client: Client, where: str) -> None:

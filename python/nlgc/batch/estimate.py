@@ -1,7 +1,8 @@
 """The time a batch will take on this machine, from tests timed on generated data: a test costs
 a fixed part (the call, its row, its journal line; it holds the interpreter's lock, so these
 parts of all tests add up on one core) and a part that grows with the square of its
-observations and with its surrogates (spread over the cores)."""
+observations, with its surrogates (spread over the cores) and, more slowly, with the
+coordinates of its embedding."""
 
 from __future__ import annotations
 
@@ -27,6 +28,9 @@ SHORT_VALUES = 24  # values of the tests that time the fixed part
 SHORT_TESTS = 100
 # Imported when the batch ends (the adjusted p-values); part of a run's fixed cost.
 _LATE_IMPORTS = ("statsmodels.stats.multitest",)
+# A pair's exps are as many whatever the embedding, its differences and sums grow with the
+# coordinates d: the work per squared observation goes about as COORDINATE_OFFSET + d.
+COORDINATE_OFFSET = 8.0
 
 
 def observations(test: PlannedTest, table: Table) -> int:
@@ -36,6 +40,16 @@ def observations(test: PlannedTest, table: Table) -> int:
         return 0
     size = values.size if test.window is None else test.window[1]
     return max(0, size - max((test.lag_cause, test.lag_effect) + test.lag_conditioning))
+
+
+def coordinates(lag_cause: int, lag_effect: int, lag_conditioning: Sequence[int]) -> int:
+    """d of a test's embedding: the cause's and the effect's lags, the conditioning series'
+    lags and the effect's value ahead."""
+    return lag_cause + lag_effect + sum(lag_conditioning) + 1
+
+
+def _coordinates_of(test: PlannedTest) -> int:
+    return coordinates(test.lag_cause, test.lag_effect, test.lag_conditioning)
 
 
 def squared_work(test: PlannedTest, table: Table) -> float:
@@ -49,10 +63,16 @@ def squared_work(test: PlannedTest, table: Table) -> float:
 class CostModel:
     per_test: float  # seconds of one test besides its pairs of observations
     per_square: float  # seconds per squared observation of one run, on one thread
+    coordinates: int = 4  # d of the tests timed for per_square
+
+    def relative_work(self, d: int) -> float:
+        """Work per squared observation at d coordinates, against that of the timed tests."""
+        return (COORDINATE_OFFSET + d) / (COORDINATE_OFFSET + self.coordinates)
 
     def seconds(self, test: PlannedTest, table: Table) -> float:
         """Seconds of one test on one thread."""
-        return self.per_test + self.per_square * squared_work(test, table)
+        return self.per_test + self.per_square * self.relative_work(
+            _coordinates_of(test)) * squared_work(test, table)
 
     @classmethod
     def calibrate(cls, test: PlannedTest, whole_batch: bool = True) -> CostModel:
@@ -65,13 +85,14 @@ class CostModel:
         n_short, n_long = (max(0, values - _largest_lag(test))
                            for values in (SHORT_VALUES, CALIBRATION_VALUES))
         per_square = max(0.0, (long_ - short) / max(1, n_long * n_long - n_short * n_short))
+        d = _coordinates_of(test)
         if not whole_batch:
-            return cls(max(0.0, short - per_square * n_short * n_short), per_square)
+            return cls(max(0.0, short - per_square * n_short * n_short), per_square, d)
         # The difference of two batches leaves out what a batch costs once.
         large, small = (min(_short_batch_seconds(test, count) for _ in range(3))
                         for count in (3 * SHORT_TESTS, SHORT_TESTS))
         batch = (large - small) / (2 * SHORT_TESTS)
-        return cls(max(0.0, batch - per_square * n_short * n_short), per_square)
+        return cls(max(0.0, batch - per_square * n_short * n_short), per_square, d)
 
 
 def estimate_seconds(tests: Sequence[PlannedTest], table: Table, cores: int,
@@ -81,7 +102,7 @@ def estimate_seconds(tests: Sequence[PlannedTest], table: Table, cores: int,
     if not tests:
         return fixed
     model = model or CostModel.calibrate(tests[0])
-    count, work = _count_and_work(tests, table)
+    count, work = _count_and_work(tests, table, model)
     return fixed + model.per_test * count + model.per_square * work / max(1, cores)
 
 
@@ -97,27 +118,32 @@ def fixed_seconds() -> float:
     return _process_age() + (time.perf_counter() - start)
 
 
-def _count_and_work(tests: Sequence[PlannedTest], table: Table) -> tuple[int, float]:
+def _count_and_work(tests: Sequence[PlannedTest], table: Table,
+                    model: CostModel) -> tuple[int, float]:
+    """The tests and their squared observations, weighted by the work per squared
+    observation of their embedding against the model's."""
     if isinstance(tests, PlannedTests):  # by cause and lag: a streamed plan is not walked
         work = 0.0
         causes = tests.pairs.cause_counts()
         for lag in tests.lags:
             largest = max((lag[0], lag[1]) + lag[2])
+            weight = model.relative_work(coordinates(*lag))
             for cause, pairs in causes.items():
                 values = table.series.get(cause)
                 size = 0 if values is None else (
                     values.size if tests.window_length is None else tests.window_length)
                 n = max(0, size - largest)
-                work += float(n * n) * pairs
+                work += float(n * n) * pairs * weight
         return len(tests), work * tests.per_lag() * (1 + tests.surrogates)
-    return _walked(tests, table)
+    return _walked(tests, table, model)
 
 
-def _walked(tests: Iterable[PlannedTest], table: Table) -> tuple[int, float]:
+def _walked(tests: Iterable[PlannedTest], table: Table,
+            model: CostModel) -> tuple[int, float]:
     count, work = 0, 0.0
     for test in tests:
         count += 1
-        work += squared_work(test, table)
+        work += squared_work(test, table) * model.relative_work(_coordinates_of(test))
     return count, work
 
 
