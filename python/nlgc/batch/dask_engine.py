@@ -48,15 +48,25 @@ def _quiet_library_warnings() -> None:
         _quiet = True
 
 
-def test_task(test: PlannedTest, table: Table) -> Row:
-    _quiet_library_warnings()
-    return one_test.run_test(test, table, threads=1)
-
-
 def tests_task(tests: Sequence[PlannedTest], table: Table) -> list[Row]:
-    """The rows of several tests, in their order."""
+    """The rows of consecutive tests, in their order."""
     _quiet_library_warnings()
-    return [one_test.run_test(test, table, threads=1) for test in tests]
+    return [one_test.run_test(test, table, threads=_threads_free()) for test in tests]
+
+
+def _threads_free() -> int:
+    """Library threads for the next test of a task: one while the worker has tasks waiting;
+    at the end of a batch, when its threads run out of tasks, the tests still running share
+    the threads left free (as on the local engine). The results are the same bits on any
+    number of threads."""
+    try:
+        from distributed import get_worker
+        state = get_worker().state
+        if state.ready:
+            return 1
+        return max(1, state.nthreads // max(1, state.executing_count))
+    except (ImportError, ValueError, AttributeError):  # not on a worker, or another Dask
+        return 1
 
 
 def surrogates_task(test: PlannedTest, table: Table, first: int, count: int) -> SurrogateGroup:
@@ -194,9 +204,7 @@ def _run_round(client: Client, remaining: dict[str, PlannedTest], table: Table, 
     seconds: dict[int, float] = {}  # by id() of the test
     for key, test in remaining.items():
         if test.surrogates > surrogate_group:
-            groups = [client.submit(surrogates_task, test, table_future, first, count,
-                                    priority=_priority(model.seconds(test, table) *
-                                                       count / (1 + test.surrogates)))
+            groups = [client.submit(surrogates_task, test, table_future, first, count)
                       for first, count in one_test.surrogate_groups(test.surrogates,
                                                                     surrogate_group)]
             futures[client.submit(finish_task, test, table_future, groups)] = [key]
@@ -204,14 +212,16 @@ def _run_round(client: Client, remaining: dict[str, PlannedTest], table: Table, 
             whole.append((key, test))
             seconds[id(test)] = model.seconds(test, table)
     limit = _task_seconds(sum(seconds.values()), _cluster_threads(client))
-    for chunk in chunks(whole, lambda test: seconds[id(test)], limit, TASK_TESTS):
-        priority = _priority(sum(seconds[id(test)] for _, test in chunk))
-        if len(chunk) == 1:
-            future = client.submit(test_task, chunk[0][1], table_future, priority=priority)
-        else:
-            future = client.submit(tests_task, [test for _, test in chunk], table_future,
-                                   priority=priority)
-        futures[future] = [key for key, _ in chunk]
+    tasks = list(chunks(whole, lambda test: seconds[id(test)], limit, TASK_TESTS))
+    # The longest first (a worker starts tasks in the order of the list), so that no long
+    # task is left to run alone at the end; one call for all, since Dask's client spends
+    # milliseconds on each call that submits.
+    tasks.sort(key=lambda chunk: -sum(seconds[id(test)] for _, test in chunk))
+    if tasks:
+        submitted = client.map(tests_task, [[test for _, test in chunk] for chunk in tasks],
+                               table=table_future, pure=False)
+        for future, chunk in zip(submitted, tasks):
+            futures[future] = [key for key, _ in chunk]
     pending = as_completed(list(futures), loop=client.loop)
     without_workers: float | None = None
     checked = time.monotonic()
@@ -231,15 +241,19 @@ def _run_round(client: Client, remaining: dict[str, PlannedTest], table: Table, 
                     raise ConnectionError(_no_worker_message(where, worker_timeout))
                 continue
             lost = False
-            for future in pending.next_batch(block=False):
+            batch = pending.next_batch(block=False)
+            try:
+                # One round trip for the results of the batch, not one per task.
+                results = _results(client, batch)
+            except (KilledWorker, OSError, asyncio.CancelledError,
+                    concurrent.futures.CancelledError):
+                lost = True  # with the workers that held it or its data, or the scheduler
+                results = {}
+            for future in batch:
                 keys = futures.pop(future)
-                try:
-                    result = future.result()  # raises a fault of the engine itself
-                except (KilledWorker, OSError, asyncio.CancelledError,
-                        concurrent.futures.CancelledError):
-                    lost = True  # with the workers that held it or its data, or the scheduler
-                else:
-                    for key, row in zip(keys, result if len(keys) > 1 else [result]):
+                if future in results:
+                    result = results[future]  # a task's rows, or the row of a finish_task
+                    for key, row in zip(keys, result if isinstance(result, list) else [result]):
                         del remaining[key]
                         on_row(key, row)
                     if after_rows is not None:
@@ -253,15 +267,20 @@ def _run_round(client: Client, remaining: dict[str, PlannedTest], table: Table, 
             client.cancel(list(futures))
 
 
+def _results(client: Client, batch: list[Future]) -> dict[Future, Row | list[Row]]:
+    """The results of the finished futures of ``batch``; raises the fault of a failed one
+    (a lost worker or scheduler, or a fault of the engine itself)."""
+    for future in batch:
+        if future.status != "finished":
+            future.result()  # raises what ended it
+    values: list[Row | list[Row]] = client.gather(batch)
+    return dict(zip(batch, values))
+
+
 def _task_seconds(work: float, threads: int) -> float:
     """Estimated work of a task of short tests: TASK_SECONDS, or less where the plan's
     ``work`` (seconds on one thread) would otherwise leave threads without several tasks."""
     return min(TASK_SECONDS, max(MIN_TASK_SECONDS, work / (TASKS_PER_THREAD * max(1, threads))))
-
-
-def _priority(seconds: float) -> int:
-    # Dask runs the higher priorities first: the longest tasks, so that no long one is the last.
-    return int(seconds * 1e6)
 
 
 def _cluster_threads(client: Client) -> int:
