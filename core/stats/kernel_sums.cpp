@@ -7,7 +7,10 @@
 #include "stats/kernel_sums.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "nlgc/error.hpp"
@@ -33,6 +36,12 @@ struct Blocks {
 // Pairs of a loop that a thread must get to be worth waking: on fewer, waking a worker and
 // waiting for it at the end cost more than the work it takes over.
 constexpr long long kPairsPerThread = 16384;
+
+// Sharpening tiles: blocks of points on one thread, the smallest on several, and the blocks
+// per thread wanted on several.
+constexpr int kOneThreadTile = 128;
+constexpr int kSmallestTile = 32;
+constexpr int kBlocksPerThread = 8;
 
 }  // namespace
 
@@ -68,6 +77,83 @@ auto pointers(Columns& columns) {
   return p;
 }
 
+// Sharpening tiles (pair_kernels.h): blocks of `size` points, `count` of them.
+struct Tiles {
+  int size;
+  int count;
+};
+
+// Points per tile block: on one thread large blocks, since every tile starts its pipeline
+// afresh; on several, enough blocks for the anti-diagonals to keep the threads busy.
+Tiles tiles_for(int n, int threads, int width) {
+  const int end = (n + width - 1) / width * width;
+  int size = threads <= 1 ? kOneThreadTile : n / (kBlocksPerThread * threads);
+  size = std::clamp(size, kSmallestTile, kOneThreadTile);
+  size = (size + kernels::kMaxLanes - 1) / kernels::kMaxLanes * kernels::kMaxLanes;
+  return {size, (end + size - 1) / size};
+}
+
+// The sharpened columns through the tiles. Tiles are handed out by anti-diagonal, and a tile
+// waits for the two it follows: progress[P] counts the tiles of block P done, and tile
+// (I, J), I < J, is the J-th of block I and the I-th of block J. Blocks are handed out in
+// ascending order, so the tiles it waits for are running or done.
+template <class Run>
+void sharpen_by_tiles(const kernels::PairKernels& kernels, const kernels::Layout& layout,
+                      const double* const* obs, int n, double eps2, double C2, int threads,
+                      int end, const Run& run, std::vector<Column>& sharp) {
+  const int d = layout.coords();
+  const std::size_t padded = static_cast<std::size_t>(kernels::padded_count(n));
+  const Tiles tiles = tiles_for(n, threads, kernels.width);
+  std::vector<std::pair<int, int>> order;
+  order.reserve(static_cast<std::size_t>(tiles.count) * (tiles.count + 1) / 2);
+  for (int k = 0; k <= 2 * (tiles.count - 1); ++k)
+    for (int I = std::max(0, k - (tiles.count - 1)); I <= k / 2; ++I) order.emplace_back(I, k - I);
+  std::vector<Column> num(static_cast<std::size_t>(d), Column(padded, 0.0));
+  Column den(padded, 0.0);
+  const auto num_p = pointers(num);
+  const std::unique_ptr<std::atomic<int>[]> progress(new std::atomic<int>[tiles.count]);
+  for (int P = 0; P < tiles.count; ++P) progress[P].store(0);
+
+  // One work area per thread that may run at once, handed out under a lock.
+  const int areas = std::min<long long>(threads, static_cast<long long>(order.size()));
+  std::vector<Column> area(static_cast<std::size_t>(areas),
+                           Column(kernels::tile_doubles(tiles.size, tiles.size), 0.0));
+  std::vector<double*> free_areas = pointers(area);
+  std::mutex area_mutex;
+
+  auto wait_for = [&](int block, int done) {
+    for (int seen = progress[block].load(std::memory_order_acquire); seen != done;
+         seen = progress[block].load(std::memory_order_acquire))
+      progress[block].wait(seen, std::memory_order_acquire);
+  };
+  auto finished = [&](int block) {
+    progress[block].fetch_add(1, std::memory_order_release);
+    progress[block].notify_all();
+  };
+  run(static_cast<int>(order.size()), [&](int t) {
+    const auto [I, J] = order[static_cast<std::size_t>(t)];
+    wait_for(J, I);
+    if (I != J) wait_for(I, J);
+    double* weights;
+    {
+      const std::lock_guard<std::mutex> lock(area_mutex);
+      weights = free_areas.back();
+      free_areas.pop_back();
+    }
+    const int i0 = I * tiles.size, j0 = J * tiles.size;
+    kernels.sharpen_tile(layout, obs, n, eps2, i0, std::min(i0 + tiles.size, end), j0,
+                         std::min(j0 + tiles.size, end), num_p.data(), den.data(), weights);
+    {
+      const std::lock_guard<std::mutex> lock(area_mutex);
+      free_areas.push_back(weights);
+    }
+    finished(J);
+    if (I != J) finished(I);
+  });
+  for (int c = 0; c < d; ++c)
+    for (int j = 0; j < n; ++j) sharp[c][j] = (C2 * num[c][j]) / den[j] + obs[c][j];
+}
+
 }  // namespace
 
 KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const double*>& columns, int n,
@@ -81,17 +167,17 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
   const Blocks blocks = blocks_for(n, useful, kernels.width);
   const std::size_t padded = static_cast<std::size_t>(kernels::padded_count(n));
   int threads = 1;
-  auto run = [&](const std::function<void(int begin, int end)>& body) {
+  auto run_each = [&](int count, const std::function<void(int)>& body) {
     int size = 1;
-    const bool finished = team.for_each_block(
-        blocks.count,
-        [&](int b) {
-          const int begin = b * blocks.size;
-          body(begin, std::min(begin + blocks.size, blocks.end));
-        },
-        cancel, &size, useful);
-    if (!finished) throw Error(ErrorCode::cancelled, "the test was cancelled");
+    if (!team.for_each_block(count, body, cancel, &size, useful))
+      throw Error(ErrorCode::cancelled, "the test was cancelled");
     threads = std::max(threads, size);
+  };
+  auto run = [&](const std::function<void(int begin, int end)>& body) {
+    run_each(blocks.count, [&](int b) {
+      const int begin = b * blocks.size;
+      body(begin, std::min(begin + blocks.size, blocks.end));
+    });
   };
 
   std::vector<Column> unsharp;
@@ -99,16 +185,13 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
   for (int c = 0; c < d; ++c) unsharp.push_back(padded_copy(columns[c], n));
   const auto unsharp_p = pointers(std::as_const(unsharp));
 
-  // Sharpening, by point j.
+  // Sharpening, by tiles of pairs of points.
   std::vector<Column> sharp;
   if (eps2 != 0.0) {
     const double C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
     sharp.assign(static_cast<std::size_t>(d), Column(padded, 0.0));
-    run([&](int begin, int end) {
-      std::vector<double*> out(static_cast<std::size_t>(d));
-      for (int c = 0; c < d; ++c) out[c] = sharp[c].data() + begin;
-      kernels.sharpen(layout, unsharp_p.data(), n, eps2, C2, begin, end, out.data());
-    });
+    sharpen_by_tiles(kernels, layout, unsharp_p.data(), n, eps2, C2, useful, blocks.end,
+                     run_each, sharp);
   }
   const auto sharp_p = eps2 != 0.0 ? pointers(std::as_const(sharp)) : unsharp_p;
 
