@@ -42,6 +42,7 @@ constexpr long long kPairsPerThread = 16384;
 constexpr int kOneThreadTile = 128;
 constexpr int kSmallestTile = 32;
 constexpr int kBlocksPerThread = 8;
+constexpr int kMostTileBlocks = 46000;
 
 }  // namespace
 
@@ -89,6 +90,8 @@ Tiles tiles_for(int n, int threads, int width) {
   const int end = (n + width - 1) / width * width;
   int size = threads <= 1 ? kOneThreadTile : n / (kBlocksPerThread * threads);
   size = std::clamp(size, kSmallestTile, kOneThreadTile);
+  // Few enough blocks that the count of tiles, about count^2 / 2, stays an int.
+  size = std::max(size, (end + kMostTileBlocks - 1) / kMostTileBlocks);
   size = (size + kernels::kMaxLanes - 1) / kernels::kMaxLanes * kernels::kMaxLanes;
   return {size, (end + size - 1) / size};
 }
@@ -104,10 +107,12 @@ void sharpen_by_tiles(const kernels::PairKernels& kernels, const kernels::Layout
   const int d = layout.coords();
   const std::size_t padded = static_cast<std::size_t>(kernels::padded_count(n));
   const Tiles tiles = tiles_for(n, threads, kernels.width);
-  std::vector<std::pair<int, int>> order;
-  order.reserve(static_cast<std::size_t>(tiles.count) * (tiles.count + 1) / 2);
-  for (int k = 0; k <= 2 * (tiles.count - 1); ++k)
-    for (int I = std::max(0, k - (tiles.count - 1)); I <= k / 2; ++I) order.emplace_back(I, k - I);
+  // Anti-diagonal k = I + J holds the tiles I = first(k) .. k / 2; first_tile[k] is the number
+  // of the first.
+  const int diagonals = 2 * tiles.count - 1;
+  auto first = [&](int k) { return std::max(0, k - (tiles.count - 1)); };
+  std::vector<long long> first_tile(static_cast<std::size_t>(diagonals) + 1, 0);
+  for (int k = 0; k < diagonals; ++k) first_tile[k + 1] = first_tile[k] + (k / 2 - first(k) + 1);
   std::vector<Column> num(static_cast<std::size_t>(d), Column(padded, 0.0));
   Column den(padded, 0.0);
   const auto num_p = pointers(num);
@@ -115,7 +120,7 @@ void sharpen_by_tiles(const kernels::PairKernels& kernels, const kernels::Layout
   for (int P = 0; P < tiles.count; ++P) progress[P].store(0);
 
   // One work area per thread that may run at once, handed out under a lock.
-  const int areas = std::min<long long>(threads, static_cast<long long>(order.size()));
+  const int areas = static_cast<int>(std::min<long long>(threads, first_tile[diagonals]));
   std::vector<Column> area(static_cast<std::size_t>(areas),
                            Column(kernels::tile_doubles(tiles.size, tiles.size), 0.0));
   std::vector<double*> free_areas = pointers(area);
@@ -130,8 +135,10 @@ void sharpen_by_tiles(const kernels::PairKernels& kernels, const kernels::Layout
     progress[block].fetch_add(1, std::memory_order_release);
     progress[block].notify_all();
   };
-  run(static_cast<int>(order.size()), [&](int t) {
-    const auto [I, J] = order[static_cast<std::size_t>(t)];
+  run(static_cast<int>(first_tile[diagonals]), [&](int t) {
+    const int k = static_cast<int>(
+        std::upper_bound(first_tile.begin(), first_tile.end(), t) - first_tile.begin() - 1);
+    const int I = first(k) + static_cast<int>(t - first_tile[k]), J = k - I;
     wait_for(J, I);
     if (I != J) wait_for(I, J);
     double* weights;
