@@ -1,9 +1,12 @@
 // The O(n^2) work of a test (sharpening, first and second pass) runs in the pair loops of
-// pair_kernels.h on the implementation chosen once per call, split over the team by the index
-// whose sums a loop forms: each sum is formed by one thread, over the other index in ascending
-// order, so neither the implementation nor the thread count can change a bit. The O(n) sums
-// (S_g, T2) stay serial. Memory stays linear in n: the second pass computes its kernel values
-// afresh instead of keeping those of the first.
+// pair_kernels.h on the implementation chosen once per call. The two passes are split over the
+// team by the index whose sums a loop forms: each sum is formed by one thread, over the other
+// index in ascending order. The sharpening runs in tiles of pairs of blocks of points, each
+// point's sums carried from tile to tile in ascending order of the other block, whichever
+// thread runs a tile. So neither the implementation nor the thread count can change a bit. The
+// O(n) sums (S_g, T2) stay serial. Memory stays linear in n: the second pass computes its
+// kernel values afresh instead of keeping those of the first, and a sharpening tile's weights
+// live in one work area per thread.
 #include "stats/kernel_sums.h"
 
 #include <algorithm>
