@@ -14,12 +14,11 @@
 // padding lane only ever forms sums of its own, which nobody reads.
 //
 // The inner loops stream the other index's columns: the exponentials, not the memory, bound
-// them. The sharpening also runs in square tiles of blocks (sharpen_tile), whose pairs' weights
-// serve both points: it forms half the exps. Each point's sums still take their terms in
-// ascending order of the other index as long as the tiles (I, J), I <= J, that hold a point
-// run in ascending order of the other block: (0, P), (1, P), ..., (P, P), (P, P + 1), ... for
-// the points of block P. Tile (I, J) then follows (I - 1, J) and (I, J - 1); the tiles of an
-// anti-diagonal I + J share no point and may run at once.
+// them. The sharpening can also run in square tiles of pairs of blocks (sharpen_tile), whose
+// pairs' weights serve both points: it forms about half the exps. Each point's sums still take
+// their terms in ascending order of the other index as long as the tiles (I, J), I <= J, that
+// hold a point run in ascending order of the other block: (0, P), (1, P), ..., (P, P),
+// (P, P + 1), ... for the points of block P.
 //
 // All kernels are thread-safe: they read their inputs and write only their own block.
 #pragma once

@@ -1,19 +1,16 @@
 // The O(n^2) work of a test (sharpening, first and second pass) runs in the pair loops of
 // pair_kernels.h on the implementation chosen once per call. The two passes are split over the
 // team by the index whose sums a loop forms: each sum is formed by one thread, over the other
-// index in ascending order. The sharpening runs in tiles of pairs of blocks of points, each
-// point's sums carried from tile to tile in ascending order of the other block, whichever
-// thread runs a tile. So neither the implementation nor the thread count can change a bit. The
-// O(n) sums (S_g, T2) stay serial. Memory stays linear in n: the second pass computes its
-// kernel values afresh instead of keeping those of the first, and a sharpening tile's weights
-// live in one work area per thread.
+// index in ascending order. So does the sharpening on several threads; on one it runs in tiles
+// of pairs of blocks of points, each point's sums carried from tile to tile in ascending order
+// of the other index. So neither the implementation nor the thread count can change a bit.
+// The O(n) sums (S_g, T2) stay serial. Memory stays linear in n: the second pass computes its
+// kernel values afresh instead of keeping those of the first, and the sharpening keeps one
+// tile's weights.
 #include "stats/kernel_sums.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <utility>
 
 #include "nlgc/error.hpp"
@@ -40,12 +37,9 @@ struct Blocks {
 // waiting for it at the end cost more than the work it takes over.
 constexpr long long kPairsPerThread = 16384;
 
-// Sharpening tiles: blocks of points on one thread, the smallest on several, and the blocks
-// per thread wanted on several.
-constexpr int kOneThreadTile = 128;
-constexpr int kSmallestTile = 32;
-constexpr int kBlocksPerThread = 8;
-constexpr int kMostTileBlocks = 46000;
+// Points per block of the sharpening's tiles: every tile starts its pipeline afresh, and its
+// weights stay in the nearest caches.
+constexpr int kTilePoints = 128;
 
 }  // namespace
 
@@ -81,84 +75,27 @@ auto pointers(Columns& columns) {
   return p;
 }
 
-// Sharpening tiles (pair_kernels.h): blocks of `size` points, `count` of them.
-struct Tiles {
-  int size;
-  int count;
-};
-
-// Points per tile block: on one thread large blocks, since every tile starts its pipeline
-// afresh; on several, enough blocks for the anti-diagonals to keep the threads busy.
-Tiles tiles_for(int n, int threads, int width) {
-  const int end = (n + width - 1) / width * width;
-  int size = threads <= 1 ? kOneThreadTile : n / (kBlocksPerThread * threads);
-  size = std::clamp(size, kSmallestTile, kOneThreadTile);
-  // Few enough blocks that the count of tiles, about count^2 / 2, stays an int.
-  size = std::max(size, (end + kMostTileBlocks - 1) / kMostTileBlocks);
-  size = (size + kernels::kMaxLanes - 1) / kernels::kMaxLanes * kernels::kMaxLanes;
-  return {size, (end + size - 1) / size};
-}
-
-// The sharpened columns through the tiles. Tiles are handed out by anti-diagonal, and a tile
-// waits for the two it follows: progress[P] counts the tiles of block P done, and tile
-// (I, J), I < J, is the J-th of block I and the I-th of block J. Blocks are handed out in
-// ascending order, so the tiles it waits for are running or done.
-template <class Run>
+// The sharpened columns through the tiles of pair_kernels.h, on the calling thread: the rows
+// of tiles I = 0, 1, ... in turn, each from J = I up, which gives every point of block P its
+// tiles in the order (0, P), (1, P), ..., (P, P), (P, P + 1), ... `run_rows` runs body(I) for
+// every row in ascending order.
+template <class RunRows>
 void sharpen_by_tiles(const kernels::PairKernels& kernels, const kernels::Layout& layout,
-                      const double* const* obs, int n, double eps2, double C2, int threads,
-                      int end, const Run& run, std::vector<Column>& sharp) {
+                      const double* const* obs, int n, double eps2, double C2, int end,
+                      const RunRows& run_rows, std::vector<Column>& sharp) {
   const int d = layout.coords();
   const std::size_t padded = static_cast<std::size_t>(kernels::padded_count(n));
-  const Tiles tiles = tiles_for(n, threads, kernels.width);
-  // Anti-diagonal k = I + J holds the tiles I = first(k) .. k / 2; first_tile[k] is the number
-  // of the first.
-  const int diagonals = 2 * tiles.count - 1;
-  auto first = [&](int k) { return std::max(0, k - (tiles.count - 1)); };
-  std::vector<long long> first_tile(static_cast<std::size_t>(diagonals) + 1, 0);
-  for (int k = 0; k < diagonals; ++k) first_tile[k + 1] = first_tile[k] + (k / 2 - first(k) + 1);
+  const int size = kTilePoints;
+  const int count = (end + size - 1) / size;
   std::vector<Column> num(static_cast<std::size_t>(d), Column(padded, 0.0));
   Column den(padded, 0.0);
   const auto num_p = pointers(num);
-  const std::unique_ptr<std::atomic<int>[]> progress(new std::atomic<int>[tiles.count]);
-  for (int P = 0; P < tiles.count; ++P) progress[P].store(0);
-
-  // One work area per thread that may run at once, handed out under a lock.
-  const int areas = static_cast<int>(std::min<long long>(threads, first_tile[diagonals]));
-  std::vector<Column> area(static_cast<std::size_t>(areas),
-                           Column(kernels::tile_doubles(tiles.size, tiles.size), 0.0));
-  std::vector<double*> free_areas = pointers(area);
-  std::mutex area_mutex;
-
-  auto wait_for = [&](int block, int done) {
-    for (int seen = progress[block].load(std::memory_order_acquire); seen != done;
-         seen = progress[block].load(std::memory_order_acquire))
-      progress[block].wait(seen, std::memory_order_acquire);
-  };
-  auto finished = [&](int block) {
-    progress[block].fetch_add(1, std::memory_order_release);
-    progress[block].notify_all();
-  };
-  run(static_cast<int>(first_tile[diagonals]), [&](int t) {
-    const int k = static_cast<int>(
-        std::upper_bound(first_tile.begin(), first_tile.end(), t) - first_tile.begin() - 1);
-    const int I = first(k) + static_cast<int>(t - first_tile[k]), J = k - I;
-    wait_for(J, I);
-    if (I != J) wait_for(I, J);
-    double* weights;
-    {
-      const std::lock_guard<std::mutex> lock(area_mutex);
-      weights = free_areas.back();
-      free_areas.pop_back();
-    }
-    const int i0 = I * tiles.size, j0 = J * tiles.size;
-    kernels.sharpen_tile(layout, obs, n, eps2, i0, std::min(i0 + tiles.size, end), j0,
-                         std::min(j0 + tiles.size, end), num_p.data(), den.data(), weights);
-    {
-      const std::lock_guard<std::mutex> lock(area_mutex);
-      free_areas.push_back(weights);
-    }
-    finished(J);
-    if (I != J) finished(I);
+  Column weights(kernels::tile_doubles(size, size), 0.0);
+  run_rows(count, [&](int I) {
+    const int i0 = I * size, i1 = std::min(i0 + size, end);
+    for (int j0 = i0; j0 < end; j0 += size)
+      kernels.sharpen_tile(layout, obs, n, eps2, i0, i1, j0, std::min(j0 + size, end),
+                           num_p.data(), den.data(), weights.data());
   });
   for (int c = 0; c < d; ++c)
     for (int j = 0; j < n; ++j) sharp[c][j] = (C2 * num[c][j]) / den[j] + obs[c][j];
@@ -195,13 +132,24 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
   for (int c = 0; c < d; ++c) unsharp.push_back(padded_copy(columns[c], n));
   const auto unsharp_p = pointers(std::as_const(unsharp));
 
-  // Sharpening, by tiles of pairs of points.
+  // Sharpening. On one thread by tiles, each pair's weight formed once for both points; on
+  // several by point j, every point's weight formed on its own side: the tiles would run as a
+  // wavefront of anti-diagonals, each waiting for two others, and the benchmark showed that
+  // slower than the blocks of points on every thread count of the team (docs/speed.md).
   std::vector<Column> sharp;
   if (eps2 != 0.0) {
     const double C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
     sharp.assign(static_cast<std::size_t>(d), Column(padded, 0.0));
-    sharpen_by_tiles(kernels, layout, unsharp_p.data(), n, eps2, C2, useful, blocks.end,
-                     run_each, sharp);
+    if (useful == 1) {
+      sharpen_by_tiles(kernels, layout, unsharp_p.data(), n, eps2, C2, blocks.end, run_each,
+                       sharp);
+    } else {
+      run([&](int begin, int end) {
+        std::vector<double*> out(static_cast<std::size_t>(d));
+        for (int c = 0; c < d; ++c) out[c] = sharp[c].data() + begin;
+        kernels.sharpen(layout, unsharp_p.data(), n, eps2, C2, begin, end, out.data());
+      });
+    }
   }
   const auto sharp_p = eps2 != 0.0 ? pointers(std::as_const(sharp)) : unsharp_p;
 

@@ -124,10 +124,10 @@ TEST(KernelSums, EveryLayoutUpToNineCoordinatesMatchesTheReference) {
   EXPECT_EQ(84, layouts);
 }
 
-// The sharpening runs in tiles of pairs of blocks of points, those of an anti-diagonal at once
-// on several threads, and each pair's weight serves both points: every point must still take
-// its terms in ascending order. Lengths over many tiles, a multiple of no vector width or
-// tile, on one thread and on several, against the reference.
+// On one thread the sharpening runs in tiles of pairs of blocks of points, each pair's weight
+// serving both points; on several, by blocks of points: every point must take its terms in
+// ascending order either way. Lengths over many tiles, a multiple of no vector width or tile,
+// on one thread and on several, against the reference.
 TEST(KernelSums, SharpeningTilesOnOneAndSeveralThreadsMatchTheReference) {
   const struct {
     Layout layout;
