@@ -134,8 +134,8 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
 
   // Sharpening. On one thread by tiles, each pair's weight formed once for both points; on
   // several by point j, every point's weight formed on its own side: the tiles would run as a
-  // wavefront of anti-diagonals, each waiting for two others, and the benchmark showed that
-  // slower than the blocks of points on every thread count of the team (docs/speed.md).
+  // wavefront of anti-diagonals, each tile waiting for two others, and the benchmark showed
+  // that much slower than the blocks of points on the whole team (docs/speed.md).
   std::vector<Column> sharp;
   if (eps2 != 0.0) {
     const double C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
