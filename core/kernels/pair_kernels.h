@@ -13,11 +13,17 @@
 // to the next multiple: the columns they read and write hold padded_count(n) entries, and a
 // padding lane only ever forms sums of its own, which nobody reads.
 //
-// The inner loop streams the other index's columns without tiling: the exponentials, not the
-// memory, bound it.
+// The inner loops stream the other index's columns: the exponentials, not the memory, bound
+// them. The sharpening can also run in square tiles of pairs of blocks (sharpen_tile), whose
+// pairs' weights serve both points: it forms about half the exps. Each point's sums still take
+// their terms in ascending order of the other index as long as the tiles (I, J), I <= J, that
+// hold a point run in ascending order of the other block: (0, P), (1, P), ..., (P, P),
+// (P, P + 1), ... for the points of block P.
 //
 // All kernels are thread-safe: they read their inputs and write only their own block.
 #pragma once
+
+#include <cstddef>
 
 #include "kernels/implementation.h"
 #include "kernels/shape.h"
@@ -29,6 +35,12 @@ inline constexpr int kMaxLanes = 8;
 
 inline int padded_count(int n) { return (n + kMaxLanes - 1) / kMaxLanes * kMaxLanes; }
 
+// The doubles a sharpening tile of rows x columns points works in: its weights, and a strip of
+// one vector of points' weights before they are transposed.
+inline std::size_t tile_doubles(int rows, int columns) {
+  return static_cast<std::size_t>(rows) * (static_cast<std::size_t>(columns) + kMaxLanes);
+}
+
 struct PairKernels {
   Implementation implementation;
   int width;  // lanes per vector; blocks start at multiples of it
@@ -37,6 +49,17 @@ struct PairKernels {
   // (relative to the block, so that a single point can be sharpened into a local array).
   void (*sharpen)(const Layout& layout, const double* const* obs, int n, double eps2, double C2,
                   int j0, int j1, double* const* out);
+
+  // The sharpening terms between the points of two blocks [i0, i1) and [j0, j1), i0 < j0 or
+  // the same block twice (i0 == j0, i1 == j1), added to the running sums num[c][.] and den[.]
+  // of the points of both: every point takes the terms of the other block's observations in
+  // ascending order (of its own block's, its own included, for a diagonal tile). The blocks
+  // start at multiples of the width and hold a multiple of it, up to padded_count(n). weights:
+  // room for tile_doubles(i1 - i0, j1 - j0) doubles, which the call overwrites. The sharpened
+  // coordinate of j is then (C2 * num[c][j]) / den[j] + obs[c][j], as in sharpen.
+  void (*sharpen_tile)(const Layout& layout, const double* const* obs, int n, double eps2,
+                       int i0, int i1, int j0, int j1, double* const* num, double* den,
+                       double* weights);
 
   // First pass over the rows i in [i0, i1): sums[g][i] = the sum over j != i, ascending, of
   // exp(-D_g(i, j) / ((EPS + EPS) * EPS)), not yet divided by n - 1.

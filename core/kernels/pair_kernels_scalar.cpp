@@ -1,4 +1,5 @@
 // The pair loops on one lane: plain x86-64 code that runs on every CPU.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -20,6 +21,7 @@ struct OneLane {
   static void store(double* p, V v) { *p = v; }
   static V iota(int first) { return static_cast<double>(first); }
   static M equal(V a, V b) { return a == b; }
+  static void transpose(V*) {}
   static V keep_where(M m, V old, V updated) { return m ? old : updated; }
   static V exp(V v) { return std::exp(v); }
   template <int Count>

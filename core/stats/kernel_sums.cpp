@@ -1,9 +1,12 @@
 // The O(n^2) work of a test (sharpening, first and second pass) runs in the pair loops of
-// pair_kernels.h on the implementation chosen once per call, split over the team by the index
-// whose sums a loop forms: each sum is formed by one thread, over the other index in ascending
-// order, so neither the implementation nor the thread count can change a bit. The O(n) sums
-// (S_g, T2) stay serial. Memory stays linear in n: the second pass computes its kernel values
-// afresh instead of keeping those of the first.
+// pair_kernels.h on the implementation chosen once per call. The two passes are split over the
+// team by the index whose sums a loop forms: each sum is formed by one thread, over the other
+// index in ascending order. So does the sharpening on several threads; on one it runs in tiles
+// of pairs of blocks of points, each point's sums carried from tile to tile in ascending order
+// of the other index. So neither the implementation nor the thread count can change a bit.
+// The O(n) sums (S_g, T2) stay serial. Memory stays linear in n: the second pass computes its
+// kernel values afresh instead of keeping those of the first, and the sharpening keeps one
+// tile's weights.
 #include "stats/kernel_sums.h"
 
 #include <algorithm>
@@ -33,6 +36,10 @@ struct Blocks {
 // Pairs of a loop that a thread must get to be worth waking: on fewer, waking a worker and
 // waiting for it at the end cost more than the work it takes over.
 constexpr long long kPairsPerThread = 16384;
+
+// Points per block of the sharpening's tiles: every tile starts its pipeline afresh, and its
+// weights stay in the nearest caches.
+constexpr int kTilePoints = 128;
 
 }  // namespace
 
@@ -68,6 +75,32 @@ auto pointers(Columns& columns) {
   return p;
 }
 
+// The sharpened columns through the tiles of pair_kernels.h, on the calling thread: the rows
+// of tiles I = 0, 1, ... in turn, each from J = I up, which gives every point of block P its
+// tiles in the order (0, P), (1, P), ..., (P, P), (P, P + 1), ... `run_rows` runs body(I) for
+// every row in ascending order.
+template <class RunRows>
+void sharpen_by_tiles(const kernels::PairKernels& kernels, const kernels::Layout& layout,
+                      const double* const* obs, int n, double eps2, double C2, int end,
+                      const RunRows& run_rows, std::vector<Column>& sharp) {
+  const int d = layout.coords();
+  const std::size_t padded = static_cast<std::size_t>(kernels::padded_count(n));
+  const int size = kTilePoints;
+  const int count = (end + size - 1) / size;
+  std::vector<Column> num(static_cast<std::size_t>(d), Column(padded, 0.0));
+  Column den(padded, 0.0);
+  const auto num_p = pointers(num);
+  Column weights(kernels::tile_doubles(size, size), 0.0);
+  run_rows(count, [&](int I) {
+    const int i0 = I * size, i1 = std::min(i0 + size, end);
+    for (int j0 = i0; j0 < end; j0 += size)
+      kernels.sharpen_tile(layout, obs, n, eps2, i0, i1, j0, std::min(j0 + size, end),
+                           num_p.data(), den.data(), weights.data());
+  });
+  for (int c = 0; c < d; ++c)
+    for (int j = 0; j < n; ++j) sharp[c][j] = (C2 * num[c][j]) / den[j] + obs[c][j];
+}
+
 }  // namespace
 
 KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const double*>& columns, int n,
@@ -81,17 +114,17 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
   const Blocks blocks = blocks_for(n, useful, kernels.width);
   const std::size_t padded = static_cast<std::size_t>(kernels::padded_count(n));
   int threads = 1;
-  auto run = [&](const std::function<void(int begin, int end)>& body) {
+  auto run_each = [&](int count, const std::function<void(int)>& body) {
     int size = 1;
-    const bool finished = team.for_each_block(
-        blocks.count,
-        [&](int b) {
-          const int begin = b * blocks.size;
-          body(begin, std::min(begin + blocks.size, blocks.end));
-        },
-        cancel, &size, useful);
-    if (!finished) throw Error(ErrorCode::cancelled, "the test was cancelled");
+    if (!team.for_each_block(count, body, cancel, &size, useful))
+      throw Error(ErrorCode::cancelled, "the test was cancelled");
     threads = std::max(threads, size);
+  };
+  auto run = [&](const std::function<void(int begin, int end)>& body) {
+    run_each(blocks.count, [&](int b) {
+      const int begin = b * blocks.size;
+      body(begin, std::min(begin + blocks.size, blocks.end));
+    });
   };
 
   std::vector<Column> unsharp;
@@ -99,16 +132,24 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
   for (int c = 0; c < d; ++c) unsharp.push_back(padded_copy(columns[c], n));
   const auto unsharp_p = pointers(std::as_const(unsharp));
 
-  // Sharpening, by point j.
+  // Sharpening. On one thread by tiles, each pair's weight formed once for both points; on
+  // several by point j, every point's weight formed on its own side: the tiles would run as a
+  // wavefront of anti-diagonals, each tile waiting for two others, and the benchmark showed
+  // that much slower than the blocks of points on the whole team (docs/speed.md).
   std::vector<Column> sharp;
   if (eps2 != 0.0) {
     const double C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
     sharp.assign(static_cast<std::size_t>(d), Column(padded, 0.0));
-    run([&](int begin, int end) {
-      std::vector<double*> out(static_cast<std::size_t>(d));
-      for (int c = 0; c < d; ++c) out[c] = sharp[c].data() + begin;
-      kernels.sharpen(layout, unsharp_p.data(), n, eps2, C2, begin, end, out.data());
-    });
+    if (useful == 1) {
+      sharpen_by_tiles(kernels, layout, unsharp_p.data(), n, eps2, C2, blocks.end, run_each,
+                       sharp);
+    } else {
+      run([&](int begin, int end) {
+        std::vector<double*> out(static_cast<std::size_t>(d));
+        for (int c = 0; c < d; ++c) out[c] = sharp[c].data() + begin;
+        kernels.sharpen(layout, unsharp_p.data(), n, eps2, C2, begin, end, out.data());
+      });
+    }
   }
   const auto sharp_p = eps2 != 0.0 ? pointers(std::as_const(sharp)) : unsharp_p;
 

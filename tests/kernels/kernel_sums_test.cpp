@@ -124,6 +124,30 @@ TEST(KernelSums, EveryLayoutUpToNineCoordinatesMatchesTheReference) {
   EXPECT_EQ(84, layouts);
 }
 
+// On one thread the sharpening runs in tiles of pairs of blocks of points, each pair's weight
+// serving both points; on several, by blocks of points: every point must take its terms in
+// ascending order either way. Lengths over many tiles, a multiple of no vector width or tile,
+// on one thread and on several, against the reference.
+TEST(KernelSums, SharpeningTilesOnOneAndSeveralThreadsMatchTheReference) {
+  const struct {
+    Layout layout;
+    int n;
+  } cases[] = {{{1, 1, 1}, 997}, {{2, 2, 3}, 301}, {{1, 1, 0}, 1211}};
+  for (const auto& c : cases) {
+    const Columns s = random_columns(c.layout.coords(), c.n, 77 + c.n);
+    const Sums expected = kernel_sums_variants()[1].run(c.layout, s, 0.9, 1.1);
+    for (const int threads : {1, 5, 16}) {
+      const std::vector<KernelSumsVariant> variants = kernel_sums_variants(threads);
+      ASSERT_EQ("general reference", variants[1].name);
+      for (std::size_t v = 2; v < variants.size(); ++v) {
+        SCOPED_TRACE(variants[v].name + ": " + describe_layout(c.layout) + " n=" +
+                     std::to_string(c.n) + " on " + std::to_string(threads) + " threads");
+        expect_same(expected, variants[v].run(c.layout, s, 0.9, 1.1));
+      }
+    }
+  }
+}
+
 // The projection is centred: its first contributions add up to n*T2/3, its cross terms to
 // 2*n*T2/3 (the second pass's kernel values sum to (n-1) f, up to the last bits), and T2 is
 // taken off every entry. So the entries of h sum to 0 up to rounding, while T2 does not.
