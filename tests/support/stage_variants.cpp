@@ -21,6 +21,22 @@ namespace stats = nlgc::stats;
 
 int size_of(const Column& c) { return static_cast<int>(c.size()); }
 
+// The sums of a run, from whichever form holds them: the lag-1 reference's globals, the general
+// reference's intermediates or the library's KernelSums.
+template <class Densities, class Means>
+Sums sums_of(const std::vector<double>& h, const Densities& A, const Means& C, double HJ,
+             double T2) {
+  Sums r;
+  r.h = h;
+  for (int g = 0; g < 4; ++g) {
+    r.A[g] = A[g];
+    r.C[g] = C[g];
+  }
+  r.HJ = HJ;
+  r.T2 = T2;
+  return r;
+}
+
 // The lag-1 reference exists for the programs' two shapes only.
 bool programs_shape(const Layout& layout) {
   return layout.cause == 1 && layout.effect == 1 &&
@@ -152,15 +168,7 @@ std::vector<KernelSumsVariant> kernel_sums_variants(int threads) {
          else
            nlgc_ref::redun(s[0].data(), s[1].data(), s[2].data(), s[3].data(), s[4].data(), n,
                            EPS);
-         Sums r;
-         r.h = nlgc_ref::h;
-         for (int g = 0; g < 4; ++g) {
-           r.A[g] = nlgc_ref::A[g];
-           r.C[g] = nlgc_ref::C[g];
-         }
-         r.HJ = nlgc_ref::Q;
-         r.T2 = nlgc_ref::T2;
-         return r;
+         return sums_of(nlgc_ref::h, nlgc_ref::A, nlgc_ref::C, nlgc_ref::Q, nlgc_ref::T2);
        }},
       {"general reference", [](const Layout&) { return true; },
        [](const Layout& layout, const Columns& s, double EPS, double eps2) {
@@ -170,15 +178,7 @@ std::vector<KernelSumsVariant> kernel_sums_variants(int threads) {
          in.columns = s;
          in.sharpened = general_sharpened(s, eps2, (EPS * EPS) / ((eps2 + eps2) * eps2));
          gen::kernel_sums(in, gen::kernel_groups(config_of(layout)), EPS);
-         Sums r;
-         r.h = in.h;
-         for (int g = 0; g < 4; ++g) {
-           r.A[g] = in.A[g];
-           r.C[g] = in.C[g];
-         }
-         r.HJ = in.Q;
-         r.T2 = in.T2;
-         return r;
+         return sums_of(in.h, in.A, in.C, in.Q, in.T2);
        }},
   };
   for (const auto& info : implementations_here()) {
@@ -190,15 +190,7 @@ std::vector<KernelSumsVariant> kernel_sums_variants(int threads) {
                        kernels::ThreadTeam team(threads);
                        const stats::KernelSums k = stats::kernel_sums(
                            layout, columns, size_of(s[0]), {EPS, eps2}, id, team, {});
-                       Sums r;
-                       r.h = k.h;
-                       for (int g = 0; g < 4; ++g) {
-                         r.A[g] = k.A[g];
-                         r.C[g] = k.C[g];
-                       }
-                       r.HJ = k.HJ;
-                       r.T2 = k.T2;
-                       return r;
+                       return sums_of(k.h, k.A, k.C, k.HJ, k.T2);
                      }});
   }
   return variants;

@@ -63,7 +63,7 @@ def squared_work(test: PlannedTest, table: Table) -> float:
 class CostModel:
     per_test: float  # seconds of one test besides its pairs of observations
     per_square: float  # seconds per squared observation of one run, on one thread
-    coordinates: int = 4  # d of the tests timed for per_square
+    coordinates: int  # d of the tests timed for per_square
 
     def relative_work(self, d: int) -> float:
         """Work per squared observation at d coordinates, against that of the timed tests."""
