@@ -4,13 +4,19 @@ public headers' comments (Doxygen's XML, read by Breathe)."""
 
 import importlib.metadata
 import pathlib
+import re
 import shutil
 import subprocess
+import xml.etree.ElementTree
+
+from sphinx.util import logging
 
 project = "nlgc"
 copyright = "the nlgc authors"
 release = importlib.metadata.version("nlgc")  # the installed package: the API pages document it
 version = release
+# Quotes stay straight: in the API pages they are Python strings, to be copied as they are.
+smartquotes = False
 
 extensions = ["myst_parser", "sphinx.ext.autodoc", "sphinx.ext.napoleon", "breathe",
               "sphinx_copybutton"]
@@ -34,7 +40,7 @@ napoleon_custom_sections = [("Fields", "params_style")]
 HEADERS = ["nlgc.hpp", "options.hpp", "result.hpp", "error.hpp"]
 breathe_default_project = "nlgc"
 breathe_domain_by_extension = {"hpp": "cpp"}
-breathe_default_members = ("members",)
+breathe_default_members = ("members", "undoc-members")
 breathe_show_include = True
 cpp_index_common_prefix = ["nlgc::"]
 
@@ -75,6 +81,38 @@ def _doxygen_xml(app):
     if done.returncode != 0 or done.stderr.strip():
         raise RuntimeError("doxygen failed on the public headers:\n" + done.stderr)
     app.config.breathe_projects = {"nlgc": str(output / "xml")}
+    _check_cpp_page(pathlib.Path(app.srcdir) / "api" / "cpp.md", output / "xml")
+
+
+def _check_cpp_page(page, xml_dir):
+    """Every function, type and class of namespace nlgc has its directive on the C++ page, so
+    that a new declaration cannot be left out of the reference unnoticed."""
+    namespace = xml.etree.ElementTree.parse(xml_dir / "namespacenlgc.xml").getroot()
+    names = {member.findtext("name") for member in namespace.iter("memberdef")}
+    names |= {inner.text.removeprefix("nlgc::") for inner in namespace.iter("innerclass")}
+    text = page.read_text()
+    missing = sorted(name for name in names
+                     if not re.search(rf"^\.\. doxygen\w+:: nlgc::{name}\b", text, re.M))
+    if missing:
+        logging.getLogger(__name__).warning(
+            "the C++ API page has no directive for nlgc::%s", ", nlgc::".join(missing))
+
+
+def _check_python_page(app):
+    """Every public name of nlgc and nlgc.plot has its directive on the Python API page."""
+    import nlgc
+    import nlgc.plot
+
+    text = (pathlib.Path(app.srcdir) / "api" / "python.md").read_text()
+    names = [f"nlgc.{name}" for name in nlgc.__all__ if name != "__version__"]
+    names += [f"nlgc.plot.{name}" for name, value in vars(nlgc.plot).items()
+              if callable(value) and not name.startswith("_")
+              and getattr(value, "__module__", "") == "nlgc.plot"]
+    missing = [name for name in names
+               if not re.search(rf"^\.\. auto\w+:: {re.escape(name)}$", text, re.M)]
+    if missing:
+        logging.getLogger(__name__).warning(
+            "the Python API page has no directive for %s", ", ".join(missing))
 
 
 def _r_slot(app, docname, source):
@@ -85,4 +123,5 @@ def _r_slot(app, docname, source):
 
 def setup(app):
     app.connect("builder-inited", _doxygen_xml)
+    app.connect("builder-inited", _check_python_page)
     app.connect("source-read", _r_slot)

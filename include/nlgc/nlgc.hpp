@@ -116,7 +116,11 @@ inline std::array<Result, 4> run_both_directions(Series x, Series y, SeriesList 
 
 /// The standardised statistics of a range of permutation surrogates (surrogate_statistics).
 struct SurrogateStatistics {
-  std::vector<double> T2_z, HJ_z;  ///< one entry per surrogate, in surrogate order
+  /// @var T2_z
+  /// The standardised T2 of each surrogate, in surrogate order.
+  /// @var HJ_z
+  /// The standardised HJ of each surrogate, in surrogate order.
+  std::vector<double> T2_z, HJ_z;
 };
 /// The surrogates of a permutation test in pieces, for callers that spread them over
 /// machines: the standardised T2 and HJ of surrogates first .. first + count - 1, with

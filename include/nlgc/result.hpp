@@ -47,12 +47,21 @@ struct PermutationResult {
   std::uint64_t seed = 0;  ///< the seed the surrogates were made with
   double T2_p = 0.0;    ///< (1 + #{surrogate T2_z >= observed T2_z}) / (B + 1)
   double HJ_p = 0.0;    ///< the same for HJ
-  /// Mean and standard deviation of the surrogates' standardised T2.
+  /// @var T2_mean
+  /// Mean of the surrogates' standardised T2.
+  /// @var T2_sd
+  /// Standard deviation of the surrogates' standardised T2.
   double T2_mean = 0.0, T2_sd = 0.0;
-  /// Mean and standard deviation of the surrogates' standardised HJ.
+  /// @var HJ_mean
+  /// Mean of the surrogates' standardised HJ.
+  /// @var HJ_sd
+  /// Standard deviation of the surrogates' standardised HJ.
   double HJ_mean = 0.0, HJ_sd = 0.0;
-  /// Each surrogate's standardised statistics, in surrogate order, when Options asked to keep
-  /// them (keep_surrogates); empty otherwise.
+  /// @var T2_z
+  /// Each surrogate's standardised T2, in surrogate order, when Options asked to keep them
+  /// (Options::keep_surrogates); empty otherwise.
+  /// @var HJ_z
+  /// The same for HJ.
   std::vector<double> T2_z, HJ_z;
 };
 
@@ -67,9 +76,19 @@ struct Result {
   double bandwidth = 0.0;             ///< epsilon of the test kernel
   double sharpening_bandwidth = 0.0;  ///< 0 when the sharpening was off
   int variance_lags = 0;              ///< K
-  /// The statistic T2, its standardised value and its one-sided asymptotic p-value.
+  /// @var T2
+  /// The statistic T2, raw.
+  /// @var T2_z
+  /// T2 standardised by its long-run standard error.
+  /// @var T2_p
+  /// The one-sided asymptotic p-value of T2_z (standard normal).
   double T2 = 0.0, T2_z = 0.0, T2_p = 0.0;
-  /// HJ's numerator, its standardised value and its one-sided asymptotic p-value.
+  /// @var HJ
+  /// The numerator of the statistic HJ.
+  /// @var HJ_z
+  /// HJ standardised by its long-run standard error.
+  /// @var HJ_p
+  /// The one-sided asymptotic p-value of HJ_z (standard normal).
   double HJ = 0.0, HJ_z = 0.0, HJ_p = 0.0;
   std::optional<PermutationResult> permutation;  ///< with Options::permutation.surrogates > 0
   Diagnostics diagnostics;            ///< degenerate-data flags
