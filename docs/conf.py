@@ -16,7 +16,7 @@ copyright = "the nlgc authors"
 release = importlib.metadata.version("nlgc")  # the installed package: the API pages document it
 version = release
 # Quotes stay straight: in the API pages they are Python strings, to be copied as they are.
-smartquotes = False
+smartquotes_action = "De"  # dashes and ellipses, no curly quotes
 
 extensions = ["myst_parser", "sphinx.ext.autodoc", "sphinx.ext.napoleon", "breathe",
               "sphinx_copybutton"]
@@ -27,7 +27,8 @@ exclude_patterns = ["_build", "_static"]
 
 autodoc_member_order = "bysource"
 autodoc_typehints = "none"  # the docstrings say what each argument takes
-autodoc_default_options = {"members": True, "undoc-members": False}
+# Members only where the page lists them: the fields of the dataclasses are in their "Fields".
+autodoc_default_options = {}
 napoleon_google_docstring = True
 napoleon_numpy_docstring = False
 # A bulleted list per section, so that "x, y: ..." stays one entry for both names.

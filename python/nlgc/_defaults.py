@@ -52,7 +52,7 @@ def default_variance_lags(N: int) -> int:
         N: the number of values of each series, at least 1.
 
     Returns:
-        int: K.
+        int: K, at least 1.
 
     Raises:
         ValueError: for N below 1.

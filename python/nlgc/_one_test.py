@@ -33,13 +33,13 @@ _ARGUMENTS = """
             "ranks" (uniform scores: rank / n times 3.464101615, ties ranked by position) or
             "none" (the values as given).
         bandwidth: the kernel bandwidth epsilon of the test, a positive number. None: the
-            default rule ``epsilon = 2.4 * N**r`` with ``r = -2 / (d + 8)``, where d is the
-            number of coordinates of an observation: ``lags["x"] + lags["y"] + 1`` + the sum of
-            the conditioning lags (so 3 for the bivariate test with lag 1, 4 with one
+            default rule ``epsilon = 2.4 * N**r with r = -2 / (d + 8)``, where d is the number
+            of coordinates of an observation: ``lags["x"] + lags["y"] + 1`` + the sum of the
+            conditioning lags (so 3 for the bivariate test with lag 1, 4 with one
             conditioning series, 5 with two). For d = 4 and d = 5 r is the programs' own
             decimal, -0.16666667 and -0.153846.
-        sharpening_bandwidth: the bandwidth of the data sharpening. None: ``4.0 * N**s`` with
-            ``s = -1 / (d + 3)`` (the programs' -0.14285714 for d = 4 and -0.125 for d = 5).
+        sharpening_bandwidth: the bandwidth of the data sharpening. None: ``4.0 * N**s with
+            s = -1 / (d + 3)`` (the programs' -0.14285714 for d = 4 and -0.125 for d = 5).
         sharpening: True (the default, as the programs run): each observation is measured
             against the sharpened values of the others, which lowers the bias of the
             densities; False: the plain kernel test, without that step (sharpening_bandwidth
@@ -58,7 +58,7 @@ _ARGUMENTS = """
             observations is a ValueError that says how many were left.
 """
 
-_PERMUTATION_ARGUMENTS = """
+_PERMUTATION_ARGUMENTS = """\
         pvalue: "asymptotic" (the default: the one-sided p-values of the standard normal
             distribution), or ``nlgc.Permutation(surrogates=199, neighbours=5, seed=0)``, which
             adds local-permutation p-values in result.permutation (the asymptotic ones are
@@ -68,6 +68,9 @@ _PERMUTATION_ARGUMENTS = """
             ``pvalue=nlgc.Permutation(surrogates=..., neighbours=..., seed=...)`` (those left
             out take Permutation's defaults); not allowed beside a Permutation, ignored with
             "asymptotic".
+"""
+
+_KEEP_SURROGATES_ARGUMENT = """\
         keep_surrogates: True keeps every surrogate's standardised T2 and HJ in
             result.permutation.T2_z and .HJ_z (float64 arrays in surrogate order), e.g. for
             nlgc.plot.surrogates; False (the default) keeps only their summary.
@@ -133,7 +136,7 @@ def prepared(inputs: Inputs, *, lags: Any = 1, transform: str = "standardise",
 
 # python -OO drops the docstrings; then only the appended part is left.
 test.__doc__ = (test.__doc__ or "") + """
-    Args:""" + _ARGUMENTS + _PERMUTATION_ARGUMENTS + """
+    Args:""" + _ARGUMENTS + _PERMUTATION_ARGUMENTS + _KEEP_SURROGATES_ARGUMENT + """
     Returns:
         TestResult: the standardised statistics T2_z and HJ_z and their p-values p_T2 and p_HJ
         (small p-values are evidence that x Granger-causes y), with n, d, the bandwidths, K,

@@ -134,7 +134,7 @@ class TestResult:
 
     @property
     def pvalue(self) -> float:
-        """The p-value of T2 that the call asked for: the permutation p-value when surrogates
+        """The p-value of T2 that the call asked for, the permutation p-value when surrogates
         ran (permutation.p_T2), else the asymptotic one (p_T2)."""
         return self.p_T2 if self.permutation is None else self.permutation.p_T2
 

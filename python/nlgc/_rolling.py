@@ -31,7 +31,7 @@ def _workers(threads: int) -> int:
 
 def rolling(x: Any, y: Any, conditioning: Sequence[Any] = (), *, window: int, step: int = 1,
             **test_options: Any) -> "pandas.DataFrame":
-    """The test of nlgc.test on every window of `window` consecutive values, windows `step`
+    """The test of nlgc.test on every window of ``window`` consecutive values, windows ``step``
     values apart, the last one ending at the last value: "does the link hold over time?".
 
     Args:
