@@ -16,7 +16,8 @@ enum class ErrorCode : int {
   length_mismatch = 1,    ///< the series are not all of the same length
   too_few_values,         ///< fewer than two observations for the lags (or complete ones
                           ///< under Missing::drop), or an empty series
-  bad_conditioning,       ///< an empty or missing conditioning series, or a lag list of another size
+  bad_conditioning,       ///< an empty or missing conditioning series, or a lag list of
+                          ///< another size
   bad_lag,                ///< a lag below 1
   bad_bandwidth,          ///< a bandwidth that is not a positive finite number
   bad_variance_lags,      ///< K below 1 or not below the number of observations
@@ -38,17 +39,16 @@ class Error : public std::runtime_error {
   /// What the error is about.
   ErrorCode code() const noexcept { return code_; }
   /// The name of the refused argument, as the library spells it:
-  ///
-  /// | argument()                                  | refused                                  |
-  /// |---------------------------------------------|------------------------------------------|
-  /// | "cause", "effect", "conditioning"           | the series ("cause" also for too few or too many values) |
-  /// | "lags", "lags.cause", "lags.effect", "lags.conditioning" | the lags ("lags": too many coordinates in all) |
-  /// | "bandwidth", "sharpening_bandwidth", "variance_lags", "threads" | that option |
-  /// | "missing"                                   | too few complete observations left to drop to |
-  /// | "permutation.surrogates", "permutation.neighbours" | that setting of the surrogates |
-  /// | "first", "count"                            | of surrogate_statistics                  |
-  /// | "all"                                       | of summarise_surrogates (no surrogates)  |
-  /// | ""                                          | out_of_memory and cancelled              |
+  /// - "cause", "effect", "conditioning": the series ("cause" also for too few or too many
+  ///   values)
+  /// - "lags", "lags.cause", "lags.effect", "lags.conditioning": the lags ("lags": too many
+  ///   coordinates in all)
+  /// - "bandwidth", "sharpening_bandwidth", "variance_lags", "threads": that option
+  /// - "missing": too few complete observations left to drop to
+  /// - "permutation.surrogates", "permutation.neighbours": that setting of the surrogates
+  /// - "first", "count": of surrogate_statistics
+  /// - "all": of summarise_surrogates (no surrogates)
+  /// - "" (empty): out_of_memory and cancelled
   const std::string& argument() const noexcept { return argument_; }
   /// Which conditioning series, for "conditioning" and for one entry of "lags.conditioning";
   /// -1 otherwise.

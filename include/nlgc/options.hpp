@@ -32,7 +32,7 @@ struct Lags {
 /// observation is exchanged among its `neighbours` nearest neighbours in the conditioning
 /// space, `surrogates` times, and the test is run again on each surrogate sample.
 struct Permutation {
-  int surrogates = 0;       ///< B; the conventional choice is 199
+  int surrogates = 0;       ///< B; 0: none; the conventional choice is 199
   int neighbours = 5;       ///< k, the observation itself included
   std::uint64_t seed = 0;   ///< the same seed gives the same surrogates on every machine
 };
@@ -50,13 +50,15 @@ struct Options {
   Transform transform = Transform::standardise;  ///< how each coordinate column is prepared
   Missing missing = Missing::refuse;  ///< what becomes of observations with a NaN or infinity
   Lags lags;                          ///< lags of the embedding: 1 everywhere by default
-  double bandwidth = 0.0;             ///< epsilon of the test kernel; 0: the default rule (default_bandwidths)
+  /// epsilon of the test kernel; 0: the default rule (default_bandwidths in nlgc.hpp)
+  double bandwidth = 0.0;
   double sharpening_bandwidth = 0.0;  ///< bandwidth of the data sharpening; 0: the default rule
   /// false: the plain kernel test, each observation measured against the others' own values;
   /// sharpening_bandwidth is then checked but unused, and the result reports 0 for it.
   bool sharpening = true;
   int variance_lags = 0;              ///< K of the long-run variances; 0: floor(N^(1/4))
-  int threads = 0;                    ///< 0: OMP_NUM_THREADS if set, else the affinity mask
+  int threads = 0;                    ///< threads of the call; 0: OMP_NUM_THREADS if set, else
+                                      ///< the affinity mask
   Permutation permutation;            ///< surrogates for permutation p-values: none by default
   /// Keep the surrogates' standardised statistics in PermutationResult::T2_z and HJ_z.
   bool keep_surrogates = false;

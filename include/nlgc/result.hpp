@@ -42,11 +42,11 @@ struct Diagnostics {
 
 /// The local-permutation p-values of one test and the spread of its surrogates.
 struct PermutationResult {
-  int surrogates = 0;   ///< B
-  int neighbours = 0;   ///< k
+  int surrogates = 0;   ///< B, the number of surrogates
+  int neighbours = 0;   ///< k, the neighbours among which the cause was exchanged
   std::uint64_t seed = 0;  ///< the seed the surrogates were made with
-  double T2_p = 0.0;    ///< (1 + #{surrogate T2_z >= observed T2_z}) / (B + 1)
-  double HJ_p = 0.0;    ///< the same for HJ
+  double T2_p = 0.0;    ///< p-value of T2: (1 + #{surrogate T2_z >= observed T2_z}) / (B + 1)
+  double HJ_p = 0.0;    ///< p-value of HJ, in the same manner
   /// @var T2_mean
   /// Mean of the surrogates' standardised T2.
   /// @var T2_sd
@@ -74,8 +74,8 @@ struct Result {
                                       ///< of their coordinates (Missing::drop)
   int d = 0;                          ///< coordinates of an observation
   double bandwidth = 0.0;             ///< epsilon of the test kernel
-  double sharpening_bandwidth = 0.0;  ///< 0 when the sharpening was off
-  int variance_lags = 0;              ///< K
+  double sharpening_bandwidth = 0.0;  ///< bandwidth of the sharpening; 0 when it was off
+  int variance_lags = 0;              ///< K, the lags of the long-run variances
   /// @var T2
   /// The statistic T2, raw.
   /// @var T2_z

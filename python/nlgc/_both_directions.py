@@ -44,9 +44,10 @@ class BothDirections(Sequence[TestResult]):
         return "BothDirections(\n" + "".join(f"  {run!r},\n" for run in self.runs) + ")"
 
     def lines(self, names: Sequence[str] | None = None) -> list[str]:
-        """The report lines that the programs print: "epsilon=...", then for each run an empty
-        line, "<cause> does not granger cause <effect> (corrected for the presence of ...)"
-        (with " - UNIF " for the ranks) and "lX=lY=lQ=1, p_T2=... T_T2=..., p_HJ=... T_HJ=...".
+        """The report lines that the programs print: ``epsilon=...``, then for each run an empty
+        line, ``<cause> does not granger cause <effect> (corrected for the presence of ...)``
+        (ending in ``- UNIF`` for the ranks) and
+        ``lX=lY=lQ=1, p_T2=... T_T2=..., p_HJ=... T_HJ=...``.
         ``"\\n".join(lines) + "\\n"`` is the programs' report text.
 
         Args:
