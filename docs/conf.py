@@ -15,8 +15,9 @@ project = "nlgc"
 copyright = "the nlgc authors"
 release = importlib.metadata.version("nlgc")  # the installed package: the API pages document it
 version = release
-# Quotes stay straight: in the API pages they are Python strings, to be copied as they are.
-smartquotes_action = "De"  # dashes and ellipses, no curly quotes
+# Dashes and ellipses, but straight quotes: in the API pages they are Python strings, to be
+# copied as they are.
+smartquotes_action = "De"
 
 extensions = ["myst_parser", "sphinx.ext.autodoc", "sphinx.ext.napoleon", "breathe",
               "sphinx_copybutton"]
@@ -42,7 +43,6 @@ HEADERS = ["nlgc.hpp", "options.hpp", "result.hpp", "error.hpp"]
 breathe_default_project = "nlgc"
 breathe_domain_by_extension = {"hpp": "cpp"}
 breathe_default_members = ("members", "undoc-members")
-breathe_show_include = True
 cpp_index_common_prefix = ["nlgc::"]
 
 # Copy buttons copy the commands of a session, not its prompts or the output lines.
@@ -74,13 +74,18 @@ def _doxygen_xml(app):
         "FULL_PATH_NAMES = YES",
         "GENERATE_XML = YES", "XML_OUTPUT = xml", "XML_PROGRAMLISTING = NO",
         "GENERATE_HTML = NO", "GENERATE_LATEX = NO",
-        "EXTRACT_ALL = YES", "MARKDOWN_SUPPORT = YES", "DISTRIBUTE_GROUP_DOC = YES",
-        "QUIET = YES", "WARNINGS = YES", "WARN_AS_ERROR = FAIL_ON_WARNINGS",
+        "EXTRACT_ALL = NO", "WARN_IF_UNDOCUMENTED = YES", "MARKDOWN_SUPPORT = YES", "DISTRIBUTE_GROUP_DOC = YES",
+        "QUIET = YES", "WARNINGS = YES",
         "ENABLE_PREPROCESSING = YES", "CASE_SENSE_NAMES = YES",
     ]) + "\n"
+    # Its warnings (an undocumented member among them) become Sphinx's: errors under -W.
     done = subprocess.run([doxygen, "-"], input=settings, text=True, capture_output=True)
-    if done.returncode != 0 or done.stderr.strip():
-        raise RuntimeError("doxygen failed on the public headers:\n" + done.stderr)
+    for line in done.stderr.splitlines():
+        if line.strip():
+            logging.getLogger(__name__).warning("doxygen: %s", line.strip())
+    if not (output / "xml" / "index.xml").exists():
+        raise RuntimeError(f"doxygen wrote no XML for the C++ API page (exit status "
+                           f"{done.returncode})")
     app.config.breathe_projects = {"nlgc": str(output / "xml")}
     _check_cpp_page(pathlib.Path(app.srcdir) / "api" / "cpp.md", output / "xml")
 
