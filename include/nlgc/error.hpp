@@ -1,20 +1,8 @@
-// The one exception type of the library: every refused argument, an allocation that failed
-// and a cancelled call. Its message names the argument and says what is wrong with it; the
-// same name is carried as a value, so that callers in other languages can word their own
-// error from it without reading the message.
-//
-// argument(): the name of the refused argument, as the library spells it:
-//   "cause", "effect", "conditioning"        the series (too few or too many values: "cause")
-//   "lags", "lags.cause", "lags.effect",     the lags ("lags": too many coordinates in all)
-//   "lags.conditioning"
-//   "bandwidth", "sharpening_bandwidth", "variance_lags", "threads"
-//   "missing"                                too few complete observations left to drop to
-//   "permutation.surrogates", "permutation.neighbours"
-//   "first", "count"                         of surrogate_statistics
-//   "all"                                    of summarise_surrogates (no surrogates)
-//   ""                                       out_of_memory and cancelled
-// index(): which conditioning series, for "conditioning" and for one entry of
-// "lags.conditioning"; -1 otherwise.
+/// @file
+/// The one exception type of the library: every refused argument, an allocation that failed
+/// and a cancelled call. Its message names the argument and says what is wrong with it; the
+/// same name is carried as a value, so that callers in other languages can word their own
+/// error from it without reading the message.
 #pragma once
 
 #include <stdexcept>
@@ -23,27 +11,47 @@
 
 namespace nlgc {
 
+/// What an Error is about.
 enum class ErrorCode : int {
-  length_mismatch = 1,    // the series are not all of the same length
-  too_few_values,         // fewer than two observations for the lags (or complete ones
-                          // under Missing::drop), or an empty series
-  bad_conditioning,       // an empty or missing conditioning series, or a lag list of another size
-  bad_lag,                // a lag below 1
-  bad_bandwidth,          // a bandwidth that is not a positive finite number
-  bad_variance_lags,      // K below 1 or not below the number of observations
-  bad_threads,            // a thread count below 0 or above 4096
-  bad_permutation,        // surrogates below 1, neighbours below 1 or above n
-  out_of_memory,          // a work array could not be allocated
-  too_many_values,        // more than 2^30 values in a series
-  cancelled,              // the caller's cancellation check asked to stop
+  length_mismatch = 1,    ///< the series are not all of the same length
+  too_few_values,         ///< fewer than two observations for the lags (or complete ones
+                          ///< under Missing::drop), or an empty series
+  bad_conditioning,       ///< an empty or missing conditioning series, or a lag list of
+                          ///< another size
+  bad_lag,                ///< a lag below 1
+  bad_bandwidth,          ///< a bandwidth that is not a positive finite number
+  bad_variance_lags,      ///< K below 1 or not below the number of observations
+  bad_threads,            ///< a thread count below 0 or above 4096
+  bad_permutation,        ///< surrogates below 1, neighbours below 1 or above n
+  out_of_memory,          ///< a work array could not be allocated
+  too_many_values,        ///< more than 2^30 values in a series
+  cancelled,              ///< the caller's cancellation check asked to stop
 };
 
+/// The library's exception: what() is one line that names the refused argument and says what
+/// is wrong with it; code(), argument() and index() say the same as values.
 class Error : public std::runtime_error {
  public:
+  /// An error of `code` with its message, the refused argument's name and, for a
+  /// conditioning series, its index.
   Error(ErrorCode code, const std::string& message, std::string argument = {}, int index = -1)
       : std::runtime_error(message), code_(code), argument_(std::move(argument)), index_(index) {}
+  /// What the error is about.
   ErrorCode code() const noexcept { return code_; }
+  /// The name of the refused argument, as the library spells it:
+  /// - "cause", "effect", "conditioning": the series ("cause" also for too few or too many
+  ///   values)
+  /// - "lags", "lags.cause", "lags.effect", "lags.conditioning": the lags ("lags": too many
+  ///   coordinates in all)
+  /// - "bandwidth", "sharpening_bandwidth", "variance_lags", "threads": that option
+  /// - "missing": too few complete observations left to drop to
+  /// - "permutation.surrogates", "permutation.neighbours": that setting of the surrogates
+  /// - "first", "count": of surrogate_statistics
+  /// - "all": of summarise_surrogates (no surrogates)
+  /// - "" (empty): out_of_memory and cancelled
   const std::string& argument() const noexcept { return argument_; }
+  /// Which conditioning series, for "conditioning" and for one entry of "lags.conditioning";
+  /// -1 otherwise.
   int index() const noexcept { return index_; }
 
  private:

@@ -1,6 +1,7 @@
-// The options of one test, with their defaults. A default-constructed Options asks for what
-// the programs do: standardised data, lag 1 everywhere, the default bandwidth rule, the
-// default number of variance lags, and every thread the process may use.
+/// @file
+/// The options of one test, with their defaults. A default-constructed Options asks for what
+/// the programs do: standardised data, lag 1 everywhere, the default bandwidth rule, the
+/// default number of variance lags, and every thread the process may use.
 #pragma once
 
 #include <cstdint>
@@ -9,58 +10,60 @@
 
 namespace nlgc {
 
-// How each coordinate column is prepared before the kernels see it. Each column (a window of
-// n values) is transformed on its own.
+/// How each coordinate column is prepared before the kernels see it. Each column (a window of
+/// n values) is transformed on its own.
 enum class Transform : int {
-  none,         // the values as given (for callers who prepare their own, e.g. residuals)
-  standardise,  // (value - mean) / sd, with the one-pass variance: the programs' first runs
-  ranks,        // (rank / n) * 3.464101615, ties ranked by position: uniform scores
+  none,         ///< the values as given (for callers who prepare their own, e.g. residuals)
+  standardise,  ///< (value - mean) / sd, with the one-pass variance: the programs' first runs
+  ranks,        ///< (rank / n) * 3.464101615, ties ranked by position: uniform scores
 };
 
-// Lags of the embedding: an observation at time t holds the last `cause` values of the cause
-// up to t, the last `effect` values of the effect and the last conditioning[i] values of
-// conditioning series i; the lead is the effect at t + 1. An empty `conditioning` means lag 1
-// for every conditioning series.
+/// Lags of the embedding: an observation at time t holds the last `cause` values of the cause
+/// up to t, the last `effect` values of the effect and the last conditioning[i] values of
+/// conditioning series i; the lead is the effect at t + 1.
 struct Lags {
-  int cause = 1;
-  int effect = 1;
+  int cause = 1;   ///< values of the cause in an observation, at least 1
+  int effect = 1;  ///< values of the effect in an observation (besides the lead), at least 1
+  /// One lag per conditioning series, each at least 1; empty: lag 1 for every one.
   std::vector<int> conditioning;
 };
 
-// Local-permutation surrogates (off while surrogates == 0): the cause block of every
-// observation is exchanged among its `neighbours` nearest neighbours in the conditioning
-// space, `surrogates` times, and the test is run again on each surrogate sample.
+/// Local-permutation surrogates (off while surrogates == 0): the cause block of every
+/// observation is exchanged among its `neighbours` nearest neighbours in the conditioning
+/// space, `surrogates` times, and the test is run again on each surrogate sample.
 struct Permutation {
-  int surrogates = 0;       // B; the conventional choice is 199
-  int neighbours = 5;       // k, the observation itself included
-  std::uint64_t seed = 0;   // the same seed gives the same surrogates on every machine
+  int surrogates = 0;       ///< B; 0: none; the conventional choice is 199
+  int neighbours = 5;       ///< k, the observation itself included
+  std::uint64_t seed = 0;   ///< the same seed gives the same surrogates on every machine
 };
 
-// What a test does with an observation that holds a NaN or an infinity in any coordinate.
+/// What a test does with an observation that holds a NaN or an infinity in any coordinate.
 enum class Missing : int {
-  refuse,  // nothing is left out: the run flags the series (SeriesFlags::not_finite) and its
-           // numbers are meaningless, as in the programs
-  drop,    // the observation is left out; the n' complete ones are used as if consecutive,
-           // and the default bandwidths and K take N' = n' + L values in place of N
+  refuse,  ///< nothing is left out: the run flags the series (SeriesFlags::not_finite) and its
+           ///< numbers are meaningless, as in the programs
+  drop,    ///< the observation is left out; the n' complete ones are used as if consecutive,
+           ///< and the default bandwidths and K take N' = n' + L values in place of N
 };
 
+/// Everything a test is asked to do besides the series; the defaults are the programs'.
 struct Options {
-  Transform transform = Transform::standardise;
-  Missing missing = Missing::refuse;
-  Lags lags;
-  // Bandwidths; 0 asks for the default rule (see default_bandwidths in nlgc.hpp).
-  double bandwidth = 0.0;             // epsilon of the test kernel
-  double sharpening_bandwidth = 0.0;  // bandwidth of the data sharpening
-  // false: the plain kernel test, each observation measured against the others' own values;
-  // sharpening_bandwidth is then checked but unused, and the result reports 0 for it.
+  Transform transform = Transform::standardise;  ///< how each coordinate column is prepared
+  Missing missing = Missing::refuse;  ///< what becomes of observations with a NaN or infinity
+  Lags lags;                          ///< lags of the embedding: 1 everywhere by default
+  /// epsilon of the test kernel; 0: the default rule (default_bandwidths in nlgc.hpp)
+  double bandwidth = 0.0;
+  double sharpening_bandwidth = 0.0;  ///< bandwidth of the data sharpening; 0: the default rule
+  /// false: the plain kernel test, each observation measured against the others' own values;
+  /// sharpening_bandwidth is then checked but unused, and the result reports 0 for it.
   bool sharpening = true;
-  int variance_lags = 0;              // K of the long-run variances; 0: floor(N^(1/4))
-  int threads = 0;                    // 0: OMP_NUM_THREADS if set, else the affinity mask
-  Permutation permutation;
-  // Keep the surrogates' standardised statistics in PermutationResult::T2_z and HJ_z.
+  int variance_lags = 0;              ///< K of the long-run variances; 0: floor(N^(1/4))
+  int threads = 0;                    ///< threads of the call; 0: OMP_NUM_THREADS if set, else
+                                      ///< the affinity mask
+  Permutation permutation;            ///< surrogates for permutation p-values: none by default
+  /// Keep the surrogates' standardised statistics in PermutationResult::T2_z and HJ_z.
   bool keep_surrogates = false;
-  // Polled on the calling thread between blocks of work; returning true stops the call with
-  // Error(ErrorCode::cancelled). Empty: never cancelled.
+  /// Polled on the calling thread between blocks of work; returning true stops the call with
+  /// Error(ErrorCode::cancelled). Empty: never cancelled.
   std::function<bool()> cancel;
 };
 

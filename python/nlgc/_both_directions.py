@@ -18,7 +18,11 @@ if TYPE_CHECKING:
 class BothDirections(Sequence[TestResult]):
     """The programs' four runs, in their order: x on y standardised, x on y ranks (of the
     values that run 0 standardised), y on x standardised, y on x ranks. A sequence of four
-    TestResults."""
+    TestResults: ``report[0]``, ``len(report)``, ``for run in report``.
+
+    Fields:
+        runs: the four TestResults as a tuple.
+    """
 
     runs: tuple[TestResult, ...]
 
@@ -40,14 +44,22 @@ class BothDirections(Sequence[TestResult]):
         return "BothDirections(\n" + "".join(f"  {run!r},\n" for run in self.runs) + ")"
 
     def lines(self, names: Sequence[str] | None = None) -> list[str]:
-        """The report lines that the programs print: "epsilon=...", then for each run an empty
-        line, "<cause> does not granger cause <effect> (corrected for the presence of ...)"
-        (with " - UNIF " for the ranks) and "lX=lY=lQ=1, p_T2=... T_T2=..., p_HJ=... T_HJ=...".
-        "\\n".join(lines) + "\\n" is the programs' report text.
+        """The report lines that the programs print: ``epsilon=...``, then for each run an empty
+        line, ``<cause> does not granger cause <effect> (corrected for the presence of ...)``
+        (ending in ``- UNIF`` for the ranks) and
+        ``lX=lY=lQ=1, p_T2=... T_T2=..., p_HJ=... T_HJ=...``.
+        ``"\\n".join(lines) + "\\n"`` is the programs' report text.
 
-        names: the names to print for x, y and each conditioning series (the programs print X
-        and Y by the stem of their file name, Q and U by the name as typed: for the example,
-        ("x", "y", "q.txt")). None: the results' labels.
+        Args:
+            names: the names to print for x, y and each conditioning series (the programs
+                print X and Y by the stem of their file name, Q and U by the name as typed:
+                for the example, ``("x", "y", "q.txt")``). None: the results' labels.
+
+        Returns:
+            list[str]: the lines, without line ends.
+
+        Raises:
+            ValueError: for names that are not one per series.
         """
         first = self.runs[0]
         if names is None:
@@ -61,7 +73,11 @@ class BothDirections(Sequence[TestResult]):
 
     def to_frame(self) -> "pandas.DataFrame":
         """The four results as a pandas DataFrame, one row each, with the columns of
-        TestResult.as_dict (needs pandas)."""
+        TestResult.as_dict (needs pandas).
+
+        Returns:
+            pandas.DataFrame: four rows, in the order of the runs.
+        """
         import pandas
 
         return pandas.DataFrame([run.as_dict() for run in self.runs])
@@ -77,10 +93,19 @@ def both_directions(x: Any, y: Any, conditioning: Sequence[Any] = (), *,
     standardised values equals ranking the raw ones (test(..., transform="ranks")) except where
     standardising makes two distinct values equal, so runs 1 and 3 can differ from test there.
 
-    x, y, conditioning, bandwidth, sharpening_bandwidth, variance_lags, threads, sharpening:
-    as for test (help(nlgc.test)); any number of conditioning series. Degenerate data raise one
-    RuntimeWarning per series, worded as the programs' warnings. rep.lines(names) gives the
-    programs' report lines, rep.to_frame() a pandas DataFrame.
+    Degenerate data raise one RuntimeWarning per series, worded as the programs' warnings.
+
+    Args:
+        x, y, conditioning: the series, as for test (``help(nlgc.test)``); any number of
+            conditioning series.
+        bandwidth, sharpening_bandwidth, variance_lags, threads, sharpening: as for test.
+
+    Returns:
+        BothDirections: the four TestResults; ``report.lines(names)`` gives the programs'
+        report lines, ``report.to_frame()`` a pandas DataFrame.
+
+    Raises:
+        ValueError: for arguments the test cannot use, as test raises it.
     """
     inputs = collect(x, y, conditioning)
     options = _options.options(bandwidth=bandwidth, sharpening_bandwidth=sharpening_bandwidth,

@@ -16,59 +16,64 @@ from ._results import (Lags, PermutationResult, TestResult, computed_fields, per
 from ._series import Inputs, as_series, collect
 
 _ARGUMENTS = """
-    x, y: the cause and the effect, each a one-dimensional sequence of N real numbers: a numpy
-        array of any float, int or bool dtype, a list, a pandas Series (its values; its name
-        labels the result). A C-contiguous float64 array is read in place, not copied; other
-        input is converted to float64 first.
-    conditioning: a sequence of further series of N values each (e.g. [q] or [q, u]; a pandas
-        DataFrame gives its columns); () for the bivariate test.
-    lags: an int, the lag of every series (default 1); or a dict with optional keys "x" and "y"
-        (ints) and "conditioning" (an int for every conditioning series, or a list of one int
-        per conditioning series); keys left out mean lag 1. An observation at time t holds the
-        last lags["x"] values of x up to t, the last lags["y"] values of y, the last lags of
-        each conditioning series, and the lead y[t+1]. A test uses n = N - L observations,
-        L the largest lag.
-    transform: how each coordinate column (a window of n values) is prepared: "standardise"
-        (or "standardize": (value - mean) / sd, the programs' first runs), "ranks" (uniform
-        scores: rank / n times 3.464101615, ties ranked by position) or "none" (the values as
-        given).
-    bandwidth: the kernel bandwidth epsilon of the test, a positive number. None: the default
-        rule epsilon = 2.4 * N**r with r = -2 / (d + 8), where d is the number of coordinates of
-        an observation: lags["x"] + lags["y"] + 1 + the sum of the conditioning lags (so 3 for
-        the bivariate test with lag 1, 4 with one conditioning series, 5 with two). For d = 4
-        and d = 5 r is the programs' own decimal, -0.16666667 and -0.153846.
-    sharpening_bandwidth: the bandwidth of the data sharpening. None: 4.0 * N**s with
-        s = -1 / (d + 3) (the programs' -0.14285714 for d = 4 and -0.125 for d = 5).
-    sharpening: True (the default, as the programs run): each observation is measured
-        against the sharpened values of the others, which lowers the bias of the densities;
-        False: the plain kernel test, without that step (sharpening_bandwidth is then unused
-        and the result reports 0 for it).
-    variance_lags: K, the number of lags of the long-run variances (Bartlett weights), at
-        least 1 and below n. None: floor(N ** (1/4)).
-    threads: the number of threads of this call. None or 0: OMP_NUM_THREADS if set, else
-        every CPU the process may use.
-    missing: "refuse" (the default, as the programs: a NaN or an infinity in any value the
-        test uses is flagged, not_finite, and makes the numbers meaningless) or "drop": every
-        observation with a NaN or an infinity in any of its coordinates (a lag of x, y or a
-        conditioning series, or the lead) is left out. The n' complete observations are then
-        used as if they were consecutive, by the transforms, the kernels and the long-run
-        variances alike, and the default bandwidths and K take N' = n' + L in place of N;
-        result.dropped says how many were left out. Fewer than 2 complete observations is a
-        ValueError that says how many were left.
+        x, y: the cause and the effect, each a one-dimensional sequence of N real numbers: a
+            numpy array of any float, int or bool dtype, a list, a pandas Series (its values;
+            its name labels the result). A C-contiguous float64 array is read in place, not
+            copied; other input is converted to float64 first.
+        conditioning: a sequence of further series of N values each (e.g. ``[q]`` or
+            ``[q, u]``; a pandas DataFrame gives its columns); ``()`` for the bivariate test.
+        lags: an int, the lag of every series (default 1); or a dict with optional keys "x"
+            and "y" (ints) and "conditioning" (an int for every conditioning series, or a list
+            of one int per conditioning series); keys left out mean lag 1. An observation at
+            time t holds the last ``lags["x"]`` values of x up to t, the last ``lags["y"]``
+            values of y, the last lags of each conditioning series, and the lead ``y[t+1]``.
+            A test uses n = N - L observations, L the largest lag.
+        transform: how each coordinate column (a window of n values) is prepared:
+            "standardise" (or "standardize": (value - mean) / sd, the programs' first runs),
+            "ranks" (uniform scores: rank / n times 3.464101615, ties ranked by position) or
+            "none" (the values as given).
+        bandwidth: the kernel bandwidth epsilon of the test, a positive number. None: the
+            default rule ``epsilon = 2.4 * N**r with r = -2 / (d + 8)``, where d is the number
+            of coordinates of an observation: ``lags["x"] + lags["y"] + 1`` + the sum of the
+            conditioning lags (so 3 for the bivariate test with lag 1, 4 with one
+            conditioning series, 5 with two). For d = 4 and d = 5 r is the programs' own
+            decimal, -0.16666667 and -0.153846.
+        sharpening_bandwidth: the bandwidth of the data sharpening. None: ``4.0 * N**s with
+            s = -1 / (d + 3)`` (the programs' -0.14285714 for d = 4 and -0.125 for d = 5).
+        sharpening: True (the default, as the programs run): each observation is measured
+            against the sharpened values of the others, which lowers the bias of the
+            densities; False: the plain kernel test, without that step (sharpening_bandwidth
+            is then unused and the result reports 0 for it).
+        variance_lags: K, the number of lags of the long-run variances (Bartlett weights), at
+            least 1 and below n. None: ``floor(N ** (1/4))``.
+        threads: the number of threads of this call. None or 0: OMP_NUM_THREADS if set, else
+            every CPU the process may use.
+        missing: "refuse" (the default, as the programs: a NaN or an infinity in any value the
+            test uses is flagged, not_finite, and makes the numbers meaningless) or "drop":
+            every observation with a NaN or an infinity in any of its coordinates (a lag of x,
+            y or a conditioning series, or the lead) is left out. The n' complete observations
+            are then used as if they were consecutive, by the transforms, the kernels and the
+            long-run variances alike, and the default bandwidths and K take N' = n' + L in
+            place of N; result.dropped says how many were left out. Fewer than 2 complete
+            observations is a ValueError that says how many were left.
 """
 
-_PERMUTATION_ARGUMENTS = """
-    pvalue: "asymptotic" (the default: the one-sided p-values of the standard normal
-        distribution), or nlgc.Permutation(surrogates=199, neighbours=5, seed=0), which adds
-        local-permutation p-values in result.permutation (the asymptotic ones are always
-        there); "permutation" is Permutation() with its defaults. help(nlgc.Permutation)
-        explains the surrogates and their settings.
-    surrogates, neighbours, seed: with pvalue="permutation", the same as
-        pvalue=nlgc.Permutation(surrogates=..., neighbours=..., seed=...) (those left out take
-        Permutation's defaults); not allowed beside a Permutation, ignored with "asymptotic".
-    keep_surrogates: True keeps every surrogate's standardised T2 and HJ in
-        result.permutation.T2_z and .HJ_z (float64 arrays in surrogate order), e.g. for
-        nlgc.plot.surrogates; False (the default) keeps only their summary.
+_PERMUTATION_ARGUMENTS = """\
+        pvalue: "asymptotic" (the default: the one-sided p-values of the standard normal
+            distribution), or ``nlgc.Permutation(surrogates=199, neighbours=5, seed=0)``, which
+            adds local-permutation p-values in result.permutation (the asymptotic ones are
+            always there); "permutation" is ``Permutation()`` with its defaults.
+            ``help(nlgc.Permutation)`` explains the surrogates and their settings.
+        surrogates, neighbours, seed: with ``pvalue="permutation"``, the same as
+            ``pvalue=nlgc.Permutation(surrogates=..., neighbours=..., seed=...)`` (those left
+            out take Permutation's defaults); not allowed beside a Permutation, ignored with
+            "asymptotic".
+"""
+
+_KEEP_SURROGATES_ARGUMENT = """\
+        keep_surrogates: True keeps every surrogate's standardised T2 and HJ in
+            result.permutation.T2_z and .HJ_z (float64 arrays in surrogate order), e.g. for
+            nlgc.plot.surrogates; False (the default) keeps only their summary.
 """
 
 PValue = Union[str, Permutation]
@@ -131,17 +136,22 @@ def prepared(inputs: Inputs, *, lags: Any = 1, transform: str = "standardise",
 
 # python -OO drops the docstrings; then only the appended part is left.
 test.__doc__ = (test.__doc__ or "") + """
-    Returns a TestResult: the standardised statistics T2_z and HJ_z and their p-values p_T2 and
-    p_HJ (small p-values are evidence that x Granger-causes y), with n, d, the bandwidths, K,
-    and flags for degenerate data, which also raise a RuntimeWarning (as the programs warn);
-    the result still comes back. result.statistic and result.pvalue are those of T2 (the
-    permutation p-value when pvalue asks for one); print(result.summary()) shows it all.
+    Args:""" + _ARGUMENTS + _PERMUTATION_ARGUMENTS + _KEEP_SURROGATES_ARGUMENT + """
+    Returns:
+        TestResult: the standardised statistics T2_z and HJ_z and their p-values p_T2 and p_HJ
+        (small p-values are evidence that x Granger-causes y), with n, d, the bandwidths, K,
+        and flags for degenerate data, which also raise a RuntimeWarning (as the programs
+        warn); the result still comes back. result.statistic and result.pvalue are those of
+        T2 (the permutation p-value when pvalue asks for one); ``print(result.summary())``
+        shows it all.
 
-    Arguments:""" + _ARGUMENTS + _PERMUTATION_ARGUMENTS + """
-    Raises ValueError for arguments the test cannot use (series of different lengths, too few
-    values for the lags, a lag below 1, a bandwidth that is not a positive finite number, ...),
-    TypeError for input that is not numbers, MemoryError when the work arrays do not fit, and
-    KeyboardInterrupt on Ctrl-C. The GIL is released while the test runs.
+    Raises:
+        ValueError: for arguments the test cannot use (series of different lengths, too few
+            values for the lags, a lag below 1, a bandwidth that is not a positive finite
+            number, ...).
+        TypeError: for input that is not numbers.
+        MemoryError: when the work arrays do not fit.
+        KeyboardInterrupt: on Ctrl-C. The GIL is released while the test runs.
 """
 test.__test__ = False  # type: ignore[attr-defined]  # not a test case for pytest
 
@@ -156,13 +166,13 @@ def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, fi
                          sharpening: bool = True, missing: str = "refuse"
                          ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]:
     """The standardised T2 and HJ of the permutation surrogates first, ..., first + count - 1 of
-    test(x, y, conditioning, ...) with the same arguments, as two float64 arrays: for spreading
-    the surrogates of one test over processes or machines. Surrogate b depends only on the seed
-    and b, so the pieces may be computed anywhere, in any order; join them in surrogate order
-    and pass them to summarise_surrogates. The surrogates' neighbours and seed are those of
-    pvalue (a Permutation; with "asymptotic" or "permutation", of the keywords neighbours and
-    seed, else Permutation's defaults); the number of surrogates is ignored, so that the
-    arguments of test can be passed on.
+    ``test(x, y, conditioning, ...)`` with the same arguments: for spreading the surrogates of
+    one test over processes or machines. Surrogate b depends only on the seed and b, so the
+    pieces may be computed anywhere, in any order; join them in surrogate order and pass them
+    to summarise_surrogates. The surrogates' neighbours and seed are those of pvalue (a
+    Permutation; with "asymptotic" or "permutation", of the keywords neighbours and seed, else
+    Permutation's defaults); the number of surrogates is ignored, so that the arguments of
+    test can be passed on.
     """
     inputs = collect(x, y, conditioning)
     transform = _options.transform_of(transform)
@@ -178,22 +188,40 @@ def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, fi
 
 
 surrogate_statistics.__doc__ = (surrogate_statistics.__doc__ or "") + """
-    Arguments: first, count: the range of surrogates (count may be 0); the rest as for
-    test:""" + _ARGUMENTS + _PERMUTATION_ARGUMENTS
+    Args:
+        first, count: the range of surrogates (count may be 0). The other arguments are those
+            of test:""" + _ARGUMENTS + _PERMUTATION_ARGUMENTS + """
+    Returns:
+        tuple[numpy.ndarray, numpy.ndarray]: the surrogates' standardised T2 and HJ, two
+        float64 arrays of count values each, in surrogate order.
+
+    Raises:
+        ValueError: for the arguments that test refuses, and for a first or count below 0.
+"""
 
 
 def summarise_surrogates(result: TestResult, T2_z: Any, HJ_z: Any,
                          permutation: Optional[Permutation] = None, *,
                          surrogates: Optional[int] = None, neighbours: Optional[int] = None,
                          seed: Optional[int] = None) -> PermutationResult:
-    """The permutation p-values of a test from all of its surrogates' standardised statistics.
+    """The permutation p-values of a test from all of its surrogates' standardised statistics:
+    the same bits as ``test(..., pvalue=permutation)``;
+    ``dataclasses.replace(result, permutation=summary)`` makes the full result.
 
-    result: the test without surrogates (test(..., pvalue="asymptotic")); T2_z, HJ_z: the
-    standardised T2 and HJ of surrogates 0 .. B - 1 in order, e.g. the pieces of
-    surrogate_statistics joined with numpy.concatenate; permutation: the Permutation they were
-    made with, or its fields as the keywords surrogates, neighbours and seed (those left out
-    take Permutation's defaults). Gives the same bits as test(..., pvalue=permutation);
-    dataclasses.replace(result, permutation=summary) makes the full result.
+    Args:
+        result: the test without surrogates (``test(..., pvalue="asymptotic")``).
+        T2_z, HJ_z: the standardised T2 and HJ of surrogates 0 .. B - 1 in order, e.g. the
+            pieces of surrogate_statistics joined with numpy.concatenate.
+        permutation: the Permutation they were made with, or None and its fields as the
+            keywords surrogates, neighbours and seed (those left out take Permutation's
+            defaults).
+
+    Returns:
+        PermutationResult: the p-values and the spread of the surrogates.
+
+    Raises:
+        ValueError: when T2_z and HJ_z do not hold one value per surrogate.
+        TypeError: for a permutation that is not an nlgc.Permutation.
     """
     T2_z, HJ_z = as_series(T2_z, "T2_z"), as_series(HJ_z, "HJ_z")
     if not (permutation is None or isinstance(permutation, Permutation)):

@@ -20,13 +20,19 @@ class Permutation:
     run the same test on each surrogate; use them when the cause co-moves with the
     conditioning series, where the asymptotic p-values reject too often.
 
-    surrogates: B, the number of surrogates, at least 1 (default 199); the p-value is (1 + the
-        number of surrogates whose standardised statistic is at least the observed one) /
-        (B + 1). Each costs about as much as the test itself.
-    neighbours: k, the neighbours among which the cause is exchanged, the observation itself
-        included (default 5; 1 <= k <= n, checked when the test runs).
-    seed: an int from 0 to 2**64 - 1 (default 0); the same seed gives the same surrogates and
-        p-values on every machine and thread count.
+    Fields:
+        surrogates: B, the number of surrogates, at least 1 (default 199); the p-value is
+            (1 + the number of surrogates whose standardised statistic is at least the
+            observed one) / (B + 1). Each costs about as much as the test itself.
+        neighbours: k, the neighbours among which the cause is exchanged, the observation
+            itself included (default 5; 1 <= k <= n, checked when the test runs).
+        seed: an int from 0 to ``2**64 - 1`` (default 0); the same seed gives the same
+            surrogates and p-values on every machine and thread count.
+
+    Raises:
+        ValueError: for surrogates below 1 or a seed out of range (neighbours are checked
+            when the test runs).
+        TypeError: for settings that are not integers.
     """
 
     surrogates: int = 199

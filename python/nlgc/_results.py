@@ -15,7 +15,13 @@ from ._flags import flags_of
 
 @dataclass(frozen=True)
 class Lags:
-    """The lags of one test: of the cause (x), of the effect (y), of each conditioning series."""
+    """The lags of one test: of the cause (x), of the effect (y), of each conditioning series.
+
+    Fields:
+        x: the lag of the cause.
+        y: the lag of the effect.
+        conditioning: one lag per conditioning series, in their order.
+    """
 
     x: int
     y: int
@@ -26,13 +32,15 @@ class Lags:
 class PermutationResult:
     """The local-permutation p-values of one test and the spread of its surrogates.
 
-    surrogates, neighbours, seed: B, k and the seed the surrogates were made with.
-    p_T2, p_HJ: (1 + number of surrogates whose standardised statistic is at least the
-        observed one) / (B + 1).
-    T2_mean, T2_sd, HJ_mean, HJ_sd: mean and standard deviation of the surrogates'
-        standardised T2 and HJ.
-    T2_z, HJ_z: the surrogates' standardised T2 and HJ, float64 arrays in surrogate order,
-        with keep_surrogates=True; else None. Not compared, shown or put in as_dict.
+    Fields:
+        surrogates, neighbours, seed: B, k and the seed the surrogates were made with.
+        p_T2, p_HJ: (1 + number of surrogates whose standardised statistic is at least the
+            observed one) / (B + 1).
+        T2_mean, T2_sd, HJ_mean, HJ_sd: mean and standard deviation of the surrogates'
+            standardised T2 and HJ.
+        T2_z, HJ_z: the surrogates' standardised T2 and HJ, float64 arrays in surrogate
+            order, with ``keep_surrogates=True``; else None. Not compared, shown or put in
+            as_dict.
     """
 
     surrogates: int
@@ -54,28 +62,30 @@ SUMMARY_FIELDS = tuple(f.name for f in fields(PermutationResult) if f.compare)
 @dataclass(frozen=True)
 class TestResult:
     """The result of one test of "cause does not Granger-cause effect given conditioning".
+    Beside the fields: the properties statistic (T2_z) and pvalue (the p-value of T2 that the
+    call asked for), summary() (the result as a text table) and as_dict().
 
-    cause, effect, conditioning: labels of the series (a pandas Series' name, else "x", "y"
-        and "q1", "q2", ... for the conditioning series in order).
-    transform: "standardise", "ranks" or "none"; lags: the lags used.
-    n: observations used (N minus the largest lag, minus those dropped); d: coordinates of an
-        observation.
-    bandwidth, sharpening_bandwidth: the kernel bandwidth of the test and of the sharpening
-        (0 when the sharpening was off).
-    variance_lags: K, the lags of the long-run variances.
-    T2, T2_z, p_T2: the statistic T2, standardised, and its one-sided asymptotic p-value.
-    HJ, HJ_z, p_HJ: the same for HJ (HJ is its numerator).
-    permutation: None, or the surrogate p-values (pvalue="permutation" or
-        pvalue=nlgc.Permutation(...)).
-    statistic, pvalue (properties, not fields): T2_z, and the p-value of T2 that the call asked
-        for: permutation.p_T2 with surrogates, else p_T2. summary(): the result as a text table.
-    dropped: observations left out, with missing="drop", for a NaN or an infinity in one of
-        their coordinates (0 otherwise).
-    flags: degenerate data that make the numbers meaningless; empty for ordinary data.
-        "not_finite:<label>", "no_variance:<label>", "too_large:<label>" (of a series);
-        "identical:<a>,<b>" (two series hold the
-        same values); "T2_variance_unreliable", "HJ_variance_unreliable" (the long-run
-        variance of a statistic is not positive or lost in rounding).
+    Fields:
+        cause, effect, conditioning: labels of the series (a pandas Series' name, else "x",
+            "y" and "q1", "q2", ... for the conditioning series in order).
+        transform: "standardise", "ranks" or "none".
+        lags: the lags used, a Lags.
+        n: observations used (N minus the largest lag, minus those dropped).
+        d: coordinates of an observation.
+        bandwidth, sharpening_bandwidth: the kernel bandwidth of the test and of the
+            sharpening (0 when the sharpening was off).
+        variance_lags: K, the lags of the long-run variances.
+        T2, T2_z, p_T2: the statistic T2, standardised, and its one-sided asymptotic p-value.
+        HJ, HJ_z, p_HJ: the same for HJ (HJ is its numerator).
+        permutation: None, or the surrogate p-values, a PermutationResult
+            (``pvalue="permutation"`` or ``pvalue=nlgc.Permutation(...)``).
+        flags: degenerate data that make the numbers meaningless; empty for ordinary data.
+            "not_finite:<label>", "no_variance:<label>", "too_large:<label>" (of a series);
+            "identical:<a>,<b>" (two series hold the same values); "T2_variance_unreliable",
+            "HJ_variance_unreliable" (the long-run variance of a statistic is not positive or
+            lost in rounding).
+        dropped: observations left out, with ``missing="drop"``, for a NaN or an infinity in
+            one of their coordinates (0 otherwise).
     """
 
     __test__ = False  # not a test case, though pytest would collect the name
@@ -102,7 +112,7 @@ class TestResult:
 
     def as_dict(self) -> dict[str, Any]:
         """The fields as a flat dict of plain values: the lags as lag_x, lag_y and
-        lag_conditioning (a tuple), the permutation fields prefixed "perm_" (None without
+        lag_conditioning (a tuple), the permutation fields prefixed ``perm_`` (None without
         surrogates; the surrogates' arrays are left out), conditioning and flags as tuples of
         str."""
         row: dict[str, Any] = {}
@@ -124,7 +134,7 @@ class TestResult:
 
     @property
     def pvalue(self) -> float:
-        """The p-value of T2 that the call asked for: the permutation p-value when surrogates
+        """The p-value of T2 that the call asked for, the permutation p-value when surrogates
         ran (permutation.p_T2), else the asymptotic one (p_T2)."""
         return self.p_T2 if self.permutation is None else self.permutation.p_T2
 

@@ -31,23 +31,30 @@ def _workers(threads: int) -> int:
 
 def rolling(x: Any, y: Any, conditioning: Sequence[Any] = (), *, window: int, step: int = 1,
             **test_options: Any) -> "pandas.DataFrame":
-    """The test of nlgc.test on every window of `window` consecutive values, windows `step`
+    """The test of nlgc.test on every window of ``window`` consecutive values, windows ``step``
     values apart, the last one ending at the last value: "does the link hold over time?".
 
-    Returns a pandas DataFrame with one row per window and the columns of
-    TestResult.as_dict, indexed by each window's last label (the shared pandas index of the
-    inputs, else the position), its name "end"; the column "start" holds each window's first
-    label. Every row equals nlgc.test on the same slice of the series, to the bit.
+    Args:
+        x, y, conditioning: the series, as for nlgc.test.
+        window: the number of consecutive values of each window, at least 1 and at most N.
+        step: how many values apart the windows are, at least 1.
+        **test_options: the keywords of nlgc.test (lags, transform, bandwidth, missing,
+            pvalue, ...); the default bandwidths and K follow each window's length (of its
+            complete observations, with ``missing="drop"``). threads: how many windows run at
+            once, each on one thread (None or 0: OMP_NUM_THREADS if set, else every CPU the
+            process may use); the GIL is released meanwhile, and Ctrl-C stops every window
+            promptly with KeyboardInterrupt.
 
-    test_options: the keywords of nlgc.test (lags, transform, bandwidth, missing, pvalue, ...);
-    the default bandwidths and K follow each window's length (of its complete observations,
-    with missing="drop"). threads: how many windows run at once, each on one thread (None or
-    0: OMP_NUM_THREADS if set, else every CPU the process may use); the GIL is released
-    meanwhile, and Ctrl-C stops every window promptly with KeyboardInterrupt.
+    Returns:
+        pandas.DataFrame: one row per window with the columns of TestResult.as_dict, indexed by
+        each window's last label (the shared pandas index of the inputs, else the position),
+        its name "end"; the column "start" holds each window's first label. Every row equals
+        nlgc.test on the same slice of the series, to the bit.
 
-    Raises ValueError for a window the test refuses (too few complete observations, say),
-    naming the window by its last label, and for a window or step below 1 or a window longer
-    than the series.
+    Raises:
+        ValueError: for a window the test refuses (too few complete observations, say),
+            naming the window by its last label, and for a window or step below 1 or a window
+            longer than the series.
     """
     import pandas
 

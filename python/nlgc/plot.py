@@ -42,10 +42,18 @@ def _has(frame: Any, column: str) -> bool:
 
 
 def rolling(frame: Any, *, alpha: float = 0.05, title: Optional[str] = None) -> Any:
-    """The p-values of a rolling run (nlgc.rolling's DataFrame) over time: p_T2 and p_HJ on a
-    log scale, the permutation p-values (dashed) where the run has them, and a line at alpha.
-    A batch table with windows (one test's rows) is drawn as well: it is read through
-    nlgc.batch.rolling_frame. Returns the Figure (one Axes)."""
+    """The p-values of a rolling run over time: p_T2 and p_HJ on a log scale, the permutation
+    p-values (dashed) where the run has them, and a line at alpha.
+
+    Args:
+        frame: nlgc.rolling's DataFrame; a batch table with windows (one test's rows) is drawn
+            as well: it is read through nlgc.batch.rolling_frame.
+        alpha: the level at which the line is drawn.
+        title: the title of the picture (None: one made from the test).
+
+    Returns:
+        matplotlib.figure.Figure: one Axes.
+    """
     if "end" in frame.columns and "start" in frame.columns:
         from .batch.rolling_frame import rolling_frame
         frame = rolling_frame(frame)
@@ -114,15 +122,24 @@ def _lag_text(lags: tuple[object, ...]) -> str:
 
 def pvalue_matrix(table: Any, *, adjusted: Optional[str] = "bh", pvalue: Optional[str] = None,
                   alpha: float = 0.05, title: Optional[str] = None) -> Any:
-    """The p-values of a batch over many series (its table as a pandas DataFrame, e.g.
-    pandas.read_csv of the output) as cause x effect matrices, one panel per statistic and
-    lag combination; cells below alpha are marked with a star and a frame.
+    """The p-values of a batch over many series as cause x effect matrices, one panel per
+    statistic and lag combination; cells below alpha are marked with a star and a frame.
 
-    adjusted: "bh" (the default: Benjamini-Hochberg over the batch), "holm", or None for the
-    unadjusted p-values. pvalue: "asymptotic", "permutation", or None (the default: the
-    permutation p-values when the table has them). Each (cause, effect) pair must have one row
-    per panel: filter the table first (e.g. by conditioning, transform or window) if not.
-    Returns the Figure."""
+    Args:
+        table: the batch's table as a pandas DataFrame, e.g. ``pandas.read_csv`` of the
+            output. Each (cause, effect) pair must have one row per panel: filter the table
+            first (e.g. by conditioning, transform or window) if not.
+        adjusted: "bh" (the default: Benjamini-Hochberg over the batch), "holm", or None for
+            the unadjusted p-values.
+        pvalue: "asymptotic", "permutation", or None (the default: the permutation p-values
+            when the table has them).
+        alpha: the level below which a cell is marked.
+        title: the title of the picture (None: the conditioning series, when every row has
+            the same).
+
+    Returns:
+        matplotlib.figure.Figure: one Axes per panel.
+    """
     matplotlib = _pyplot()
     from matplotlib.colors import LogNorm
 
@@ -189,10 +206,21 @@ def pvalue_matrix(table: Any, *, adjusted: Optional[str] = "bh", pvalue: Optiona
 
 
 def surrogates(result: Any, *, bins: int = 30, title: Optional[str] = None) -> Any:
-    """The surrogate distribution of one permutation test (nlgc.test(..., pvalue=
-    "permutation", keep_surrogates=True)): for T2 and for HJ, the histogram of the surrogates'
-    standardised statistics, the observed one, and the permutation and asymptotic p-values.
-    Returns the Figure (two Axes)."""
+    """The surrogate distribution of one permutation test: for T2 and for HJ, the histogram of
+    the surrogates' standardised statistics, the observed one, and the permutation and
+    asymptotic p-values.
+
+    Args:
+        result: a TestResult of ``nlgc.test(..., pvalue="permutation", keep_surrogates=True)``.
+        bins: the number of bins of each histogram.
+        title: the title of the picture (None: one made from the test).
+
+    Returns:
+        matplotlib.figure.Figure: two Axes, T2 and HJ.
+
+    Raises:
+        ValueError: for a result without the surrogates' statistics.
+    """
     permutation = getattr(result, "permutation", None)
     if permutation is None or permutation.T2_z is None:
         raise ValueError("the result has no surrogate statistics: run the test with "

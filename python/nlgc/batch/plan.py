@@ -94,22 +94,25 @@ _KEY_FIELDS = tuple(field.name for field in dataclasses.fields(PlannedTest)
 class Plan:
     """A grid of tests over the columns of one table.
 
-    columns: the series whose ordered pairs are tested (None: every column of the table that
-        is not a conditioning series); ignored when ``pairs`` is given.
-    pairs: explicit (cause, effect) pairs, in the order given.
-    conditioning: the conditioning series of every test (empty: bivariate tests).
-    lags: the lag grid; each entry is an int (every series), a (cause, effect, conditioning)
-        triple, or a dict with keys "x", "y", "conditioning" as ``nlgc.test`` takes it.
-    transforms, bandwidths, sharpening_bandwidths: further grids (None: the default rule).
-    sharpening: the grid of True (sharpened, as the programs run) and False (the plain
-        kernel test).
-    variance_lags, surrogates, neighbours, seed: the same for every test (surrogates 0: no
-        permutation p-values).
-    missing: the grid of "refuse" (a NaN or an infinity is flagged, as the programs do) and
-        "drop" (the observations that hold one are left out).
-    window, step: every test on every window of ``window`` consecutive rows, ``step`` rows
-        apart, the last window ending at the last row, as ``nlgc.rolling`` places them
-        (window None: each test on the whole series).
+    Fields:
+        columns: the series whose ordered pairs are tested (None: every column of the table
+            that is not a conditioning series); ignored when ``pairs`` is given.
+        pairs: explicit (cause, effect) pairs, in the order given.
+        conditioning: the conditioning series of every test (empty: bivariate tests).
+        lags: the lag grid; each entry is an int (every series), a (cause, effect,
+            conditioning) triple, or a dict with keys "x", "y", "conditioning" as
+            ``nlgc.test`` takes it.
+        transforms, bandwidths, sharpening_bandwidths: further grids (None: the default
+            rule).
+        sharpening: the grid of True (sharpened, as the programs run) and False (the plain
+            kernel test).
+        variance_lags, surrogates, neighbours, seed: the same for every test (surrogates 0:
+            no permutation p-values).
+        missing: the grid of "refuse" (a NaN or an infinity is flagged, as the programs do)
+            and "drop" (the observations that hold one are left out).
+        window, step: every test on every window of ``window`` consecutive rows, ``step``
+            rows apart, the last window ending at the last row, as ``nlgc.rolling`` places
+            them (window None: each test on the whole series).
     """
 
     columns: Sequence[str] | None = None

@@ -20,8 +20,10 @@ def rolling_frame(table: "pandas.DataFrame") -> "pandas.DataFrame":
     label (``end``, ISO dates read as dates) in time order, with the conditioning series as
     a tuple of names: the frame that ``nlgc.rolling`` returns for the same test.
 
-    Raises ValueError for a table without windows, or with several tests over the same
-    windows (select one test's rows first, by cause, effect, lags, transform, ...)."""
+    Raises:
+        ValueError: for a table without windows, or with several tests over the same windows
+            (select one test's rows first, by cause, effect, lags, transform, ...).
+    """
     import pandas
 
     for column in ("start", "end", "cause", "effect"):

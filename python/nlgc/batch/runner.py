@@ -129,17 +129,26 @@ def run(plan: Plan, data: pd.DataFrame | Table, *, scheduler: str | None = None,
     """Runs every test of ``plan`` on the columns of ``data`` (a pandas DataFrame, one
     column per series) and returns a DataFrame with one row per test, in plan order.
 
-    scheduler: the address of a Dask scheduler (``tcp://host:8786``), or scheduler_file: the
-        file a Dask scheduler writes with ``--scheduler-file``, or client: a ``distributed.Client``;
-        none of them: the local engine on ``cores`` cores (default all that the process may
-        use).
-    surrogate_group: on Dask, tests with more surrogates than this run them in groups of
-        this many, as separate tasks.
-    worker_timeout: on Dask, how long to wait for workers to come back when every worker
-        is lost (default 60 s); the lost tests are then submitted again.
-    journal, resume, repair: append each finished test to this file; with resume, skip the
-        tests it already holds; with repair, drop its damaged lines instead of refusing it.
-    progress: show progress on standard error.
+    Args:
+        plan: the tests, a Plan.
+        data: the series, one column each: a pandas DataFrame, or an nlgc.batch.Table.
+        scheduler: the address of a Dask scheduler (``tcp://host:8786``).
+        scheduler_file: the file a Dask scheduler writes with ``--scheduler-file``.
+        client: a ``distributed.Client``.
+        cores: without scheduler, scheduler_file or client, the local engine runs on this many
+            cores (default all that the process may use).
+        surrogate_group: on Dask, tests with more surrogates than this run them in groups of
+            this many, as separate tasks.
+        worker_timeout: on Dask, how long to wait for workers to come back when every worker
+            is lost (default 60 s); the lost tests are then submitted again.
+        journal, resume, repair: append each finished test to this file; with resume, skip
+            the tests it already holds; with repair, drop its damaged lines instead of refusing
+            it.
+        progress: show progress on standard error.
+
+    Returns:
+        pandas.DataFrame: one row per test, in plan order, with the columns of the plan's
+        tests and their results.
     """
     import pandas as pd
     table = data if isinstance(data, Table) else Table.from_frame(data)
