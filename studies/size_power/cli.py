@@ -9,6 +9,7 @@ import math
 import os
 import sys
 import time
+import warnings
 
 from nlgc.batch import (Stopped, add_engine_arguments, available_cores, engine_options,
                         exit_stopped, stop_on_sigterm, whole_number)
@@ -240,17 +241,23 @@ def main(argv=None) -> int:
     parser = build_parser()
     args = parser.parse_args(argv)
     prog = parser.prog
-    try:
-        if args.command == "run":
-            return _run(args, prog)
-        if args.command == "rerun":
-            return _rerun(args)
-        if args.command == "tables":
-            return _tables(args.out)
-        return _summarise(args.out)
-    except (OSError, ValueError, TypeError, ConnectionError) as e:
-        print(f"{prog}: error: {e}", file=sys.stderr)
-        return 1
+
+    def one_line(message, category, filename, lineno, file=None, line=None):
+        print(f"{prog}: warning: {message}", file=sys.stderr)
+
+    with warnings.catch_warnings():
+        warnings.showwarning = one_line  # e.g. an older file's kinds, read as today's
+        try:
+            if args.command == "run":
+                return _run(args, prog)
+            if args.command == "rerun":
+                return _rerun(args)
+            if args.command == "tables":
+                return _tables(args.out)
+            return _summarise(args.out)
+        except (OSError, ValueError, TypeError, ConnectionError) as e:
+            print(f"{prog}: error: {e}", file=sys.stderr)
+            return 1
 
 
 def _run(args, prog: str) -> int:
@@ -336,9 +343,11 @@ def _study_row(settings, args, path: str, read_rows):
     folder has it, else the batch runner's row of that replication alone, computed as its
     cell computes it."""
     if os.path.exists(path):
+        from .summary import current_kind
         key = (args.process, str(args.N), str(args.replication))
         for recorded in read_rows(path):
             if (recorded["process"], recorded["N"], recorded["replication"]) == key:
+                recorded["kind"] = current_kind(recorded["kind"], path)
                 return recorded, "the study's row"
         return None
     from .cell import run_cell

@@ -37,7 +37,7 @@ def _figure(panels: int, width: float = 4.0, height: float = 3.2, most_columns: 
 
 def _title(name: str) -> str:
     process = processes.process(name)
-    return f"{process.label} ({process.kind})"
+    return f"{process.label} ({process.hypothesis})"
 
 
 def plot_rejection_rates(summary, path: str) -> None:
@@ -93,7 +93,7 @@ def _finish(plt, figure, handles, path: str) -> None:
 def distribution_size(replications) -> int:
     """The sample size of the p-value figure: of the sizes where the most nulls have
     permutation p-values, the largest; without any, the largest N."""
-    nulls = replications[replications["kind"] == "null"]
+    nulls = replications[replications["kind"] == processes.SIZE]
     if "perm_p_T2_std" not in replications.columns or nulls["perm_p_T2_std"].isna().all():
         return int(replications["N"].max())
     with_permutation = nulls.dropna(subset=["perm_p_T2_std"])
@@ -105,7 +105,8 @@ def plot_pvalue_distributions(replications, path: str) -> int:
     """The empirical distribution function of each p-value under each null at one N (returned)
     against the uniform's diagonal; a curve above the diagonal rejects too often."""
     N = distribution_size(replications)
-    nulls = replications[(replications["kind"] == "null") & (replications["N"] == N)]
+    nulls = replications[(replications["kind"] == processes.SIZE)
+                         & (replications["N"] == N)]
     names = list(dict.fromkeys(nulls["process"]))
     if not names:
         return N

@@ -212,7 +212,21 @@ def gather(settings: design.Settings, out: str) -> str:
             header, body = f.read().split("\n", 1)
         if header != parts[0].rstrip("\n"):
             raise ValueError(f"{cell.name}.csv has other columns than this study's")
-        parts.append(body)
+        parts.append(_with_current_kind(body, os.path.join(out, "cells")))
     path = os.path.join(out, REPLICATIONS_FILE)
     write_atomically(path, "".join(parts))
     return path
+
+
+def _with_current_kind(body: str, path: str) -> str:
+    """A cell's rows with the kind as the study writes it now: a cell finished before the
+    kinds were renamed, in a resumed study, says "null" or "alternative"."""
+    from .processes import EARLIER_KINDS
+    from .summary import current_kind
+    lines = body.split("\n")
+    for i, line in enumerate(lines):
+        if line:
+            process, kind, rest = line.split(",", 2)  # no process name holds a comma
+            if kind in EARLIER_KINDS:
+                lines[i] = f"{process},{current_kind(kind, path)},{rest}"
+    return "\n".join(lines)
