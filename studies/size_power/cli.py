@@ -34,7 +34,8 @@ commands:
              summary.csv and the figures, replaced only once the run is whole (--quick:
              a small study to try the command, not the published run)
   rerun      recompute one replication's row alone, from its seed
-  summarise  rebuild summary.csv and the figures from replications.csv
+  summarise  rebuild summary.csv and the figures from replications.csv (without it:
+             the figures that summary.csv alone makes)
   tables     print the summary's tables in Markdown, as the README shows them"""
 
 
@@ -226,7 +227,9 @@ def build_parser() -> argparse.ArgumentParser:
 
     summarise = commands.add_parser(
         "summarise", help="rebuild the summary and plots",
-        description="Rebuild summary.csv and the plots from DIR/replications.csv.")
+        description="Rebuild summary.csv and the plots from DIR/replications.csv; without "
+                    "that file (a fresh clone), redraw the plots that DIR/summary.csv makes "
+                    "alone.")
     summarise.add_argument("--out", required=True, metavar="DIR", help="the study's folder")
 
     tables = commands.add_parser(
@@ -361,8 +364,18 @@ def _study_row(settings, args, path: str, read_rows):
 
 
 def _summarise(out: str) -> int:
-    from .study import write_summary_and_plots
-    write_summary_and_plots(out)
+    from .study import (PLOT_FILES, REPLICATIONS_FILE, SUMMARY_FILE, write_summary_and_plots,
+                        write_summary_plots)
+    from .summary import read_summary
+    if os.path.exists(os.path.join(out, REPLICATIONS_FILE)) or not os.path.exists(
+            os.path.join(out, SUMMARY_FILE)):
+        write_summary_and_plots(out)
+        return 0
+    # A fresh clone: the published summary is there, its replications are not.
+    drawn = write_summary_plots(read_summary(os.path.join(out, SUMMARY_FILE)), out)
+    print(f"{REPLICATIONS_FILE} is not in {out}: redrew {', '.join(drawn)} from "
+          f"{SUMMARY_FILE}; {PLOT_FILES[1]} needs the replications (run the study)",
+          file=sys.stderr)
     return 0
 
 

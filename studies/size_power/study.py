@@ -195,11 +195,20 @@ def write_summary_and_plots(folder: str) -> None:
     replications = read_replications(os.path.join(folder, REPLICATIONS_FILE))
     summary = rejection_rates(replications)
     write_summary(summary, os.path.join(folder, SUMMARY_FILE))
-    plots.plot_rejection_rates(summary, os.path.join(folder, PLOT_FILES[0]))
+    write_summary_plots(summary, folder)
     plots.plot_pvalue_distributions(replications, os.path.join(folder, PLOT_FILES[1]))
+
+
+def write_summary_plots(summary, folder: str) -> list[str]:
+    """The plots that the summary alone makes (rejection rates, sharpening); their names."""
+    from . import plots
+    plots.plot_rejection_rates(summary, os.path.join(folder, PLOT_FILES[0]))
     figure = os.path.join(folder, SHARPENING_PLOT)
-    if not plots.plot_sharpening(summary, figure) and os.path.exists(figure):
+    if plots.plot_sharpening(summary, figure):
+        return [PLOT_FILES[0], SHARPENING_PLOT]
+    if os.path.exists(figure):
         os.unlink(figure)  # an earlier study's, in the folder being rebuilt
+    return [PLOT_FILES[0]]
 
 
 def gather(settings: design.Settings, out: str) -> str:

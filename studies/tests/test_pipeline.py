@@ -289,3 +289,21 @@ def test_files_written_with_the_earlier_kinds_still_read(small_study, tmp_path):
         study.gather(settings, str(work))
     assert (work / "replications.csv").read_bytes() == \
         (small_study / "replications.csv").read_bytes()
+
+
+def test_summarise_without_the_replications_redraws_what_the_summary_makes(small_study,
+                                                                           tmp_path):
+    clone = tmp_path / "clone"
+    shutil.copytree(small_study, clone, ignore=shutil.ignore_patterns("replications.csv"))
+    for name in ("rejection_at_5pc.png", "sharpening.png"):
+        (clone / name).unlink()
+    before = {name: (clone / name).read_bytes() for name in ("summary.csv",
+                                                             "pvalue_distributions.png")}
+    done = run_study("summarise", "--out", str(clone))
+    assert done.returncode == 0, done.stderr
+    assert done.stderr == (
+        f"replications.csv is not in {clone}: redrew rejection_at_5pc.png, sharpening.png from "
+        "summary.csv; pvalue_distributions.png needs the replications (run the study)\n")
+    for name in ("rejection_at_5pc.png", "sharpening.png"):
+        assert (clone / name).read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+    assert {name: (clone / name).read_bytes() for name in before} == before

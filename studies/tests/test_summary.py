@@ -40,3 +40,15 @@ def test_rates_count_p_at_the_level_skip_missing_values_and_compare_like_with_li
     assert (subset_F["replications"], subset_F["reject_1pc"]) == (1, 1.0)
     assert (subset_T2["replications"], subset_T2["reject_10pc"]) == (1, 0.0)
     assert summary.iloc[5]["kind"] == "power"
+
+
+def test_the_size_band_of_a_panel_follows_the_replications_of_its_rates():
+    from studies.size_power.plots import size_bands
+
+    # Asymptotic rates over 1000 replications everywhere, permutation ones over 300 at 1000
+    # and 2000 only, none at 500.
+    rows = pd.DataFrame({"N": [200, 200, 500, 1000, 1000, 2000, 2000],
+                         "replications": [1000, 1000, 1000, 1000, 300, 1000, 300]})
+    assert size_bands(rows, [200, 500, 1000, 2000]) == [
+        (300, [1000, 2000]), (1000, [200, 500, 1000, 2000])]
+    assert size_bands(rows[rows["N"] == 200], [200]) == [(1000, [200])]
