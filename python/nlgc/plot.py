@@ -43,7 +43,8 @@ def _has(frame: Any, column: str) -> bool:
 
 def rolling(frame: Any, *, alpha: float = 0.05, title: Optional[str] = None) -> Any:
     """The p-values of a rolling run over time: p_T2 and p_HJ on a log scale, the permutation
-    p-values (dashed) where the run has them, and a line at alpha.
+    p-values (dashed) where the run has them with their floor 1/(B + 1) (a grey line), and a
+    line at alpha.
 
     Args:
         frame: nlgc.rolling's DataFrame; a batch table with windows (one test's rows) is drawn
@@ -75,6 +76,11 @@ def rolling(frame: Any, *, alpha: float = 0.05, title: Optional[str] = None) -> 
                       label=label, linewidth=1.4, markersize=3 if len(frame) < 60 else 0)
     axes.axhline(alpha, color="tab:red", linewidth=1.2, linestyle="-.",
                  label=f"{alpha:g} level")
+    for B in _surrogate_counts(frame):
+        # A permutation p-value is never below 1/(B + 1): the curves on this line say "at
+        # least this significant", not "this p-value".
+        axes.axhline(1 / (B + 1), color="0.55", linewidth=3, alpha=0.45, zorder=1,
+                     label=f"permutation floor\n1/(B + 1) = {1 / (B + 1):.3g}, B = {B}")
     axes.set_yscale("log")
     axes.set_ylim(min(floor, alpha) / 3, 1.5)
     axes.set_ylabel("p-value (log scale)")
@@ -94,6 +100,17 @@ def rolling(frame: Any, *, alpha: float = 0.05, title: Optional[str] = None) -> 
         label.set_rotation(30)
         label.set_horizontalalignment("right")
     return figure
+
+
+def _surrogate_counts(frame: Any) -> list[int]:
+    """The surrogate counts B of the windows that have permutation p-values (nlgc.rolling's
+    perm_surrogates, a batch table's surrogates), each once."""
+    counts: set[int] = set()
+    for column in ("perm_surrogates", "surrogates"):
+        if column in frame.columns and _has(frame, "perm_p_T2"):
+            values = frame.loc[frame["perm_p_T2"].notna(), column].dropna().astype(float)
+            counts.update(int(B) for B in values if B > 0)
+    return sorted(counts)
 
 
 def _pvalue_column(table: Any, statistic: str, pvalue: Optional[str],

@@ -23,15 +23,20 @@ def visible_axes(figure):
     return [a for a in figure.axes if a.get_visible()]
 
 
-def test_rolling_shows_both_statistics_and_the_level():
+def test_rolling_shows_both_statistics_the_level_and_the_permutation_floor():
     frame = nlgc.rolling(X, Y, [Q], window=60, step=20, pvalue=nlgc.Permutation(surrogates=4))
     figure = nlgc.plot.rolling(frame)
     assert isinstance(figure, Figure)
     (axes,) = figure.axes
     labels = [line.get_label() for line in axes.get_lines()]
+    floor = "permutation floor\n1/(B + 1) = 0.2, B = 4"
     assert labels == ["T2, asymptotic", "T2, permutation", "HJ, asymptotic", "HJ, permutation",
-                      "0.05 level"]
+                      "0.05 level", floor]
+    assert list(axes.get_lines()[-1].get_ydata()) == [0.2, 0.2]
     assert axes.get_yscale() == "log"
+    # A batch table names the surrogate count "surrogates".
+    batch_names = frame.rename(columns={"perm_surrogates": "surrogates"})
+    assert nlgc.plot.rolling(batch_names).axes[0].get_lines()[-1].get_label() == floor
     # Without surrogates, only the asymptotic p-values.
     plain = nlgc.plot.rolling(nlgc.rolling(X, Y, [Q], window=60, step=20))
     assert len(plain.axes[0].get_lines()) == 3

@@ -9,6 +9,7 @@ import math
 import os
 import sys
 import time
+import warnings
 
 from nlgc.batch import (Stopped, add_engine_arguments, available_cores, engine_options,
                         exit_stopped, stop_on_sigterm, whole_number)
@@ -33,7 +34,8 @@ commands:
              summary.csv and the figures, replaced only once the run is whole (--quick:
              a small study to try the command, not the published run)
   rerun      recompute one replication's row alone, from its seed
-  summarise  rebuild summary.csv and the figures from replications.csv
+  summarise  rebuild summary.csv and the figures from replications.csv (without it:
+             the figures that summary.csv alone makes)
   tables     print the summary's tables in Markdown, as the README shows them"""
 
 
@@ -225,7 +227,9 @@ def build_parser() -> argparse.ArgumentParser:
 
     summarise = commands.add_parser(
         "summarise", help="rebuild the summary and plots",
-        description="Rebuild summary.csv and the plots from DIR/replications.csv.")
+        description="Rebuild summary.csv and the plots from DIR/replications.csv; without "
+                    "that file (a fresh clone), redraw the plots that DIR/summary.csv makes "
+                    "alone.")
     summarise.add_argument("--out", required=True, metavar="DIR", help="the study's folder")
 
     tables = commands.add_parser(
@@ -240,17 +244,23 @@ def main(argv=None) -> int:
     parser = build_parser()
     args = parser.parse_args(argv)
     prog = parser.prog
-    try:
-        if args.command == "run":
-            return _run(args, prog)
-        if args.command == "rerun":
-            return _rerun(args)
-        if args.command == "tables":
-            return _tables(args.out)
-        return _summarise(args.out)
-    except (OSError, ValueError, TypeError, ConnectionError) as e:
-        print(f"{prog}: error: {e}", file=sys.stderr)
-        return 1
+
+    def one_line(message, category, filename, lineno, file=None, line=None):
+        print(f"{prog}: warning: {message}", file=sys.stderr)
+
+    with warnings.catch_warnings():
+        warnings.showwarning = one_line  # e.g. an older file's kinds, read as today's
+        try:
+            if args.command == "run":
+                return _run(args, prog)
+            if args.command == "rerun":
+                return _rerun(args)
+            if args.command == "tables":
+                return _tables(args.out)
+            return _summarise(args.out)
+        except (OSError, ValueError, TypeError, ConnectionError) as e:
+            print(f"{prog}: error: {e}", file=sys.stderr)
+            return 1
 
 
 def _run(args, prog: str) -> int:
@@ -336,9 +346,11 @@ def _study_row(settings, args, path: str, read_rows):
     folder has it, else the batch runner's row of that replication alone, computed as its
     cell computes it."""
     if os.path.exists(path):
+        from .summary import current_kind
         key = (args.process, str(args.N), str(args.replication))
         for recorded in read_rows(path):
             if (recorded["process"], recorded["N"], recorded["replication"]) == key:
+                recorded["kind"] = current_kind(recorded["kind"], path)
                 return recorded, "the study's row"
         return None
     from .cell import run_cell
@@ -352,8 +364,18 @@ def _study_row(settings, args, path: str, read_rows):
 
 
 def _summarise(out: str) -> int:
-    from .study import write_summary_and_plots
-    write_summary_and_plots(out)
+    from .study import (PLOT_FILES, REPLICATIONS_FILE, SUMMARY_FILE, write_summary_and_plots,
+                        write_summary_plots)
+    from .summary import read_summary
+    if os.path.exists(os.path.join(out, REPLICATIONS_FILE)) or not os.path.exists(
+            os.path.join(out, SUMMARY_FILE)):
+        write_summary_and_plots(out)
+        return 0
+    # A fresh clone: the published summary is there, its replications are not.
+    drawn = write_summary_plots(read_summary(os.path.join(out, SUMMARY_FILE)), out)
+    print(f"{REPLICATIONS_FILE} is not in {out}: redrew {', '.join(drawn)} from "
+          f"{SUMMARY_FILE}; {PLOT_FILES[1]} needs the replications (run the study)",
+          file=sys.stderr)
     return 0
 
 

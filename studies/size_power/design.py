@@ -150,7 +150,7 @@ def cells(settings: Settings) -> list[Cell]:
 
 
 def replications(settings: Settings, cell: Cell) -> int:
-    if cell.process.kind == "null":
+    if cell.process.kind == processes.SIZE:
         return settings.replications
     return settings.alternative_replications
 

@@ -37,19 +37,68 @@ def _figure(panels: int, width: float = 4.0, height: float = 3.2, most_columns: 
 
 def _title(name: str) -> str:
     process = processes.process(name)
-    return f"{process.label} ({process.kind})"
+    return f"{process.label} ({process.hypothesis})"
+
+
+# The null panels' axis: sizes around 5 %; a rate above the top is marked on the top edge.
+NULL_AXIS_TOP = 0.15
+NOMINAL = 0.05
+# The bands of 5 % +- 2 standard errors, by replication count: the widest palest, drawn first.
+BAND_COLOURS = ["#eeeeee", "#dadada", "#c6c6c6"]
+
+
+def _x_edges(sizes) -> list[float]:
+    """Where each N's stretch of a log axis begins and ends: half-way (geometrically) to the
+    next N, a little beyond the outer ones."""
+    return ([sizes[0] / 1.35] + [math.sqrt(a * b) for a, b in zip(sizes, sizes[1:])]
+            + [sizes[-1] * 1.35])
+
+
+def size_bands(rows, sizes) -> list[tuple[int, list[int]]]:
+    """(R, the N where some rate of the panel is over R replications), the smallest R first."""
+    counts = sorted(set(int(R) for R in rows["replications"]))
+    return [(R, [N for N in sizes if ((rows["N"] == N) & (rows["replications"] == R)).any()])
+            for R in counts]
+
+
+def _draw_size_bands(ax, rows, sizes, handles) -> None:
+    """5 % +- 2 standard errors of a rate of 5 % over R replications, sqrt(0.05 * 0.95 / R),
+    at every N where a rate of the panel is over R replications."""
+    from matplotlib.patches import Patch
+    edges = _x_edges(sizes)
+    bands = size_bands(rows, sizes)
+    for (R, at), colour in zip(bands, BAND_COLOURS[-len(bands):] if len(bands) <= 3
+                               else BAND_COLOURS * len(bands)):
+        half = 2 * math.sqrt(NOMINAL * (1 - NOMINAL) / R)
+        for N in at:
+            i = sizes.index(N)
+            ax.fill_between([edges[i], edges[i + 1]], NOMINAL - half, NOMINAL + half,
+                            color=colour, linewidth=0, zorder=0)
+        handles.setdefault(f"5 % ± 2 s.e., R = {R}", Patch(color=colour))
 
 
 def plot_rejection_rates(summary, path: str) -> None:
     """Rejection rate at 5 % against N, one panel per process, every test with a 95 %
-    Monte Carlo interval (1.96 standard errors); the nominal 5 % dotted."""
+    Monte Carlo interval (1.96 standard errors); the nominal 5 % dotted. A null's panel has
+    its own axis, 0 to 15 %, with the band of 5 % +- 2 standard errors for the replication
+    counts of its rates; a rate above 15 % is a triangle on the top edge."""
+    from matplotlib.lines import Line2D
+    from matplotlib.ticker import PercentFormatter
+
     summary = summary[summary["sample"] == "all"]
     names = list(dict.fromkeys(summary["process"]))
     plt, figure, axes = _figure(len(names))
-    sizes = sorted(set(summary["N"]))
-    handles = {}
+    sizes = sorted(set(int(N) for N in summary["N"]))
+    edges = _x_edges(sizes)
+    handles, bands = {}, {}
+    clipped = False
     for ax, name in zip(axes, names):
         rows = summary[summary["process"] == name]
+        null = processes.process(name).kind == processes.SIZE
+        top = NULL_AXIS_TOP if null else 1.0
+        if null:
+            _draw_size_bands(ax, rows, sizes, bands)
+        above = {N: [] for N in sizes}  # the colours of the rates above the axis, by N
         for column, label, colour, style in SERIES:
             points = rows[rows["pvalue"] == column].sort_values("N")
             if points.empty:
@@ -59,16 +108,35 @@ def plot_rejection_rates(summary, path: str) -> None:
                                  marker="x" if style == "--" else "o", markersize=4,
                                  capsize=2, linewidth=1.2)
             handles.setdefault(label, handle)
-        ax.axhline(0.05, color="grey", linestyle=":", linewidth=1)
+            for N in points[points["reject_5pc"] > top]["N"]:
+                above[int(N)].append(colour)
+        for N, colours in above.items():
+            # Side by side, so that every curve that leaves the axis shows its colour.
+            for j, colour in enumerate(colours):
+                clipped = True
+                ax.plot([N * math.exp(0.045 * (j - (len(colours) - 1) / 2))], [top],
+                        linestyle="", marker="^", markersize=5, color=colour, clip_on=False,
+                        zorder=5)
+        ax.axhline(NOMINAL, color="grey", linestyle=":", linewidth=1)
         ax.set_xscale("log")
+        ax.set_xlim(edges[0], edges[-1])
         ax.set_xticks(sizes)
         ax.set_xticklabels([str(N) for N in sizes])
         ax.minorticks_off()
-        ax.set_ylim(-0.02, 1.02)
-        ax.set_title(_title(name), fontsize=10)
+        if null:
+            ax.set_ylim(-0.004, top)
+            ax.set_yticks([0, 0.05, 0.10, 0.15])
+        else:
+            ax.set_ylim(-0.02, 1.02)
+        ax.yaxis.set_major_formatter(PercentFormatter(1.0, decimals=0))
+        ax.set_title(_title(name), fontsize=10, pad=9 if null else 6)
         ax.grid(alpha=0.3)
     _label_outer(axes, "N", "rejection rate at 5 %")
-    _finish(plt, figure, handles, path)
+    if clipped:
+        handles[f"above {100 * NULL_AXIS_TOP:.0f} % (null panels)"] = Line2D(
+            [], [], color="black", marker="^", linestyle="")
+    handles.update(sorted(bands.items(), key=lambda item: -int(item[0].rsplit(" ", 1)[1])))
+    _finish(plt, figure, handles, path, legend_rows=math.ceil(len(handles) / 5))
 
 
 def _label_outer(axes, xlabel: str, ylabel: str, most_columns: int = 4) -> None:
@@ -81,11 +149,15 @@ def _label_outer(axes, xlabel: str, ylabel: str, most_columns: int = 4) -> None:
             ax.set_xlabel(xlabel)
 
 
-def _finish(plt, figure, handles, path: str) -> None:
-    """One legend below the panels, then the PNG."""
+def _finish(plt, figure, handles, path: str, legend_rows: int | None = None) -> None:
+    """One legend below the panels, then the PNG; legend_rows: the lines of legend to make
+    room for (default: a share of the height that holds two on the study's figures)."""
     figure.legend(list(handles.values()), list(handles), loc="lower center",
                   ncol=min(5, len(handles)), frameon=False)
-    figure.tight_layout(rect=(0, 0.06, 1, 1))
+    bottom = 0.06
+    if legend_rows is not None:
+        bottom = (0.15 + 0.3 * legend_rows) / figure.get_size_inches()[1]
+    figure.tight_layout(rect=(0, bottom, 1, 1))
     figure.savefig(path, dpi=90)
     plt.close(figure)
 
@@ -93,7 +165,7 @@ def _finish(plt, figure, handles, path: str) -> None:
 def distribution_size(replications) -> int:
     """The sample size of the p-value figure: of the sizes where the most nulls have
     permutation p-values, the largest; without any, the largest N."""
-    nulls = replications[replications["kind"] == "null"]
+    nulls = replications[replications["kind"] == processes.SIZE]
     if "perm_p_T2_std" not in replications.columns or nulls["perm_p_T2_std"].isna().all():
         return int(replications["N"].max())
     with_permutation = nulls.dropna(subset=["perm_p_T2_std"])
@@ -105,7 +177,8 @@ def plot_pvalue_distributions(replications, path: str) -> int:
     """The empirical distribution function of each p-value under each null at one N (returned)
     against the uniform's diagonal; a curve above the diagonal rejects too often."""
     N = distribution_size(replications)
-    nulls = replications[(replications["kind"] == "null") & (replications["N"] == N)]
+    nulls = replications[(replications["kind"] == processes.SIZE)
+                         & (replications["N"] == N)]
     names = list(dict.fromkeys(nulls["process"]))
     if not names:
         return N
@@ -131,9 +204,22 @@ def plot_pvalue_distributions(replications, path: str) -> int:
         ax.set_title(_title(name), fontsize=10)
         ax.grid(alpha=0.3)
     _label_outer(axes, "p", "share of p-values <= p")
-    figure.suptitle(f"N = {N}", fontsize=11)
+    figure.suptitle(f"N = {N}: " + _replication_counts(nulls), fontsize=11)
     _finish(plt, figure, handles, path)
     return N
+
+
+def _replication_counts(rows) -> str:
+    """How many replications of each process the curves have, asymptotic and permutation."""
+    def counts(permutation: bool) -> str:
+        found = sorted({int(rows[rows["process"] == name][column].notna().sum())
+                        for column, _, _, style in SERIES if (style == "--") == permutation
+                        and column in rows.columns for name in set(rows["process"])} - {0})
+        return "–".join(str(R) for R in found[::max(1, len(found) - 1)])
+    text = f"the asymptotic p-values and the F-test of {counts(False)} replications per process"
+    permutation = counts(True)
+    return text + (f", the permutation p-values (dashed) of {permutation}" if permutation
+                   else "")
 
 
 # The rows of the sharpening figure: each statistic and transform, asymptotic then permutation.

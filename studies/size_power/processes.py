@@ -28,6 +28,14 @@ BURN_IN = 500
 AR = 0.5
 AR_VARIANCE = 1.0 / (1.0 - AR * AR)  # 4/3: the variance of an AR(1) with unit innovations
 
+# A process's kind, as the study's files write it: what its rejection rate measures, the size
+# of the test under a true null or its power under an alternative. (Not "null", which pandas
+# reads as a missing value.)
+SIZE, POWER = "size", "power"
+HYPOTHESIS = {SIZE: "null", POWER: "alternative"}
+# The kinds as files written before them name them.
+EARLIER_KINDS = {"null": SIZE, "alternative": POWER}
+
 CORRELATION = 0.8  # of the innovations of x and y under correlated_innovations
 CORRELATION_REST = 0.6  # sqrt(1 - 0.8**2): y's innovation keeps unit variance
 VARIANCE_DRIVER = 0.8  # h = 1 + 0.8 q**2 under common_variance_driver
@@ -43,12 +51,17 @@ DRIVEN_LINEAR_CAUSE = 0.2
 @dataclasses.dataclass(frozen=True)
 class Process:
     name: str
-    kind: str  # "null" or "alternative"
+    kind: str  # SIZE (a true null) or POWER (an alternative)
     label: str  # a short title for tables and plots
     equations: str  # what differs from three independent AR(1) series, in one line
     conditioning: tuple[str, ...]
     innovations: tuple[str, ...]  # the series each innovation column feeds, in draw order
     recursion: Callable[[np.ndarray], dict]  # innovations (T, R, k) -> series (T, R) by name
+
+    @property
+    def hypothesis(self) -> str:
+        """ "null" or "alternative": which hypothesis is true."""
+        return HYPOTHESIS[self.kind]
 
 
 def _series(e: np.ndarray, names: str) -> list[np.ndarray]:
@@ -191,43 +204,43 @@ _XYQ = ("x", "y", "q")
 
 
 def _common(c: float) -> Process:
-    return Process(f"common_driver_{c}", "null", f"common driver, c = {c}",
+    return Process(f"common_driver_{c}", SIZE, f"common driver, c = {c}",
                    f"x_t = 0.5 x_t-1 + {c} q_t-1 + e, y_t = 0.5 y_t-1 + {c} q_t-1 + e",
                    _Q, _XYQ, _common_driver(c))
 
 
 PROCESSES: tuple[Process, ...] = (
-    Process("independent", "null", "independent AR(1)",
+    Process("independent", SIZE, "independent AR(1)",
             "x, y, q independent AR(1)", _Q, _XYQ, _independent),
     _common(0.2),
     _common(0.4),
     _common(0.8),
-    Process("nonlinear_driver", "null", "nonlinear common driver",
+    Process("nonlinear_driver", SIZE, "nonlinear common driver",
             "x_t = 0.5 x_t-1 + 0.8 (q_t-1^2 - 4/3) + e, y_t likewise",
             _Q, _XYQ, _nonlinear_driver(0.8)),
-    Process("correlated_innovations", "null", "correlated innovations",
+    Process("correlated_innovations", SIZE, "correlated innovations",
             "corr(e_x,t, e_y,t) = 0.8, no other link", _Q, _XYQ, _correlated_innovations),
-    Process("common_variance_driver", "null", "common variance driver",
+    Process("common_variance_driver", SIZE, "common variance driver",
             "x_t = sqrt(1 + 0.8 q_t-1^2) e, y_t likewise", _Q, _XYQ, _common_variance_driver),
-    Process("independent_arch", "null", "independent ARCH(1)",
+    Process("independent_arch", SIZE, "independent ARCH(1)",
             "s_t = sqrt(0.5 + 0.5 s_t-1^2) e for s = x, y, q", _Q, _XYQ, _independent_arch),
-    Process("independent_garch", "null", "independent GARCH(1,1)",
+    Process("independent_garch", SIZE, "independent GARCH(1,1)",
             "h_t = 0.05 + 0.1 s_t-1^2 + 0.85 h_t-1, s_t = sqrt(h_t) e for s = x, y, q",
             _Q, _XYQ, _independent_garch),
-    Process("common_driver_in_u", "null", "common driver in u, given q and u",
+    Process("common_driver_in_u", SIZE, "common driver in u, given q and u",
             "x_t = 0.5 x_t-1 + 0.8 u_t-1 + e, y_t likewise; q, u AR(1)",
             ("q", "u"), ("x", "y", "q", "u"), _common_driver_in_u(0.8)),
-    Process("linear_causality", "alternative", "linear causality",
+    Process("linear_causality", POWER, "linear causality",
             f"y_t = 0.5 y_t-1 + {LINEAR_CAUSE} x_t-1 + e", _Q, _XYQ, _linear_causality),
-    Process("nonlinear_causality", "alternative", "nonlinear causality",
+    Process("nonlinear_causality", POWER, "nonlinear causality",
             f"y_t = 0.5 y_t-1 + {NONLINEAR_CAUSE} (x_t-1^2 - 4/3) + e",
             _Q, _XYQ, _nonlinear_causality),
-    Process("variance_causality", "alternative", "causality in variance",
+    Process("variance_causality", POWER, "causality in variance",
             f"y_t = sqrt(1 + {VARIANCE_CAUSE} x_t-1^2) e", _Q, _XYQ, _variance_causality),
-    Process("driver_nonlinear_causality", "alternative", "c = 0.8 driver + nonlinear causality",
+    Process("driver_nonlinear_causality", POWER, "c = 0.8 driver + nonlinear causality",
             f"common driver c = {DRIVER}, and y_t += {NONLINEAR_CAUSE} (x_t-1^2 - 4/3)",
             _Q, _XYQ, _driver_and_causality(_driven_square)),
-    Process("driver_linear_causality", "alternative", "c = 0.8 driver + linear causality",
+    Process("driver_linear_causality", POWER, "c = 0.8 driver + linear causality",
             f"common driver c = {DRIVER}, and y_t += {DRIVEN_LINEAR_CAUSE} x_t-1",
             _Q, _XYQ, _driver_and_causality(_driven_linear)),
 )

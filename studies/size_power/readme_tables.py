@@ -27,7 +27,8 @@ def _table(header: list[str], lines: list[list[str]]) -> str:
 
 
 def rates_table(summary, kind: str, columns=ASYMPTOTIC, level: int = 5) -> str:
-    """One line per process of this kind and N: each column's rejection rate at ``level`` %."""
+    """One line per process of this kind (processes.SIZE or POWER) and N: each column's
+    rejection rate at ``level`` %."""
     found = _lookup(summary)
     lines = []
     for name in dict.fromkeys(summary[summary["kind"] == kind]["process"]):
@@ -147,9 +148,9 @@ def all_tables(summary) -> str:
     parts = []
     for level in (5, 1, 10):
         parts += [f"Size at {level} % under the nulls:\n\n"
-                  + rates_table(summary, "null", level=level),
+                  + rates_table(summary, processes.SIZE, level=level),
                   f"Power at {level} % under the alternatives:\n\n"
-                  + rates_table(summary, "alternative", level=level),
+                  + rates_table(summary, processes.POWER, level=level),
                   f"Asymptotic and permutation p-values at {level} %:\n\n"
                   + permutation_table(summary, level)]
     parts.append("Bandwidth factors at 5 %:\n\n" + bandwidth_table(summary))

@@ -195,11 +195,20 @@ def write_summary_and_plots(folder: str) -> None:
     replications = read_replications(os.path.join(folder, REPLICATIONS_FILE))
     summary = rejection_rates(replications)
     write_summary(summary, os.path.join(folder, SUMMARY_FILE))
-    plots.plot_rejection_rates(summary, os.path.join(folder, PLOT_FILES[0]))
+    write_summary_plots(summary, folder)
     plots.plot_pvalue_distributions(replications, os.path.join(folder, PLOT_FILES[1]))
+
+
+def write_summary_plots(summary, folder: str) -> list[str]:
+    """The plots that the summary alone makes (rejection rates, sharpening); their names."""
+    from . import plots
+    plots.plot_rejection_rates(summary, os.path.join(folder, PLOT_FILES[0]))
     figure = os.path.join(folder, SHARPENING_PLOT)
-    if not plots.plot_sharpening(summary, figure) and os.path.exists(figure):
+    if plots.plot_sharpening(summary, figure):
+        return [PLOT_FILES[0], SHARPENING_PLOT]
+    if os.path.exists(figure):
         os.unlink(figure)  # an earlier study's, in the folder being rebuilt
+    return [PLOT_FILES[0]]
 
 
 def gather(settings: design.Settings, out: str) -> str:
@@ -212,7 +221,21 @@ def gather(settings: design.Settings, out: str) -> str:
             header, body = f.read().split("\n", 1)
         if header != parts[0].rstrip("\n"):
             raise ValueError(f"{cell.name}.csv has other columns than this study's")
-        parts.append(body)
+        parts.append(_with_current_kind(body, os.path.join(out, "cells")))
     path = os.path.join(out, REPLICATIONS_FILE)
     write_atomically(path, "".join(parts))
     return path
+
+
+def _with_current_kind(body: str, path: str) -> str:
+    """A cell's rows with the kind as the study writes it now: a cell finished before the
+    kinds were renamed, in a resumed study, says "null" or "alternative"."""
+    from .processes import EARLIER_KINDS
+    from .summary import current_kind
+    lines = body.split("\n")
+    for i, line in enumerate(lines):
+        if line:
+            process, kind, rest = line.split(",", 2)  # no process name holds a comma
+            if kind in EARLIER_KINDS:
+                lines[i] = f"{process},{current_kind(kind, path)},{rest}"
+    return "\n".join(lines)

@@ -9,8 +9,10 @@ kinds of p-value are compared on the same series."""
 from __future__ import annotations
 
 import math
+import warnings
 
 from . import design
+from .processes import EARLIER_KINDS
 
 LEVELS = (0.01, 0.05, 0.10)
 COLUMNS = ("process", "kind", "N", "sample", "pvalue", "replications") + tuple(
@@ -60,14 +62,33 @@ def read_replications(path: str):
     import pandas as pd
     # Every double as written: pandas 3 reads them so by default (and deprecates the argument).
     exact = {} if int(pd.__version__.split(".")[0]) >= 3 else {"float_precision": "round_trip"}
-    return pd.read_csv(path, keep_default_na=False, na_values=[""],
-                       dtype={"flags": str, "error": str}, **exact)
+    return current_kinds(pd.read_csv(path, keep_default_na=False, na_values=[""],
+                                     dtype={"flags": str, "error": str}, **exact), path)
 
 
 def read_summary(path: str):
     import pandas as pd
-    # "null" is a kind here, not a missing value.
-    return pd.read_csv(path, keep_default_na=False, na_values=[""])
+    # Only an empty cell is missing: files written before the kinds were renamed hold "null".
+    return current_kinds(pd.read_csv(path, keep_default_na=False, na_values=[""]), path)
+
+
+def current_kind(kind: str, path: str) -> str:
+    """A row's kind as the study writes it now ("size", "power"), also from an older file
+    (``path``), with a warning that names it."""
+    if kind not in EARLIER_KINDS:
+        return kind
+    warnings.warn(f"{path}: the kinds null and alternative are deprecated, read as size and "
+                  f"power (as the study writes them now)", FutureWarning, stacklevel=3)
+    return EARLIER_KINDS[kind]
+
+
+def current_kinds(frame, path: str):
+    """The frame with the kinds of an older file renamed (one warning)."""
+    earlier = frame["kind"].isin(list(EARLIER_KINDS))
+    if earlier.any():
+        current_kind(frame["kind"][earlier].iloc[0], path)
+        frame["kind"] = frame["kind"].map(lambda kind: EARLIER_KINDS.get(kind, kind))
+    return frame
 
 
 def write_summary(summary, path: str) -> None:

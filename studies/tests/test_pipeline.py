@@ -92,7 +92,7 @@ def test_the_rerun_command_checks_a_row(small_study):
     assert done.returncode == 0, done.stderr
     assert "same bits as the study's row" in done.stderr
     header, line = done.stdout.splitlines()
-    assert line.startswith("nonlinear_causality,alternative,200,5,")
+    assert line.startswith("nonlinear_causality,power,200,5,")
 
 
 def test_the_tables_command_prints_the_summary_in_percent(small_study):
@@ -230,7 +230,7 @@ def test_rerun_check_without_the_replications_file(small_study, tmp_path):
                                   f"not in {clone}")
     assert done.stdout.splitlines()[1] == next(
         line for line in (small_study / "replications.csv").read_text().splitlines()
-        if line.startswith("common_driver_0.8,null,200,3,"))
+        if line.startswith("common_driver_0.8,size,200,3,"))
 
 
 def test_the_quick_preset_says_what_it_is_and_spares_other_studies(small_study, tmp_path):
@@ -238,3 +238,72 @@ def test_the_quick_preset_says_what_it_is_and_spares_other_studies(small_study, 
     assert done.returncode == 2 and "--quick writes over none: give an empty folder" in done.stderr
     dry = run_study("run", "--quick", "--dry-run", "--out", str(tmp_path / "q"))
     assert dry.returncode == 0 and "15 cells (15 processes x 1 sizes)" in dry.stdout
+
+
+def test_any_csv_reader_keeps_every_word_of_the_study_files(small_study):
+    import pandas as pd
+
+    # pandas' default missing-value words include "null", "NA" (R's), "None", "nan", ...
+    for name in ("summary.csv", "replications.csv"):
+        frame = pd.read_csv(small_study / name)
+        words = frame[[c for c in ("process", "kind", "sample", "pvalue") if c in frame]]
+        assert words.notna().all().all(), name
+        assert list(dict.fromkeys(zip(frame["process"], frame["kind"]))) == [
+            ("common_driver_0.8", "size"), ("nonlinear_causality", "power")], name
+
+
+def _with_earlier_kinds(text: str) -> str:
+    return text.replace(",size,", ",null,").replace(",power,", ",alternative,")
+
+
+def test_files_written_with_the_earlier_kinds_still_read(small_study, tmp_path):
+    from studies.size_power import study
+
+    old = tmp_path / "old"
+    shutil.copytree(small_study, old)
+    for name in ("summary.csv", "replications.csv"):
+        (old / name).write_text(_with_earlier_kinds((old / name).read_text()))
+    deprecated = "the kinds null and alternative are deprecated, read as size and power"
+    tables = run_study("tables", "--out", str(old))
+    assert tables.returncode == 0, tables.stderr
+    assert tables.stdout == run_study("tables", "--out", str(small_study)).stdout
+    assert tables.stderr.splitlines() == [
+        f"python3 -m studies.size_power: warning: {old / 'summary.csv'}: {deprecated} (as the "
+        "study writes them now)"]
+    rerun = run_study("rerun", "--out", str(old), "nonlinear_causality", "200", "5", "--check")
+    assert rerun.returncode == 0 and "same bits as the study's row" in rerun.stderr
+    assert deprecated in rerun.stderr
+    summarised = run_study("summarise", "--out", str(old))
+    assert summarised.returncode == 0 and deprecated in summarised.stderr
+    assert (old / "summary.csv").read_bytes() == (small_study / "summary.csv").read_bytes()
+    # A study resumed over cells finished before the renaming: replications.csv in the new kinds.
+    settings = _settings(small_study)
+    header, *lines = (small_study / "replications.csv").read_text().split("\n")
+    work = tmp_path / "work"
+    (work / "cells").mkdir(parents=True)
+    for cell in design.cells(settings):
+        rows = [line for line in lines if line.startswith(f"{cell.process.name},")]
+        (work / "cells" / f"{cell.name}.csv").write_text(
+            _with_earlier_kinds("\n".join([header] + rows) + "\n"))
+    with pytest.warns(FutureWarning, match=deprecated):
+        study.gather(settings, str(work))
+    assert (work / "replications.csv").read_bytes() == \
+        (small_study / "replications.csv").read_bytes()
+
+
+def test_summarise_without_the_replications_redraws_what_the_summary_makes(small_study,
+                                                                           tmp_path):
+    clone = tmp_path / "clone"
+    shutil.copytree(small_study, clone, ignore=shutil.ignore_patterns("replications.csv"))
+    for name in ("rejection_at_5pc.png", "sharpening.png"):
+        (clone / name).unlink()
+    before = {name: (clone / name).read_bytes() for name in ("summary.csv",
+                                                             "pvalue_distributions.png")}
+    done = run_study("summarise", "--out", str(clone))
+    assert done.returncode == 0, done.stderr
+    assert done.stderr == (
+        f"replications.csv is not in {clone}: redrew rejection_at_5pc.png, sharpening.png from "
+        "summary.csv; pvalue_distributions.png needs the replications (run the study)\n")
+    for name in ("rejection_at_5pc.png", "sharpening.png"):
+        assert (clone / name).read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+    assert {name: (clone / name).read_bytes() for name in before} == before

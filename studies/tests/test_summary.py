@@ -13,7 +13,7 @@ def test_rates_count_p_at_the_level_skip_missing_values_and_compare_like_with_li
     nan = float("nan")
     frame = pd.DataFrame({
         "process": ["b"] * 5 + ["a"] * 2,
-        "kind": ["null"] * 5 + ["alternative"] * 2,
+        "kind": ["size"] * 5 + ["power"] * 2,
         "N": [200] * 5 + [500, 200],
         "p_F": [0.005, 0.01, 0.05, 0.2, nan, 0.5, 0.001],
         "p_T2_std": [0.3, 0.3, 0.3, 0.3, 0.1, nan, nan],
@@ -39,4 +39,16 @@ def test_rates_count_p_at_the_level_skip_missing_values_and_compare_like_with_li
     subset_F, subset_T2 = summary.iloc[3], summary.iloc[4]
     assert (subset_F["replications"], subset_F["reject_1pc"]) == (1, 1.0)
     assert (subset_T2["replications"], subset_T2["reject_10pc"]) == (1, 0.0)
-    assert summary.iloc[5]["kind"] == "alternative"
+    assert summary.iloc[5]["kind"] == "power"
+
+
+def test_the_size_band_of_a_panel_follows_the_replications_of_its_rates():
+    from studies.size_power.plots import size_bands
+
+    # Asymptotic rates over 1000 replications everywhere, permutation ones over 300 at 1000
+    # and 2000 only, none at 500.
+    rows = pd.DataFrame({"N": [200, 200, 500, 1000, 1000, 2000, 2000],
+                         "replications": [1000, 1000, 1000, 1000, 300, 1000, 300]})
+    assert size_bands(rows, [200, 500, 1000, 2000]) == [
+        (300, [1000, 2000]), (1000, [200, 500, 1000, 2000])]
+    assert size_bands(rows[rows["N"] == 200], [200]) == [(1000, [200])]
