@@ -106,8 +106,8 @@ def common_index(named: Sequence[tuple[str, Any]]) -> Any:
         return None
     first_name, first = indexed[0]
     for name, index in indexed[1:]:
-        # Of different lengths, the test's own message says so.
-        if len(index) == len(first) and not index.equals(first):
+        # Before the lengths: a series that lacks one date is told to align, not to count.
+        if not index.equals(first):
             raise ValueError(
                 f"{first_name} and {name} have different indexes ({_index_text(first)}; "
                 f"{_index_text(index)}); the values would be paired by position. Align them "
