@@ -1,19 +1,31 @@
 """A first test through the Python module: every public function once, on the example series.
 
-    python examples/python/first_test.py [folder with x.txt, y.txt, q.txt]
+    python examples/python/first_test.py [folder with x.txt, y.txt, q.txt, u.txt]
+
+With a folder, the package's copy of the example series is first compared with its files.
 """
 
 import dataclasses
+import importlib.util
 import pathlib
 import sys
+from typing import Optional
 
 import numpy as np
+import numpy.typing as npt
 
 import nlgc
 
 
-def main(folder: pathlib.Path) -> None:
-    x, y, q = (np.loadtxt(folder / f"{name}.txt") for name in "xyq")
+def main(folder: Optional[pathlib.Path]) -> None:
+    series: dict[str, npt.NDArray[np.float64]] = nlgc.example()
+    if folder is not None:
+        for name, values in series.items():
+            assert np.loadtxt(folder / f"{name}.txt").tobytes() == values.tobytes(), name
+    if importlib.util.find_spec("pandas") is not None:
+        frame = nlgc.example(as_frame=True)
+        assert list(frame.columns) == list(series)
+    x, y, q = series["x"], series["y"], series["q"]
 
     # Does x Granger-cause y given q? The defaults are those of the nlgc program.
     r: nlgc.TestResult = nlgc.test(x, y, conditioning=[q])
@@ -48,4 +60,4 @@ def main(folder: pathlib.Path) -> None:
 
 
 if __name__ == "__main__":
-    main(pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parents[1]))
+    main(pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else None)

@@ -1,6 +1,7 @@
 """A nonparametric test of conditional Granger causality, on arrays.
 
     import nlgc
+    x, y, q, u = nlgc.example().values()      # the programs' example series, as arrays
     r = nlgc.test(x, y, conditioning=[q])     # does x Granger-cause y given q?
     r.p_T2, r.T2_z, r.p_HJ, r.HJ_z, r.n, r.bandwidth
     nlgc.test(x, y)                           # the bivariate test
@@ -20,7 +21,7 @@ each is standardised by a long-run standard error into a one-sided p-value. See 
 for every argument and the default bandwidths.
 
 Functions: test, rolling, both_directions, surrogate_statistics, summarise_surrogates,
-default_bandwidths, default_variance_lags. Settings: Permutation. Results: TestResult,
+default_bandwidths, default_variance_lags, example. Settings: Permutation. Results: TestResult,
 PermutationResult, BothDirections, Lags, Bandwidths.
 """
 
@@ -34,6 +35,7 @@ except ImportError as error:  # pragma: no cover - a source tree without the bui
 
 from ._both_directions import BothDirections, both_directions
 from ._defaults import Bandwidths, default_bandwidths, default_variance_lags
+from ._example import example
 from ._one_test import summarise_surrogates, surrogate_statistics, test
 from ._permutation import Permutation
 from ._results import Lags, PermutationResult, TestResult
@@ -51,6 +53,7 @@ __all__ = [
     "both_directions",
     "default_bandwidths",
     "default_variance_lags",
+    "example",
     "rolling",
     "summarise_surrogates",
     "surrogate_statistics",

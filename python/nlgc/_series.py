@@ -106,8 +106,11 @@ def common_index(named: Sequence[tuple[str, Any]]) -> Any:
         return None
     first_name, first = indexed[0]
     for name, index in indexed[1:]:
-        # Of different lengths, the test's own message says so.
-        if len(index) == len(first) and not index.equals(first):
+        # Over the shorter one's length, before the test compares the lengths: a series that
+        # lacks a date is told to align, not to count; one that merely ends early pairs its
+        # labels right, and the test says its length.
+        common = min(len(index), len(first))
+        if not index[:common].equals(first[:common]):
             raise ValueError(
                 f"{first_name} and {name} have different indexes ({_index_text(first)}; "
                 f"{_index_text(index)}); the values would be paired by position. Align them "

@@ -1,7 +1,6 @@
 """The Python sessions of the README and of the Python page print what they show."""
 
 import doctest
-import os
 import re
 
 import pytest
@@ -17,14 +16,10 @@ def test_the_python_sessions_run_as_shown(page):
     sessions = re.findall(r"```python\n(>>> .*?)```", (REPOSITORY / page).read_text(), re.S)
     assert sessions
     runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE)
-    cwd = os.getcwd()
-    os.chdir(REPOSITORY)  # the sessions load examples/*.txt
-    try:
-        for number, session in enumerate(sessions):
-            # The report's empty lines are part of the output shown.
-            session = re.sub(r"(?m)^$", "<BLANKLINE>", session.rstrip("\n")) + "\n"
-            test = doctest.DocTestParser().get_doctest(session, {}, f"{page} ({number})", page, 0)
-            runner.run(test)
-    finally:
-        os.chdir(cwd)
+    # In whatever folder the suite runs: the sessions take their data from nlgc.example().
+    for number, session in enumerate(sessions):
+        # The report's empty lines are part of the output shown.
+        session = re.sub(r"(?m)^$", "<BLANKLINE>", session.rstrip("\n")) + "\n"
+        test = doctest.DocTestParser().get_doctest(session, {}, f"{page} ({number})", page, 0)
+        runner.run(test)
     assert runner.summarize(verbose=False).failed == 0

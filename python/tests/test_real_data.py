@@ -55,11 +55,22 @@ def test_indexes_that_differ_are_refused_with_the_way_to_align_them():
     x, y = pandas.Series(X, DAYS), pandas.Series(Y, DAYS)
     q = pandas.DataFrame({"q": Q}, index=DAYS)
     shifted = pandas.Series(Y, DAYS + pandas.offsets.BDay(1))
+    missing_first_day = y.iloc[1:]  # of another length, but the index is the fault to name
     for call in (lambda: nlgc.test(x, shifted, q), lambda: nlgc.test(x, y, [shifted]),
-                 lambda: nlgc.rolling(shifted, y, q, window=50)):
+                 lambda: nlgc.rolling(shifted, y, q, window=50),
+                 lambda: nlgc.both_directions(x, missing_first_day, q),
+                 lambda: nlgc.surrogate_statistics(x, y, q.drop(DAYS[80]), first=0, count=1)):
         with pytest.raises(ValueError, match=r"different indexes .* Align them first.*"
                                              r"dropna\(\).*align"):
             call()
+    with pytest.raises(ValueError) as refused:
+        nlgc.test(x, missing_first_day, q)
+    assert str(refused.value).startswith(
+        "x and y have different indexes (160 labels from 2020-01-01 00:00:00 to 2020-08-11 "
+        "00:00:00; 159 labels from 2020-01-02 00:00:00 to 2020-08-11 00:00:00); ")
+    # A series that ends early has the right labels as far as it goes: its length is the fault.
+    with pytest.raises(ValueError, match=r"^y: 159 values, but x has 160$"):
+        nlgc.test(x, y.iloc[:-1], q)
     # The same index, or plain arrays beside a Series, are paired as given.
     nlgc.test(x, y, q)
     nlgc.test(x, Y, [Q])
