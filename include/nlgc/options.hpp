@@ -1,6 +1,8 @@
 // The options of one test, with their defaults. A default-constructed Options asks for what
 // the programs do: standardised data, lag 1 everywhere, the default bandwidth rule, the
-// default number of variance lags, and every thread the process may use.
+// default number of variance lags, and every thread the process may use. Every member has
+// an initializer, so that a designated initializer ({.cause = 2}) may leave any of them out
+// without a -Wmissing-field-initializers warning.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +26,7 @@ enum class Transform : int {
 struct Lags {
   int cause = 1;
   int effect = 1;
-  std::vector<int> conditioning;
+  std::vector<int> conditioning = {};
 };
 
 // Local-permutation surrogates (off while surrogates == 0): the cause block of every
@@ -47,7 +49,7 @@ enum class Missing : int {
 struct Options {
   Transform transform = Transform::standardise;
   Missing missing = Missing::refuse;
-  Lags lags;
+  Lags lags = {};
   // Bandwidths; 0 asks for the default rule (see default_bandwidths in nlgc.hpp).
   double bandwidth = 0.0;             // epsilon of the test kernel
   double sharpening_bandwidth = 0.0;  // bandwidth of the data sharpening
@@ -56,12 +58,12 @@ struct Options {
   bool sharpening = true;
   int variance_lags = 0;              // K of the long-run variances; 0: floor(N^(1/4))
   int threads = 0;                    // 0: OMP_NUM_THREADS if set, else the affinity mask
-  Permutation permutation;
+  Permutation permutation = {};
   // Keep the surrogates' standardised statistics in PermutationResult::T2_z and HJ_z.
   bool keep_surrogates = false;
   // Polled on the calling thread between blocks of work; returning true stops the call with
   // Error(ErrorCode::cancelled). Empty: never cancelled.
-  std::function<bool()> cancel;
+  std::function<bool()> cancel = {};
 };
 
 }  // namespace nlgc
