@@ -129,7 +129,7 @@ def parse_page(path: str, text: str) -> Page:
             page.errors.append(f"{path}:{pending[0]}: marker `{pending[1]}` is not directly "
                                "above a fence")
             pending = None
-        if "<!--" in line and re.search(r"<!--\s*block\b", line):
+        if re.match(r"\s*<!--\s*block\b", line):  # a marker is a line of its own
             marked = MARKER.match(line)
             body_text = marked["body"].strip() if marked else ""
             skipped = SKIP.match(body_text)

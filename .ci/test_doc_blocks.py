@@ -271,6 +271,8 @@ class ParseTest(unittest.TestCase):
             '''cpp
             int main() {}
             '''
+
+            Prose may name `<!-- block: output -->` and `<!-- block: anything -->`.
             """))
         self.assertEqual(parsed.errors, [])
         self.assertEqual([(f.line, f.lang) for f in parsed.fences],
