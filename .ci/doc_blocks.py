@@ -179,7 +179,6 @@ def ellipsis_match(want: str, got: str) -> bool:
     pieces = want.split("...")
     if len(pieces) == 1:
         return want == got
-    start, end = 0, len(got)
     if not got.startswith(pieces[0]):
         return False
     start = len(pieces[0])
@@ -209,10 +208,10 @@ class Outcome:
     note: str = ""
 
 
-def kill_group(process: subprocess.Popen) -> None:
+def kill_group(process: subprocess.Popen, signal: int = 9) -> None:
     try:
-        os.killpg(process.pid, 9)
-    except ProcessLookupError:
+        os.killpg(process.pid, signal)
+    except (ProcessLookupError, PermissionError):
         pass
     process.wait()
 
@@ -228,10 +227,14 @@ def run_sh(fence: Fence, root: Path, env: dict, scratch: Path, timeout: float) -
         out, _ = process.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
         kill_group(process)
-        out = process.stdout.read() if process.stdout else b""
+        try:
+            out, _ = process.communicate(timeout=10)
+        except subprocess.TimeoutExpired:  # a process of its own session holds the pipe
+            out = b""
         return Outcome("hung", out.decode(errors="replace"), time.monotonic() - started,
                        f"still running after {timeout:.0f} s, stopped")
     seconds = time.monotonic() - started
+    kill_group(process, 15)  # what the block left running in the background
     text = out.decode(errors="replace")
     if process.returncode != 0:
         return Outcome("fail", text, seconds, f"exit status {process.returncode}")
@@ -245,11 +248,26 @@ class Session:
     lines around its output (stdout and stderr in one pipe); the output between them is the
     block's. A block that runs longer than its time limit stops the child."""
 
-    def __init__(self, argv: List[str], root: Path, env: dict, token: str):
+    def __init__(self, argv: List[str], root: Path, env: dict, token: str,
+                 own_pipe: bool = False):
+        """own_pipe: the blocks go through a pipe whose descriptor is appended to argv, and
+        standard input is /dev/null (so that a program a block starts reads nothing of them);
+        else through standard input."""
         self.mark = ("\x1e" + token + " ").encode()
-        self.process = subprocess.Popen(argv, cwd=root, env=env, stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                        start_new_session=True)
+        if own_pipe:
+            reading, writing = os.pipe()
+            self.process = subprocess.Popen(argv + [str(reading)], cwd=root, env=env,
+                                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                            stderr=subprocess.STDOUT, start_new_session=True,
+                                            pass_fds=(reading,))
+            os.close(reading)
+            self.requests = os.fdopen(writing, "wb")
+        else:
+            self.process = subprocess.Popen(argv, cwd=root, env=env, stdin=subprocess.PIPE,
+                                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                            start_new_session=True)
+            assert self.process.stdin is not None
+            self.requests = self.process.stdin
         self.chunks: "queue.Queue[bytes]" = queue.Queue()
         self.buffer = b""
         self.ended = False  # the child's output is at its end
@@ -300,9 +318,8 @@ class Session:
         started = time.monotonic()
         deadline = started + timeout
         try:
-            assert self.process.stdin is not None
-            self.process.stdin.write(payload)
-            self.process.stdin.flush()
+            self.requests.write(payload)
+            self.requests.flush()
         except BrokenPipeError:
             pass  # the child has ended; its output says why
         output = b""
@@ -337,8 +354,7 @@ class Session:
 
     def close(self, timeout: float = 60.0) -> None:
         try:
-            if self.process.stdin:
-                self.process.stdin.close()
+            self.requests.close()
         except BrokenPipeError:
             pass
         try:
@@ -355,7 +371,7 @@ namespace = {"__name__": "__main__", "__builtins__": builtins}
 def announce(text):
     sys.stdout.flush(); sys.stderr.flush()
     os.write(1, ("\x1e" + token + " " + text + "\n").encode())
-for request in sys.stdin:
+for request in os.fdopen(int(sys.argv[2]), encoding="utf-8"):
     block = json.loads(request)
     announce("begin %d" % block["index"])
     ok = True
@@ -383,7 +399,8 @@ for request in sys.stdin:
 class PythonSession(Session):
     def __init__(self, python: Path, root: Path, env: dict):
         token = secrets.token_hex(8)
-        super().__init__([str(python), "-c", PYTHON_DRIVER, token], root, env, token)
+        super().__init__([str(python), "-c", PYTHON_DRIVER, token], root, env, token,
+                         own_pipe=True)
 
     @staticmethod
     def payload(index: int, fence: Fence, page: Page) -> bytes:

@@ -148,6 +148,8 @@ class RunnerTest(unittest.TestCase):
             '''
 
             '''python
+            import subprocess
+            subprocess.run(["cat"], check=True)  # standard input is not where the blocks come
             n = int(open("n.txt").read())
             print(n + 1)
             '''
@@ -179,12 +181,12 @@ class RunnerTest(unittest.TestCase):
             """)
         self.assertEqual(status, 1, report)
         self.assertIn("page.md:5 python ran (output as shown)", report)
-        self.assertIn("page.md:14 python FAILED", report)
-        self.assertIn('File "page.md", line 19', report)  # the failed example's page line
+        self.assertIn("page.md:16 python FAILED", report)
+        self.assertIn('File "page.md", line 21', report)  # the failed example's page line
         self.assertIn("Expected:\n        41\n    Got:\n        20", report)
-        self.assertIn('File "page.md", line 24', report)  # the traceback's page line
+        self.assertIn('File "page.md", line 26', report)  # the traceback's page line
         self.assertIn("ValueError: on purpose", report)
-        self.assertIn("page.md:27 python ran (output as shown)", report)
+        self.assertIn("page.md:29 python ran (output as shown)", report)
 
     def test_a_hung_block_is_named_and_stopped(self):
         status, report = self.run_page("""
