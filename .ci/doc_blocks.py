@@ -390,7 +390,8 @@ for request in os.fdopen(int(sys.argv[2]), encoding="utf-8"):
     except SystemExit as stop:
         ok = stop.code in (None, 0)
     except BaseException:
-        traceback.print_exc()
+        kind, error, trace = sys.exc_info()
+        traceback.print_exception(kind, error, trace.tb_next)  # from the block's own frame
         ok = False
     announce("end %d %s" % (block["index"], "ok" if ok else "fail"))
 '''
