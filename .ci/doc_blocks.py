@@ -248,26 +248,18 @@ class Session:
     lines around its output (stdout and stderr in one pipe); the output between them is the
     block's. A block that runs longer than its time limit stops the child."""
 
-    def __init__(self, argv: List[str], root: Path, env: dict, token: str,
-                 own_pipe: bool = False):
-        """own_pipe: the blocks go through a pipe whose descriptor is appended to argv, and
-        standard input is /dev/null (so that a program a block starts reads nothing of them);
-        else through standard input."""
+    def __init__(self, argv: List[str], root: Path, env: dict, token: str):
+        """The blocks go to the child through a pipe of its own, whose descriptor replaces
+        `{fd}` in argv; its standard input is /dev/null, so that a program that a block starts
+        reads nothing of the blocks."""
         self.mark = ("\x1e" + token + " ").encode()
-        if own_pipe:
-            reading, writing = os.pipe()
-            self.process = subprocess.Popen(argv + [str(reading)], cwd=root, env=env,
-                                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                            stderr=subprocess.STDOUT, start_new_session=True,
-                                            pass_fds=(reading,))
-            os.close(reading)
-            self.requests = os.fdopen(writing, "wb")
-        else:
-            self.process = subprocess.Popen(argv, cwd=root, env=env, stdin=subprocess.PIPE,
-                                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                            start_new_session=True)
-            assert self.process.stdin is not None
-            self.requests = self.process.stdin
+        reading, writing = os.pipe()
+        self.process = subprocess.Popen([a.replace("{fd}", str(reading)) for a in argv],
+                                        cwd=root, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        start_new_session=True, pass_fds=(reading,))
+        os.close(reading)
+        self.requests = os.fdopen(writing, "wb")
         self.chunks: "queue.Queue[bytes]" = queue.Queue()
         self.buffer = b""
         self.ended = False  # the child's output is at its end
@@ -400,8 +392,7 @@ for request in os.fdopen(int(sys.argv[2]), encoding="utf-8"):
 class PythonSession(Session):
     def __init__(self, python: Path, root: Path, env: dict):
         token = secrets.token_hex(8)
-        super().__init__([str(python), "-c", PYTHON_DRIVER, token], root, env, token,
-                         own_pipe=True)
+        super().__init__([str(python), "-c", PYTHON_DRIVER, token, "{fd}"], root, env, token)
 
     @staticmethod
     def payload(index: int, fence: Fence, page: Page) -> bytes:
@@ -411,11 +402,12 @@ class PythonSession(Session):
 
 
 class RSession(Session):
-    # Rscript reading standard input: every top-level expression evaluated and auto-printed
-    # as in a script, warnings printed after it, an error the end of the session.
+    # Rscript reading its script from the pipe as it comes: every top-level expression
+    # evaluated and auto-printed as in a script, warnings printed after it, an error the end
+    # of the session.
     def __init__(self, rscript: str, root: Path, env: dict):
         self.token = secrets.token_hex(8)
-        super().__init__([rscript, "-"], root, env, self.token)
+        super().__init__([rscript, "/dev/fd/{fd}"], root, env, self.token)
 
     def payload(self, index: int, fence: Fence, page: Page) -> bytes:
         def announce(text: str) -> str:

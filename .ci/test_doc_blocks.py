@@ -215,6 +215,7 @@ class RunnerTest(unittest.TestCase):
         status, report = self.run_page("""
             '''r
             x <- 3
+            invisible(system("cat"))  # reads nothing of the blocks
             x * 2
             message("to stderr")
             '''
@@ -246,10 +247,10 @@ class RunnerTest(unittest.TestCase):
             """)
         self.assertEqual(status, 1, report)
         self.assertIn("page.md:1 r ran (output as shown)", report)
-        self.assertIn("page.md:12 r ran (output as shown)", report)
-        self.assertIn("page.md:24 r FAILED: the session ended in this block (exit status 1)\n"
+        self.assertIn("page.md:13 r ran (output as shown)", report)
+        self.assertIn("page.md:25 r FAILED: the session ended in this block (exit status 1)\n"
                       "    Error: no such series", report)
-        self.assertIn("page.md:28 r FAILED: not run, the session ended in the block of line 24",
+        self.assertIn("page.md:29 r FAILED: not run, the session ended in the block of line 25",
                       report)
 
 
