@@ -37,6 +37,7 @@ import queue
 import re
 import secrets
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -208,9 +209,9 @@ class Outcome:
     note: str = ""
 
 
-def kill_group(process: subprocess.Popen, signal: int = 9) -> None:
+def kill_group(process: subprocess.Popen, number: int = signal.SIGKILL) -> None:
     try:
-        os.killpg(process.pid, signal)
+        os.killpg(process.pid, number)
     except (ProcessLookupError, PermissionError):
         pass
     process.wait()
@@ -225,8 +226,10 @@ def run_sh(fence: Fence, root: Path, env: dict, scratch: Path, timeout: float) -
                                stderr=subprocess.STDOUT, start_new_session=True)
     try:
         out, _ = process.communicate(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        kill_group(process)
+    except BaseException as stopped:
+        kill_group(process)  # in a session of its own, it would outlive an interrupted runner
+        if not isinstance(stopped, subprocess.TimeoutExpired):
+            raise
         try:
             out, _ = process.communicate(timeout=10)
         except subprocess.TimeoutExpired:  # a process of its own session holds the pipe
@@ -234,7 +237,7 @@ def run_sh(fence: Fence, root: Path, env: dict, scratch: Path, timeout: float) -
         return Outcome("hung", out.decode(errors="replace"), time.monotonic() - started,
                        f"still running after {timeout:.0f} s, stopped")
     seconds = time.monotonic() - started
-    kill_group(process, 15)  # what the block left running in the background
+    kill_group(process, signal.SIGTERM)  # what the block left running in the background
     text = out.decode(errors="replace")
     if process.returncode != 0:
         return Outcome("fail", text, seconds, f"exit status {process.returncode}")
@@ -260,6 +263,7 @@ class Session:
                                         start_new_session=True, pass_fds=(reading,))
         os.close(reading)
         self.requests = os.fdopen(writing, "wb")
+        self.line = 0  # the page line of the block running, for the messages of later blocks
         self.chunks: "queue.Queue[bytes]" = queue.Queue()
         self.buffer = b""
         self.ended = False  # the child's output is at its end
@@ -338,8 +342,6 @@ class Session:
             elif words[:2] == [b"end", str(index).encode()]:
                 status = "ok" if words[2:3] == [b"ok"] else "fail"
                 return Outcome(status, output.decode(errors="replace"), seconds)
-
-    line = 0  # the page line of the block running, for the messages of later blocks
 
     def stop(self) -> None:
         kill_group(self.process)
@@ -481,6 +483,7 @@ def run_page(page: Page, root: Path, env: dict, scratch: Path, python: Path,
                 sessions[lang] = RSession(rscript, root, env) if rscript else None
         return sessions[lang]
 
+    interrupted = True
     try:
         for index, fence in enumerate(page.runnable):
             where = f"{page.path}:{fence.line} {fence.lang}"
@@ -498,10 +501,11 @@ def run_page(page: Page, root: Path, env: dict, scratch: Path, python: Path,
                     runner.line = fence.line
                     outcome = runner.run(index, runner.payload(index, fence, page), timeout)
             failures += report(page.path, fence, outcome, out)
+        interrupted = False
     finally:
         for runner in sessions.values():
             if runner is not None:
-                runner.close()
+                runner.stop() if interrupted else runner.close()
     return failures
 
 
@@ -537,6 +541,9 @@ def main(argv: Optional[List[str]] = None) -> int:
     parser.add_argument("--timeout", type=float, default=DEFAULT_TIMEOUT,
                         help=f"seconds a block may run (default {DEFAULT_TIMEOUT:.0f})")
     args = parser.parse_args(argv)
+    # SIGTERM (a CI job's time limit) as an exception, so that the blocks' processes, each in
+    # a session of its own, are stopped on the way out.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
     root = args.root.resolve()
     python = args.python if args.python is not None else root / ".venv" / "bin" / "python"
     if not python.exists() and shutil.which(str(python)):
@@ -552,8 +559,7 @@ def main(argv: Optional[List[str]] = None) -> int:
             print(f"doc_blocks: no page {name}", file=sys.stderr)
             return 2
         pages.append(path.as_posix())
-    # Sessions and sh blocks write nothing outside the scratch folder but what they make in
-    # the checkout; the pages are parsed before any runs, so a malformed one fails at once.
+    # Every page is parsed before any block runs: the malformed markers come first.
     parsed = [parse_page(p, (root / p).read_text(encoding="utf-8")) for p in pages]
     errors = [e for p in parsed for e in p.errors]
     for error in errors:
