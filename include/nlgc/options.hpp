@@ -1,7 +1,9 @@
 /// @file
 /// The options of one test, with their defaults. A default-constructed Options asks for what
 /// the programs do: standardised data, lag 1 everywhere, the default bandwidth rule, the
-/// default number of variance lags, and every thread the process may use.
+/// default number of variance lags, and every thread the process may use. Every member has
+/// an initializer, so that a designated initializer ({.cause = 2}) may leave any of them out
+/// without a -Wmissing-field-initializers warning.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,7 @@ struct Lags {
   int cause = 1;   ///< values of the cause in an observation, at least 1
   int effect = 1;  ///< values of the effect in an observation (besides the lead), at least 1
   /// One lag per conditioning series, each at least 1; empty: lag 1 for every one.
-  std::vector<int> conditioning;
+  std::vector<int> conditioning = {};
 };
 
 /// Local-permutation surrogates (off while surrogates == 0): the cause block of every
@@ -49,7 +51,7 @@ enum class Missing : int {
 struct Options {
   Transform transform = Transform::standardise;  ///< how each coordinate column is prepared
   Missing missing = Missing::refuse;  ///< what becomes of observations with a NaN or infinity
-  Lags lags;                          ///< lags of the embedding: 1 everywhere by default
+  Lags lags = {};                     ///< lags of the embedding: 1 everywhere by default
   /// epsilon of the test kernel; 0: the default rule (default_bandwidths in nlgc.hpp)
   double bandwidth = 0.0;
   double sharpening_bandwidth = 0.0;  ///< bandwidth of the data sharpening; 0: the default rule
@@ -59,12 +61,12 @@ struct Options {
   int variance_lags = 0;              ///< K of the long-run variances; 0: floor(N^(1/4))
   int threads = 0;                    ///< threads of the call; 0: OMP_NUM_THREADS if set, else
                                       ///< the affinity mask
-  Permutation permutation;            ///< surrogates for permutation p-values: none by default
+  Permutation permutation = {};       ///< surrogates for permutation p-values: none by default
   /// Keep the surrogates' standardised statistics in PermutationResult::T2_z and HJ_z.
   bool keep_surrogates = false;
   /// Polled on the calling thread between blocks of work; returning true stops the call with
   /// Error(ErrorCode::cancelled). Empty: never cancelled.
-  std::function<bool()> cancel;
+  std::function<bool()> cancel = {};
 };
 
 }  // namespace nlgc

@@ -12,7 +12,8 @@ from batch_support import PYTHON_DIR, USE_FAKE, run_cli
 REPOSITORY = os.path.dirname(PYTHON_DIR)
 
 
-COMMAND = "cd examples && python3 -m nlgc batch x.txt y.txt q.txt u.txt --out pairs.csv"
+COMMAND = (". .venv/bin/activate && cd examples && "
+           "python3 -m nlgc batch x.txt y.txt q.txt u.txt --out pairs.csv")
 
 
 def page_section(page: str, heading: str) -> str:
