@@ -376,6 +376,7 @@ for request in os.fdopen(int(sys.argv[2]), encoding="utf-8"):
             runner = doctest.DocTestRunner(
                 verbose=False, optionflags=doctest.NORMALIZE_WHITESPACE | doctest.ELLIPSIS)
             runner.run(test, out=sys.stdout.write, clear_globs=False)
+            namespace.update(test.globs)  # a DocTest runs on a copy of the names it is given
             ok = runner.failures == 0
         else:
             # Blank lines in front: a traceback names the page's own line numbers.

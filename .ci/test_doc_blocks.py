@@ -165,6 +165,12 @@ class RunnerTest(unittest.TestCase):
             [0, 1, ..., 29]
             >>> n
             41
+            >>> m = n + 2
+            '''
+
+            '''python
+            >>> m
+            22
             '''
 
             '''python
@@ -184,9 +190,10 @@ class RunnerTest(unittest.TestCase):
         self.assertIn("page.md:16 python FAILED", report)
         self.assertIn('File "page.md", line 21', report)  # the failed example's page line
         self.assertIn("Expected:\n        41\n    Got:\n        20", report)
-        self.assertIn('File "page.md", line 26', report)  # the traceback's page line
+        self.assertIn("page.md:26 python ran", report)  # a session sees the names of the last
+        self.assertIn('File "page.md", line 32', report)  # the traceback's page line
         self.assertIn("ValueError: on purpose", report)
-        self.assertIn("page.md:29 python ran (output as shown)", report)
+        self.assertIn("page.md:35 python ran (output as shown)", report)
 
     def test_a_hung_block_is_named_and_stopped(self):
         status, report = self.run_page("""
