@@ -12,9 +12,11 @@ const PairKernels* fixed_part_kernels(const Layout& layout) {
   return fixed_kernels_in_part<L, Part>(layout);
 }
 
-template const PairKernels* fixed_part_kernels<FourLanesVectorExp<false>, NLGC_FIXED_PART>(
-    const Layout&);
+// Fused first: the order places the loops in the object file, and the benchmark measured
+// this one the faster by half a percent.
 template const PairKernels* fixed_part_kernels<FourLanesVectorExp<true>, NLGC_FIXED_PART>(
+    const Layout&);
+template const PairKernels* fixed_part_kernels<FourLanesVectorExp<false>, NLGC_FIXED_PART>(
     const Layout&);
 
 }  // namespace nlgc::kernels::avx2_path
