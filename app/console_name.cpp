@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace nlgc {
+namespace nlgc_app {
 
 namespace {
 bool is_space(int c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -24,4 +24,4 @@ NameStatus read_name(std::FILE* in, char* name) {
   return NameStatus::ok;
 }
 
-}  // namespace nlgc
+}  // namespace nlgc_app

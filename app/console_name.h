@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-namespace nlgc {
+namespace nlgc_app {
 
 inline constexpr int kNameBytes = 128;  // every name buffer: at most 127 characters
 
@@ -13,4 +13,4 @@ enum class NameStatus { ok, end_of_input, read_error, too_long };
 // kNameBytes - 1 characters is refused rather than cut, so no other file is ever opened.
 NameStatus read_name(std::FILE* in, char* name);
 
-}  // namespace nlgc
+}  // namespace nlgc_app

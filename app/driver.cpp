@@ -16,7 +16,7 @@
 #include "series_check.h"
 #include "series_file.h"
 
-namespace nlgc {
+namespace nlgc_app {
 
 namespace {
 
@@ -126,14 +126,14 @@ struct WriteFailed {};
 // every series and, of the effect, also values 1 .. N-1 as the lead); `cause` is X or Y.
 void warn_of_inputs(const Console& io, const FourTests& input, int cause,
                     const char (&names)[kMaxSeries][kNameBytes], bool (&warned)[kMaxSeries]) {
-  const Series x = cause == X ? input.x : input.y;
-  const Series y = cause == X ? input.y : input.x;
-  const Diagnostics d = check_inputs(x, y, input.conditioning);
+  const nlgc::Series x = cause == X ? input.x : input.y;
+  const nlgc::Series y = cause == X ? input.y : input.x;
+  const nlgc::Diagnostics d = nlgc::check_inputs(x, y, input.conditioning);
   // The library lists the roles (cause, effect, conditioning ...); the warnings come in the
   // order X, Y, Q, U.
   auto series_of_role = [&](int role) { return role < 2 && cause == Y ? 1 - role : role; };
   for (int s = 0; s < static_cast<int>(d.series.size()); ++s) {
-    const SeriesFlags& flags = d.series[series_of_role(s)];
+    const nlgc::SeriesFlags& flags = d.series[series_of_role(s)];
     if (warned[s] || !flags.any()) continue;
     std::fputs(warning_line(names[s], flaw_of(flags)).c_str(), io.err);
     warned[s] = true;
@@ -161,7 +161,7 @@ bool run_four_tests(const Console& io, const Program& program, const TestRunner&
     if (!report(io, file, hypothesis_line(cause_name, effect_name, names[Q], u_name, run % 2 == 1)))
       throw WriteFailed{};
   };
-  auto after = [&](int, const Result& r) {
+  auto after = [&](int, const nlgc::Result& r) {
     if (!report(io, file, result_line(r))) throw WriteFailed{};
     const bool unreliable[2] = {r.diagnostics.T2_variance_unreliable,
                                 r.diagnostics.HJ_variance_unreliable};
@@ -183,15 +183,15 @@ bool run_four_tests(const Console& io, const Program& program, const TestRunner&
 FourTests four_tests(const Program& program, const SeriesStorage& store, int N) {
   const int series = 2 + program.conditioning;
   FourTests input;
-  input.x = Series(store.values[X].data(), static_cast<std::size_t>(N));
-  input.y = Series(store.values[Y].data(), static_cast<std::size_t>(N));
+  input.x = nlgc::Series(store.values[X].data(), static_cast<std::size_t>(N));
+  input.y = nlgc::Series(store.values[Y].data(), static_cast<std::size_t>(N));
   for (int s = Q; s < series; ++s)
     input.conditioning.emplace_back(store.values[s].data(), static_cast<std::size_t>(N));
-  const Bandwidths bandwidths =
-      default_bandwidths(N, coordinates(input.options.lags, program.conditioning));
+  const nlgc::Bandwidths bandwidths =
+      nlgc::default_bandwidths(N, nlgc::coordinates(input.options.lags, program.conditioning));
   input.options.bandwidth = bandwidths.test;
   input.options.sharpening_bandwidth = bandwidths.sharpening;
-  input.options.variance_lags = default_variance_lags(N);
+  input.options.variance_lags = nlgc::default_variance_lags(N);
   return input;
 }
 
@@ -240,10 +240,10 @@ int drive(const Program& program, const TestRunner& runner, const Console& io) {
     // The series storage or a run's work arrays; any result file opened by then has been
     // removed on the way out.
     return fail(io, kOutOfMemory);
-  } catch (const Error& e) {
-    if (e.code() == ErrorCode::out_of_memory) return fail(io, kOutOfMemory);
+  } catch (const nlgc::Error& e) {
+    if (e.code() == nlgc::ErrorCode::out_of_memory) return fail(io, kOutOfMemory);
     return fail(io, format("Error: %s. Exiting...\n", e.what()));
   }
 }
 
-}  // namespace nlgc
+}  // namespace nlgc_app

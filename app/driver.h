@@ -8,7 +8,7 @@
 #include "standard_streams.h"
 #include "test_runner.h"
 
-namespace nlgc {
+namespace nlgc_app {
 
 // Capacity of every series, and the lag of every run (printed in every result line).
 inline constexpr int kMaxValues = 15000;
@@ -38,4 +38,4 @@ inline int drive(const Program& program, const TestRunner& runner) {
   return drive(program, runner, Console{stdin, stdout, stderr});
 }
 
-}  // namespace nlgc
+}  // namespace nlgc_app

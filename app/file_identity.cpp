@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-namespace nlgc {
+namespace nlgc_app {
 
 namespace {
 FileIdentity from(const struct stat& st) { return FileIdentity{true, st.st_dev, st.st_ino}; }
@@ -18,4 +18,4 @@ FileIdentity identity_of(const char* name) {
   return ::stat(name, &st) == 0 ? from(st) : FileIdentity{};
 }
 
-}  // namespace nlgc
+}  // namespace nlgc_app

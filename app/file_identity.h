@@ -4,7 +4,7 @@
 
 #include <sys/types.h>
 
-namespace nlgc {
+namespace nlgc_app {
 
 struct FileIdentity {
   bool known = false;  // false: no such file, or it could not be examined
@@ -20,4 +20,4 @@ inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
   return a.known && b.known && a.device == b.device && a.inode == b.inode;
 }
 
-}  // namespace nlgc
+}  // namespace nlgc_app

@@ -2,4 +2,4 @@
 #include "driver.h"
 
 // Takes no command-line arguments and ignores any that are given.
-int main() { return nlgc::drive(nlgc::kNlgcProgram, nlgc::programs_test_runner()); }
+int main() { return nlgc_app::drive(nlgc_app::kNlgcProgram, nlgc_app::programs_test_runner()); }

@@ -3,4 +3,6 @@
 #include "driver.h"
 
 // Takes no command-line arguments and ignores any that are given.
-int main() { return nlgc::drive(nlgc::kNlgc4varsProgram, nlgc::programs_test_runner()); }
+int main() {
+  return nlgc_app::drive(nlgc_app::kNlgc4varsProgram, nlgc_app::programs_test_runner());
+}

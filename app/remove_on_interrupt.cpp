@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace nlgc {
+namespace nlgc_app {
 
 namespace {
 
@@ -83,4 +83,4 @@ RemoveOnInterrupt::~RemoveOnInterrupt() {
   if (const int signal = held_signal.exchange(0)) ::raise(signal);
 }
 
-}  // namespace nlgc
+}  // namespace nlgc_app

@@ -1,7 +1,7 @@
 // Removing the temporary result file when the user interrupts the program.
 #pragma once
 
-namespace nlgc {
+namespace nlgc_app {
 
 // While an object lives, SIGINT, SIGTERM and SIGHUP remove the file at path, write
 // "Error: interrupted by signal 15 (Terminated). Exiting..." to descriptor 2 and end the
@@ -23,4 +23,4 @@ class RemoveOnInterrupt {
   void commit();
 };
 
-}  // namespace nlgc
+}  // namespace nlgc_app

@@ -6,7 +6,7 @@
 
 #include "driver.h"
 
-namespace nlgc {
+namespace nlgc_app {
 
 std::string format(const char* fmt, ...) {
   std::va_list args;
@@ -40,10 +40,10 @@ double programs_p_value(double z) {
   return 0.5 * std::erf(-z / kSqrt2) + 0.5;  // z <= 0, and NaN
 }
 
-std::string result_line(const Result& r) {
+std::string result_line(const nlgc::Result& r) {
   // The label is the same in both programs; the integer is the lag.
   return format("lX=lY=lQ=%d, p_T2=%1.6f T_T2=%1.6f, p_HJ=%1.6f T_HJ=%1.6f\n", kLag,
                 programs_p_value(r.T2_z), r.T2_z, programs_p_value(r.HJ_z), r.HJ_z);
 }
 
-}  // namespace nlgc
+}  // namespace nlgc_app

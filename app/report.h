@@ -5,7 +5,7 @@
 
 #include "nlgc/result.hpp"
 
-namespace nlgc {
+namespace nlgc_app {
 
 // printf into a string, for lines of any length.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -21,6 +21,6 @@ double programs_p_value(double z);
 
 // "lX=lY=lQ=1, p_T2=... T_T2=..., p_HJ=... T_HJ=..." with six decimals, the p-values the
 // programs' own from the standardised statistics.
-std::string result_line(const Result& r);
+std::string result_line(const nlgc::Result& r);
 
-}  // namespace nlgc
+}  // namespace nlgc_app

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <climits>
 
-namespace nlgc {
+namespace nlgc_app {
 
 namespace {
 
@@ -122,4 +122,4 @@ bool ResultFile::finish() {
   return done;
 }
 
-}  // namespace nlgc
+}  // namespace nlgc_app

@@ -7,7 +7,7 @@
 
 #include "remove_on_interrupt.h"
 
-namespace nlgc {
+namespace nlgc_app {
 
 // The report goes into a hidden file beside the result, named after it and the process
 // (".x_y.out.12345.tmp" for "x_y.out"), which finish() renames over the result name. Until
@@ -44,4 +44,4 @@ class ResultFile {
   std::unique_ptr<RemoveOnInterrupt> on_interrupt_;
 };
 
-}  // namespace nlgc
+}  // namespace nlgc_app

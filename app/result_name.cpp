@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace nlgc {
+namespace nlgc_app {
 
 namespace {
 constexpr char kExtension[] = ".out";
@@ -23,4 +23,4 @@ bool build_result_name(char* x_name, char* y_name, char* result) {
   return true;
 }
 
-}  // namespace nlgc
+}  // namespace nlgc_app

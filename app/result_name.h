@@ -3,7 +3,7 @@
 
 #include "console_name.h"
 
-namespace nlgc {
+namespace nlgc_app {
 
 // Room for the two stems together: the result name adds '_', ".out" and the terminating
 // zero, and must fit in kNameBytes bytes: 128 - 6 = 122.
@@ -14,4 +14,4 @@ inline constexpr int kStemRoom = kNameBytes - 6;
 // Returns false, changing nothing, when the stems together are too long for the buffer.
 bool build_result_name(char* x_name, char* y_name, char* result);
 
-}  // namespace nlgc
+}  // namespace nlgc_app

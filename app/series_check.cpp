@@ -2,9 +2,9 @@
 
 #include "report.h"
 
-namespace nlgc {
+namespace nlgc_app {
 
-SeriesFlaw flaw_of(const SeriesFlags& flags) {
+SeriesFlaw flaw_of(const nlgc::SeriesFlags& flags) {
   if (flags.not_finite) return SeriesFlaw::not_finite;
   if (flags.too_large) return SeriesFlaw::too_large;
   if (flags.no_variance) return SeriesFlaw::no_variance;
@@ -43,4 +43,4 @@ std::string variance_warning(const char* statistic) {
                 statistic, statistic, statistic);
 }
 
-}  // namespace nlgc
+}  // namespace nlgc_app

@@ -6,7 +6,7 @@
 
 #include "nlgc/result.hpp"
 
-namespace nlgc {
+namespace nlgc_app {
 
 enum class SeriesFlaw {
   none,
@@ -16,7 +16,7 @@ enum class SeriesFlaw {
 };
 
 // The one flaw that a warning names (a series has at most one).
-SeriesFlaw flaw_of(const SeriesFlags& flags);
+SeriesFlaw flaw_of(const nlgc::SeriesFlags& flags);
 
 // "Warning: series <name> ...; results that involve it are not meaningful.\n"
 std::string warning_line(const char* name, SeriesFlaw flaw);
@@ -27,4 +27,4 @@ std::string identical_warning(const char* a, const char* b);
 // The long-run variance of T2 or HJ is noise: statistic is "T2" or "HJ".
 std::string variance_warning(const char* statistic);
 
-}  // namespace nlgc
+}  // namespace nlgc_app

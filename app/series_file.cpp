@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace nlgc {
+namespace nlgc_app {
 
 namespace {
 
@@ -94,4 +94,4 @@ SeriesRead read_series(const char* name, double* values, int capacity) {
   return r;
 }
 
-}  // namespace nlgc
+}  // namespace nlgc_app

@@ -7,7 +7,7 @@
 
 #include "file_identity.h"
 
-namespace nlgc {
+namespace nlgc_app {
 
 enum class SeriesStatus {
   ok,
@@ -32,4 +32,4 @@ SeriesRead read_series(const char* name, double* values, int capacity);
 // The same on a stream that is already open, read to its end and left open.
 SeriesRead read_series(std::FILE* f, double* values, int capacity);
 
-}  // namespace nlgc
+}  // namespace nlgc_app

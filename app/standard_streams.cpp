@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
-namespace nlgc {
+namespace nlgc_app {
 
 void prepare_standard_streams() {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -21,4 +21,4 @@ void prepare_standard_streams() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-}  // namespace nlgc
+}  // namespace nlgc_app

@@ -8,14 +8,14 @@
 
 #include "nlgc/nlgc.hpp"
 
-namespace nlgc {
+namespace nlgc_app {
 
 // The inputs of the four tests: the series as read (N values each) and the options that the
 // driver derived from N (the bandwidths and the variance lags resolved, lag 1 everywhere).
 struct FourTests {
-  Series x, y;
-  std::vector<Series> conditioning;  // Q, then U
-  Options options;
+  nlgc::Series x, y;
+  std::vector<nlgc::Series> conditioning;  // Q, then U
+  nlgc::Options options;
 };
 
 struct TestRunner {
@@ -23,7 +23,7 @@ struct TestRunner {
   // run 0 .. 3 starts and after(run, result) when it ends. Exceptions from the callbacks
   // pass through. The report reads each result's T2_z and HJ_z and its variance flags.
   void (*run_four_tests)(const FourTests& input, const std::function<void(int run)>& before,
-                         const std::function<void(int run, const Result&)>& after);
+                         const std::function<void(int run, const nlgc::Result&)>& after);
 };
 
 // The runner that the entry files use: the library in the shipped programs. The test tree
@@ -31,4 +31,4 @@ struct TestRunner {
 // runner alone.
 TestRunner programs_test_runner();
 
-}  // namespace nlgc
+}  // namespace nlgc_app

@@ -35,16 +35,16 @@ void check(bool condition) {
 }
 
 // Announces and ends the four runs with a fixed result, as the library's four runs do.
-void idle_four_tests(const nlgc::FourTests&, const std::function<void(int)>& before,
+void idle_four_tests(const nlgc_app::FourTests&, const std::function<void(int)>& before,
                      const std::function<void(int, const nlgc::Result&)>& after) {
   for (int run = 0; run < 4; ++run) {
     before(run);
     after(run, nlgc::Result{});
   }
 }
-const nlgc::TestRunner kIdleRunner{&idle_four_tests};
+const nlgc_app::TestRunner kIdleRunner{&idle_four_tests};
 
-const nlgc::Program kPrograms[2] = {nlgc::kNlgcProgram, nlgc::kNlgc4varsProgram};
+const nlgc_app::Program kPrograms[2] = {nlgc_app::kNlgcProgram, nlgc_app::kNlgc4varsProgram};
 
 fs::path work_dir;
 fs::path start_dir;
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const nlgc::Program& program = kPrograms[data[0] & 1];
+  const nlgc_app::Program& program = kPrograms[data[0] & 1];
   std::vector<std::string> parts = split_at_nul(data + 1, size - 1);
 
   for (const auto& entry : fs::directory_iterator(work_dir)) fs::remove_all(entry.path());
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // to the folder it was started in.
   start_dir = fs::current_path();
   fs::current_path(work_dir);
-  const int status = nlgc::drive(program, kIdleRunner, nlgc::Console{in, null_out, err});
+  const int status = nlgc_app::drive(program, kIdleRunner, nlgc_app::Console{in, null_out, err});
   fs::current_path(start_dir);
   std::fflush(err);
   const std::string message = contents(err);

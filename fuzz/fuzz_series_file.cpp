@@ -51,24 +51,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::rewind(f);
 
   std::vector<double> values(capacity + 1, kCanary);
-  const nlgc::SeriesRead r = nlgc::read_series(f, values.data(), capacity);
+  const nlgc_app::SeriesRead r = nlgc_app::read_series(f, values.data(), capacity);
   std::fclose(f);
 
   check(r.count >= 0 && r.count <= capacity);
   for (int i = r.count; i <= capacity; ++i)
     check(values[i] == kCanary);
   switch (r.status) {
-    case nlgc::SeriesStatus::ok:
+    case nlgc_app::SeriesStatus::ok:
       check(r.count == words_in(text, length));
       break;
-    case nlgc::SeriesStatus::not_a_number:
+    case nlgc_app::SeriesStatus::not_a_number:
       check(r.position == r.count + 1 && r.line >= 1);
       break;
-    case nlgc::SeriesStatus::too_many:
+    case nlgc_app::SeriesStatus::too_many:
       check(r.count == capacity && words_in(text, length) > capacity);
       break;
-    case nlgc::SeriesStatus::cannot_open:
-    case nlgc::SeriesStatus::read_error:
+    case nlgc_app::SeriesStatus::cannot_open:
+    case nlgc_app::SeriesStatus::read_error:
       check(false);  // a temporary file opens and reads
       break;
   }

@@ -4,8 +4,8 @@
 #include "reference/reference_test_runner.h"
 #include "test_runner.h"
 
-namespace nlgc {
+namespace nlgc_app {
 
 TestRunner programs_test_runner() { return nlgc_ref::reference_test_runner(); }
 
-}  // namespace nlgc
+}  // namespace nlgc_app

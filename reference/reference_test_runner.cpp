@@ -93,7 +93,7 @@ double hj_variance() {
   return var;
 }
 
-void run_four_tests(const nlgc::FourTests& input, const std::function<void(int)>& before,
+void run_four_tests(const nlgc_app::FourTests& input, const std::function<void(int)>& before,
                     const std::function<void(int, const nlgc::Result&)>& after) {
   const int N = static_cast<int>(input.x.size());
   const int conditioning = static_cast<int>(input.conditioning.size());
@@ -150,6 +150,6 @@ void run_four_tests(const nlgc::FourTests& input, const std::function<void(int)>
 
 }  // namespace
 
-nlgc::TestRunner reference_test_runner() { return {&run_four_tests}; }
+nlgc_app::TestRunner reference_test_runner() { return {&run_four_tests}; }
 
 }  // namespace nlgc_ref

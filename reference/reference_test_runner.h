@@ -8,6 +8,6 @@ namespace nlgc_ref {
 
 // The four tests on the lag-1 reference, each result filled from its shared state (n, d, the
 // bandwidths, K, T2 and HJ with their standardised values and p-values, the variance flags).
-nlgc::TestRunner reference_test_runner();
+nlgc_app::TestRunner reference_test_runner();
 
 }  // namespace nlgc_ref

@@ -1,33 +1,40 @@
-// The list of implementations, the one CPU probe, the one switch that forces an
-// implementation (read here and nowhere else), and the record of the latest run.
+// The table of implementations, the one switch that forces an implementation (read here and
+// nowhere else), and the record of the latest run.
 #include "kernels/implementation.h"
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
+#include <iterator>
 #include <mutex>
 
-#include "vexp/exp8_select.h"
-#include "vexp/exp_select.h"
 #include "kernels/pair_kernels.h"
+#include "vexp/exp8_select.h"
 
 namespace nlgc::kernels {
 namespace {
 
-constexpr ImplementationInfo kList[] = {
-    {Implementation::scalar, "scalar", ""},
-    {Implementation::avx2, "avx2", "avx2,fma"},
-    {Implementation::avx2_vexp_unfused, "avx2_vexp_unfused", "avx2,fma"},
-    {Implementation::avx2_vexp_fused, "avx2_vexp_fused", "avx2,fma"},
-    {Implementation::avx512_vexp_unfused, "avx512_vexp_unfused", "avx512f,avx512dq,avx512bw,avx512vl"},
-    {Implementation::avx512_vexp_fused, "avx512_vexp_fused", "avx512f,avx512dq,avx512bw,avx512vl"},
+using vexp::ExpPath;
+
+constexpr ImplementationInfo kTable[] = {
+    {Implementation::scalar, "scalar", 0, {}, &scalar_kernels},
+    {Implementation::avx2, "avx2", cpu::kAvx2Fma, {}, &avx2_platform_exp_kernels},
+    {Implementation::avx2_vexp_unfused, "avx2_vexp_unfused", cpu::kAvx2Fma,
+     {&vexp::current_exp_path, ExpPath::Unfused}, &avx2_vexp_unfused_kernels},
+    {Implementation::avx2_vexp_fused, "avx2_vexp_fused", cpu::kAvx2Fma,
+     {&vexp::current_exp_path, ExpPath::Fused}, &avx2_vexp_fused_kernels},
+    {Implementation::avx512_vexp_unfused, "avx512_vexp_unfused", cpu::kAvx512,
+     {&vexp::self_checked_exp8_path, ExpPath::Unfused}, &avx512_vexp_unfused_kernels},
+    {Implementation::avx512_vexp_fused, "avx512_vexp_fused", cpu::kAvx512,
+     {&vexp::self_checked_exp8_path, ExpPath::Fused}, &avx512_vexp_fused_kernels},
 };
 
-bool cpu_has_avx2() {
-  // __builtin_cpu_supports also checks that the operating system saves the AVX registers.
-  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return has;
+// A row is found by its id.
+constexpr bool rows_in_order() {
+  for (int k = 0; k < static_cast<int>(std::size(kTable)); ++k)
+    if (static_cast<int>(kTable[k].id) != k) return false;
+  return true;
 }
+static_assert(rows_in_order(), "the rows of the table follow the order of Implementation");
 
 constexpr int kNotForced = -1;
 
@@ -35,11 +42,9 @@ constexpr int kNotForced = -1;
 std::atomic<int>& forced() {
   static std::atomic<int> choice = [] {
     const char* name = std::getenv("NLGC_IMPLEMENTATION");
-    if (name == nullptr) return kNotForced;
-    for (const ImplementationInfo& info : kList)
-      if (std::strcmp(name, info.name) == 0 && runs_here(info.id))
-        return static_cast<int>(info.id);
-    return kNotForced;
+    Implementation id{};
+    if (name == nullptr || !implementation_named(name, id) || !runs_here(id)) return kNotForced;
+    return static_cast<int>(id);
   }();
   return choice;
 }
@@ -49,10 +54,14 @@ RunTrace latest;
 
 }  // namespace
 
-std::span<const ImplementationInfo> implementations() { return kList; }
+std::span<const ImplementationInfo> implementations() { return kTable; }
+
+const ImplementationInfo& implementation_info(Implementation implementation) {
+  return kTable[static_cast<int>(implementation)];
+}
 
 bool implementation_named(std::string_view name, Implementation& implementation) {
-  for (const ImplementationInfo& info : kList) {
+  for (const ImplementationInfo& info : kTable) {
     if (name == info.name) {
       implementation = info.id;
       return true;
@@ -62,40 +71,27 @@ bool implementation_named(std::string_view name, Implementation& implementation)
 }
 
 const char* implementation_name(Implementation implementation) {
-  for (const ImplementationInfo& info : kList)
-    if (info.id == implementation) return info.name;
-  return "unknown";
+  const int index = static_cast<int>(implementation);
+  return index >= 0 && index < static_cast<int>(std::size(kTable)) ? kTable[index].name
+                                                                    : "unknown";
+}
+
+bool runs_here(const ImplementationInfo& implementation) {
+  // The features first: a self-check runs only where its instructions do.
+  if (!cpu::runs_here(implementation.cpu_features)) return false;
+  const ExpPattern& exp = implementation.exp;
+  return exp.chosen == nullptr || exp.chosen() == exp.pattern;
 }
 
 bool runs_here(Implementation implementation) {
-  switch (implementation) {
-    case Implementation::scalar: return true;
-    case Implementation::avx2: return cpu_has_avx2();
-    case Implementation::avx2_vexp_unfused:
-      return cpu_has_avx2() && vexp::current_exp_path() == vexp::ExpPath::Unfused;
-    case Implementation::avx2_vexp_fused:
-      return cpu_has_avx2() && vexp::current_exp_path() == vexp::ExpPath::Fused;
-    case Implementation::avx512_vexp_unfused:
-      return vexp::self_checked_exp8_path() == vexp::ExpPath::Unfused;
-    case Implementation::avx512_vexp_fused:
-      return vexp::self_checked_exp8_path() == vexp::ExpPath::Fused;
-  }
-  return false;
+  return runs_here(implementation_info(implementation));
 }
 
 Implementation default_implementation() {
-  if (!cpu_has_avx2()) return Implementation::scalar;
-  switch (vexp::self_checked_exp8_path()) {
-    case vexp::ExpPath::Fused: return Implementation::avx512_vexp_fused;
-    case vexp::ExpPath::Unfused: return Implementation::avx512_vexp_unfused;
-    case vexp::ExpPath::Scalar: break;
-  }
-  switch (vexp::current_exp_path()) {
-    case vexp::ExpPath::Fused: return Implementation::avx2_vexp_fused;
-    case vexp::ExpPath::Unfused: return Implementation::avx2_vexp_unfused;
-    case vexp::ExpPath::Scalar: break;
-  }
-  return Implementation::avx2;
+  Implementation best = Implementation::scalar;
+  for (const ImplementationInfo& info : kTable)
+    if (runs_here(info)) best = info.id;
+  return best;
 }
 
 Implementation implementation_in_force() {
@@ -122,12 +118,7 @@ void record_run(Implementation implementation, int threads) {
 }
 
 const PairKernels& kernels_for(Implementation implementation, const Layout& layout) {
-  switch (implementation) {
-    case Implementation::scalar: return scalar_kernels(layout);
-    case Implementation::avx512_vexp_unfused:
-    case Implementation::avx512_vexp_fused: return avx512_kernels(implementation, layout);
-    default: return avx2_kernels(implementation, layout);
-  }
+  return implementation_info(implementation).kernels(layout);
 }
 
 }  // namespace nlgc::kernels

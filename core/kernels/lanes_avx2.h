@@ -45,7 +45,6 @@ struct FourLanes {
 
 // The platform's exp, one lane after the other.
 struct FourLanesPlatformExp : FourLanes {
-  static constexpr Implementation kImplementation = Implementation::avx2;
   static constexpr bool kEveryFixedLayout = false;
   NLGC_KERNEL_TARGET static V exp(V v) {
     alignas(32) double lane[4];
@@ -63,8 +62,6 @@ struct FourLanesPlatformExp : FourLanes {
 // (|x| >= 512, inf, NaN) go to the platform's exp.
 template <bool Fused>
 struct FourLanesVectorExp : FourLanes {
-  static constexpr Implementation kImplementation =
-      Fused ? Implementation::avx2_vexp_fused : Implementation::avx2_vexp_unfused;
   static constexpr bool kEveryFixedLayout = true;
   NLGC_KERNEL_TARGET NLGC_VEXP_ALWAYS_INLINE static V exp(V v) { return vexp::exp4_exact<Fused>(v); }
   template <int Count>

@@ -23,8 +23,6 @@ struct EightLanes {
   using V = __m512d;
   using M = __mmask8;
   static constexpr int kWidth = 8;
-  static constexpr Implementation kImplementation =
-      Fused ? Implementation::avx512_vexp_fused : Implementation::avx512_vexp_unfused;
   static constexpr bool kEveryFixedLayout = true;
   NLGC_KERNEL_TARGET static V broadcast(double v) { return _mm512_set1_pd(v); }
   NLGC_KERNEL_TARGET static V load(const double* p) { return _mm512_loadu_pd(p); }

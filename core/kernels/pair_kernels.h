@@ -4,7 +4,8 @@
 // The loops are written once, in pair_loops.inc, over a lane type and a shape, and compiled
 // per target: pair_kernels_scalar.cpp (one lane, plain x86-64), pair_kernels_avx2.cpp
 // (four lanes, AVX2) and pair_kernels_avx512.cpp (eight lanes, AVX-512), the vector exps' loops
-// of fixed shape in parts of their own (fixed_parts.h). A test picks one table per call
+// of fixed shape in parts of their own (*_fixed.cpp). Each implementation's row in the table
+// of implementation.cpp points at its function below; a test picks one table per call
 // (kernels_for); the thread partition lives in the statistics layer (kernel_sums.cpp).
 //
 // A loop runs over a block of the index whose sums it forms, one lane per index, and over the
@@ -42,7 +43,6 @@ inline std::size_t tile_doubles(int rows, int columns) {
 }
 
 struct PairKernels {
-  Implementation implementation;
   int width;  // lanes per vector; blocks start at multiples of it
 
   // Sharpened coordinates of the points j in [j0, j1): out[c][j - j0] for every coordinate c
@@ -75,12 +75,15 @@ struct PairKernels {
 };
 
 // The table of an implementation for a layout; the implementation must run on this CPU
-// (implementation_runs_here) and the layout have at most kMaxCoords coordinates.
+// (runs_here) and the layout have at most kMaxCoords coordinates.
 const PairKernels& kernels_for(Implementation implementation, const Layout& layout);
 
-// Per instruction set, defined in its own file.
+// The tables of each implementation, defined in the file of its instruction set.
 const PairKernels& scalar_kernels(const Layout& layout);
-const PairKernels& avx2_kernels(Implementation implementation, const Layout& layout);
-const PairKernels& avx512_kernels(Implementation implementation, const Layout& layout);
+const PairKernels& avx2_platform_exp_kernels(const Layout& layout);
+const PairKernels& avx2_vexp_unfused_kernels(const Layout& layout);
+const PairKernels& avx2_vexp_fused_kernels(const Layout& layout);
+const PairKernels& avx512_vexp_unfused_kernels(const Layout& layout);
+const PairKernels& avx512_vexp_fused_kernels(const Layout& layout);
 
 }  // namespace nlgc::kernels

@@ -13,7 +13,6 @@ namespace scalar_path {
 struct OneLane {
   using V = double;
   using M = bool;
-  static constexpr Implementation kImplementation = Implementation::scalar;
   static constexpr int kWidth = 1;
   static constexpr bool kEveryFixedLayout = false;
   static V broadcast(double v) { return v; }
@@ -37,7 +36,7 @@ struct OneLane {
 }  // namespace scalar_path
 
 const PairKernels& scalar_kernels(const Layout& layout) {
-  return scalar_path::kernels_for_layout<scalar_path::OneLane>(layout);
+  return scalar_path::lanes_kernels<scalar_path::OneLane>(layout);
 }
 
 }  // namespace nlgc::kernels

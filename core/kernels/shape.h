@@ -83,7 +83,7 @@ inline constexpr std::array<Layout, kFixedLayoutCount> kFixedLayouts = [] {
   return list;
 }();
 
-// Their loops are compiled in parts (fixed_parts.h), by coordinate count: 3 to 6, 7, 8 (about
+// Their loops are compiled in parts (pair_loops.inc, fixed_part_kernels), by coordinate count: 3 to 6, 7, 8 (about
 // as many layouts each).
 inline constexpr int kFixedParts = 3;
 constexpr int fixed_part(int coords) { return coords <= 6 ? 0 : coords - 6; }

@@ -13,7 +13,9 @@ namespace {
 
 using stats::Columns;
 using stats::Embedding;
+using stats::RunContext;
 using stats::Settings;
+using stats::TeamTally;
 
 constexpr Transform kStandardised[] = {Transform::standardise};
 constexpr Transform kRanksOfStandardised[] = {Transform::standardise, Transform::ranks};
@@ -36,22 +38,41 @@ std::span<const Transform> transforms_of(const Transform& transform) {
   return {&transform, 1};
 }
 
+// The implementation in force and a team for one call, and what ran: after each test (each of
+// the programs' four runs) the call records its implementation and the largest team one of
+// the test's loops had.
+class Call {
+ public:
+  Call(const Options& options, int threads)
+      : implementation_(kernels::implementation_info(kernels::implementation_in_force())),
+        team_(threads),
+        context_{implementation_, team_, options.cancel, tally_} {}
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+  const RunContext& context() const { return context_; }
+  void record() { kernels::record_run(implementation_.id, tally_.take()); }
+
+ private:
+  const kernels::ImplementationInfo& implementation_;
+  kernels::ThreadTeam team_;
+  TeamTally tally_;
+  RunContext context_;
+};
+
 // One run of a prepared test with the given transforms: the statistics, the input flags found
 // before it, and the surrogates when asked for.
 Result one_run(const Prepared& p, std::span<const Transform> transforms,
-               const Diagnostics& inputs, const Options& options,
-               kernels::Implementation implementation, kernels::ThreadTeam& team) {
+               const Diagnostics& inputs, const Options& options, const RunContext& context) {
   const Columns transformed =
       stats::transformed_columns(p.embedding.columns, p.embedding.n, transforms);
-  Result r = stats::run_on_columns(p.embedding, transformed, p.settings, implementation, team,
-                                    options.cancel);
+  Result r = stats::run_on_columns(p.embedding, transformed, p.settings, context);
   r.dropped = p.settings.dropped;
   r.diagnostics.series = inputs.series;
   r.diagnostics.identical = inputs.identical;
   if (options.permutation.surrogates != 0) {
     const SurrogateStatistics all = stats::run_surrogates(
         p.embedding, transformed, transforms, p.settings, options.permutation, 0,
-        options.permutation.surrogates, implementation, team, options.cancel);
+        options.permutation.surrogates, context);
     r.permutation = summarise_surrogates(r, all, options.permutation);
     if (options.keep_surrogates) {
       r.permutation->T2_z = all.T2_z;
@@ -69,10 +90,11 @@ Result run_test(Series cause, Series effect, std::span<const Series> conditionin
     const Prepared p = prepare(cause, effect, conditioning, options);
     if (options.permutation.surrogates != 0)
       stats::check_permutation(options.permutation, p.embedding.n);
-    kernels::ThreadTeam team(p.settings.threads);
+    Call call(options, p.settings.threads);
     const Diagnostics inputs = stats::input_diagnostics(p.embedding, cause, effect, conditioning);
-    return one_run(p, transforms_of(options.transform), inputs, options,
-                   kernels::implementation_in_force(), team);
+    Result r = one_run(p, transforms_of(options.transform), inputs, options, call.context());
+    call.record();
+    return r;
   });
 }
 
@@ -92,8 +114,7 @@ std::array<Result, 4> run_both_directions(Series x, Series y, std::span<const Se
     const Prepared backward = prepare(y, x, conditioning, options);
     if (options.permutation.surrogates != 0)
       stats::check_permutation(options.permutation, forward.embedding.n);
-    const auto implementation = kernels::implementation_in_force();
-    kernels::ThreadTeam team(forward.settings.threads);
+    Call call(options, forward.settings.threads);
     std::array<Result, 4> results;
     int run = 0;
     for (const Prepared* direction : {&forward, &backward}) {
@@ -106,7 +127,8 @@ std::array<Result, 4> run_both_directions(Series x, Series y, std::span<const Se
            {std::span<const Transform>(kStandardised),
             std::span<const Transform>(kRanksOfStandardised)}) {
         if (observer.before_run) observer.before_run(run, inputs);
-        Result r = one_run(*direction, transforms, inputs, options, implementation, team);
+        Result r = one_run(*direction, transforms, inputs, options, call.context());
+        call.record();
         if (observer.after_run) observer.after_run(run, r);
         results[run++] = std::move(r);
       }
@@ -128,13 +150,15 @@ SurrogateStatistics surrogate_statistics(Series cause, Series effect,
                                                   " and count " + std::to_string(count) +
                                                   " must not be negative",
                   first < 0 ? "first" : "count");
-    const auto implementation = kernels::implementation_in_force();
-    kernels::ThreadTeam team(p.settings.threads);
+    Call call(options, p.settings.threads);
     const auto transforms = transforms_of(options.transform);
     const Columns transformed =
         stats::transformed_columns(p.embedding.columns, p.embedding.n, transforms);
-    return stats::run_surrogates(p.embedding, transformed, transforms, p.settings, permutation,
-                                  first, count, implementation, team, options.cancel);
+    SurrogateStatistics all = stats::run_surrogates(p.embedding, transformed, transforms,
+                                                    p.settings, permutation, first, count,
+                                                    call.context());
+    call.record();
+    return all;
   });
 }
 

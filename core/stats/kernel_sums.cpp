@@ -103,20 +103,20 @@ void sharpen_by_tiles(const kernels::PairKernels& kernels, const kernels::Layout
 
 }  // namespace
 
-KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const double*>& columns, int n,
-                       const Bandwidth& bandwidth, kernels::Implementation implementation,
-                       kernels::ThreadTeam& team, const std::function<bool()>& cancel) {
+KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const double*>& columns,
+                       int n, const Bandwidth& bandwidth, const RunContext& context) {
   const int d = layout.coords();
   const double EPS = bandwidth.test;
   const double eps2 = bandwidth.sharpening;
-  const kernels::PairKernels& kernels = kernels::kernels_for(implementation, layout);
+  const kernels::PairKernels& kernels = context.implementation.kernels(layout);
+  kernels::ThreadTeam& team = context.team;
   const int useful = threads_worth(n, team.size());
   const Blocks blocks = blocks_for(n, useful, kernels.width);
   const std::size_t padded = static_cast<std::size_t>(kernels::padded_count(n));
   int threads = 1;
   auto run_each = [&](int count, const std::function<void(int)>& body) {
     int size = 1;
-    if (!team.for_each_block(count, body, cancel, &size, useful))
+    if (!team.for_each_block(count, body, context.cancel, &size, useful))
       throw Error(ErrorCode::cancelled, "the test was cancelled");
     threads = std::max(threads, size);
   };
@@ -204,7 +204,7 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
     for (int i = 0; i < n; ++i) out.A[g][i] = f[g][i] - out.C[g];
   }
 
-  kernels::record_run(kernels.implementation, threads);
+  context.tally.note(threads);
   return out;
 }
 

@@ -4,15 +4,10 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <vector>
 
-#include "kernels/implementation.h"
 #include "kernels/shape.h"
-
-namespace nlgc::kernels {
-class ThreadTeam;
-}  // namespace nlgc::kernels
+#include "stats/run_context.h"
 
 namespace nlgc::stats {
 
@@ -33,10 +28,11 @@ struct Bandwidth {
 // `team`: 1 for short series, `team` for long ones.
 int threads_worth(int n, int team);
 
-// columns: layout.coords() columns of n values each. Throws Error(cancelled) when `cancel`
-// asks to stop between blocks, std::bad_alloc when a work array cannot be had.
-KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const double*>& columns, int n,
-                       const Bandwidth& bandwidth, kernels::Implementation implementation,
-                       kernels::ThreadTeam& team, const std::function<bool()>& cancel);
+// columns: layout.coords() columns of n values each, on the context's implementation and
+// team; notes the largest team one of its loops had in its tally. Throws Error(cancelled) when
+// its cancel flag asks to stop between blocks, std::bad_alloc when a work array cannot
+// be had.
+KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const double*>& columns,
+                       int n, const Bandwidth& bandwidth, const RunContext& context);
 
 }  // namespace nlgc::stats

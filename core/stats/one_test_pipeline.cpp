@@ -4,7 +4,6 @@
 
 #include "stats/kernel_sums.h"
 #include "stats/long_run_variance.h"
-#include "kernels/thread_team.h"
 #include "stats/transforms.h"
 
 namespace nlgc {
@@ -28,14 +27,13 @@ Columns transformed_columns(const Columns& raw, int n, std::span<const Transform
 }
 
 Result run_on_columns(const Embedding& embedding, const Columns& transformed,
-                      const Settings& settings, kernels::Implementation implementation, kernels::ThreadTeam& team,
-                      const std::function<bool()>& cancel) {
+                      const Settings& settings, const RunContext& context) {
   const int n = embedding.n;
   std::vector<const double*> columns;
   for (const std::vector<double>& c : transformed) columns.push_back(c.data());
   const KernelSums sums =
       kernel_sums(embedding.layout, columns, n, {settings.bandwidth, settings.sharpening_bandwidth},
-                  implementation, team, cancel);
+                  context);
   const Standardised z = standardise_statistics(sums, n, embedding.largest_lag,
                                                 bartlett_weights(settings.variance_lags));
   Result r;

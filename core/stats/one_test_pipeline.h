@@ -2,18 +2,13 @@
 // the programs' four runs and the surrogates.
 #pragma once
 
-#include <functional>
 #include <span>
 #include <vector>
 
-#include "stats/embedding.h"
-#include "kernels/implementation.h"
 #include "nlgc/nlgc.hpp"
+#include "stats/embedding.h"
+#include "stats/run_context.h"
 #include "stats/validation.h"
-
-namespace nlgc::kernels {
-class ThreadTeam;
-}  // namespace nlgc::kernels
 
 namespace nlgc::stats {
 
@@ -26,8 +21,7 @@ Columns transformed_columns(const Columns& raw, int n, std::span<const Transform
 // The kernel sums and statistics of one run on transformed columns; fills every field of the
 // result but the permutation and the input flags of its diagnostics.
 Result run_on_columns(const Embedding& embedding, const Columns& transformed,
-                      const Settings& settings, kernels::Implementation implementation, kernels::ThreadTeam& team,
-                      const std::function<bool()>& cancel);
+                      const Settings& settings, const RunContext& context);
 
 // The flags of the input series that a run uses (every window of each), and the pairs of
 // identical series.

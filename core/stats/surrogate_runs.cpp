@@ -36,8 +36,8 @@ Columns surrogate_columns(const Embedding& embedding, std::span<const int> donor
 SurrogateStatistics run_surrogates(const Embedding& embedding, const Columns& transformed,
                                    std::span<const Transform> transforms,
                                    const Settings& settings, const Permutation& permutation,
-                                   int first, int count, kernels::Implementation implementation,
-                                   kernels::ThreadTeam& team, const std::function<bool()>& cancel) {
+                                   int first, int count, const RunContext& context) {
+  kernels::ThreadTeam& team = context.team;
   const int n = embedding.n;
   const int k = permutation.neighbours;
   std::vector<const double*> space;
@@ -48,36 +48,39 @@ SurrogateStatistics run_surrogates(const Embedding& embedding, const Columns& tr
   SurrogateStatistics out;
   out.T2_z.assign(static_cast<std::size_t>(count), 0.0);
   out.HJ_z.assign(static_cast<std::size_t>(count), 0.0);
-  auto one = [&](int s, kernels::ThreadTeam& inner, const std::function<bool()>& stop) {
+  auto one = [&](int s, const RunContext& inner) {
     const std::vector<int> donors = surrogate_donors(neighbours, n, k, permutation.seed, first + s);
     const Columns raw = surrogate_columns(embedding, donors);
     const Columns columns = transformed_columns(raw, n, transforms);
-    const Result r = run_on_columns(embedding, columns, settings, implementation, inner, stop);
+    const Result r = run_on_columns(embedding, columns, settings, inner);
     out.T2_z[s] = r.T2_z;
     out.HJ_z[s] = r.HJ_z;
   };
 
   if (count < team.size()) {
-    for (int s = 0; s < count; ++s) one(s, team, cancel);
+    for (int s = 0; s < count; ++s) one(s, context);
     return out;
   }
   // One surrogate per block; a block must not throw, so a failure waits for the end.
   std::exception_ptr failure;
   std::mutex failure_mutex;
+  const std::function<bool()> never;
+  int threads = 1;
   const bool finished = team.for_each_block(
       count,
       [&](int s) {
         try {
           kernels::ThreadTeam alone(1);
-          one(s, alone, {});
+          one(s, context.with(alone, never));
         } catch (...) {
           const std::lock_guard<std::mutex> lock(failure_mutex);
           if (!failure) failure = std::current_exception();
         }
       },
-      cancel);
+      context.cancel, &threads);
   if (failure) std::rethrow_exception(failure);
   if (!finished) throw Error(ErrorCode::cancelled, "the test was cancelled");
+  context.tally.note(threads);
   return out;
 }
 

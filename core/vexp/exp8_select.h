@@ -1,6 +1,7 @@
-// The 8-wide exp (vector_exp8.h): whether this CPU and its operating system run it, exp over
-// arrays with it, and its own self-check, which picks the fusing pattern that matches the
-// platform's exp exactly as the 4-wide check does (exp_select.h). Thread-safe.
+// The 8-wide exp (vector_exp8.h): exp over arrays with it, and its own self-check, which picks
+// the fusing pattern that matches the platform's exp exactly as the 4-wide check does
+// (exp_select.h). Whether this CPU and its operating system run it is the core's probe's
+// kAvx512 (cpu.h). Thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -9,12 +10,8 @@
 
 namespace nlgc::vexp {
 
-// AVX-512 F, DQ, BW and VL on the CPU (CPUID), and the operating system saving the opmask and
-// all 512 bits of the 32 vector registers (XGETBV).
-bool cpu_runs_avx512();
-
 // out[i] = exp(in[i]) for i < count with the 8-wide exp in one pattern; only where
-// cpu_runs_avx512(). in and out may be the same array.
+// cpu::runs_here(cpu::kAvx512). in and out may be the same array.
 void exp_batch8_unfused(const double* in, double* out, std::size_t count);
 void exp_batch8_fused(const double* in, double* out, std::size_t count);
 

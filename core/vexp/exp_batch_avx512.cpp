@@ -2,6 +2,7 @@
 // to 8 lanes.
 #include <cstring>
 
+#include "cpu.h"
 #include "vexp/exp8_select.h"
 #include "vexp/vector_exp8.h"
 
@@ -35,7 +36,7 @@ void exp_batch8_fused(const double* in, double* out, std::size_t count) {
 
 ExpPath self_checked_exp8_path() {
   static const ExpPath chosen = [] {
-    const bool vector = cpu_runs_avx512();
+    const bool vector = cpu::runs_here(cpu::kAvx512);
     return choose_exp_path(vector ? exp_batch8_fused : nullptr,
                            vector ? exp_batch8_unfused : nullptr);
   }();

@@ -1,5 +1,4 @@
-// The run-time choice of the exp path: CPU detection, the self-check, and the forced path of
-// tests.
+// The run-time choice of the exp path: the self-check, and the forced path of tests.
 #include "vexp/exp_select.h"
 
 #include <atomic>
@@ -7,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "cpu.h"
 #include "vexp/exp_batch.h"
 
 namespace nlgc::vexp {
@@ -52,11 +52,7 @@ const char* exp_path_name(ExpPath path) {
 }
 
 bool cpu_runs_exp_path(ExpPath path) {
-  static const bool avx2_fma = [] {
-    __builtin_cpu_init();  // harmless if done; needed if we run before the CPU probe's own init
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  }();
-  return path == ExpPath::Scalar || avx2_fma;
+  return path == ExpPath::Scalar || cpu::runs_here(cpu::kAvx2Fma);
 }
 
 bool exp_candidate_matches(ExpBatchFn candidate) {

@@ -23,8 +23,8 @@ enum class ExpPath : int {
 
 const char* exp_path_name(ExpPath path);
 
-// Whether this CPU can run the path. Both vector patterns need AVX2 and FMA (every x86-64
-// CPU with AVX2 also has FMA); Scalar runs everywhere.
+// Whether this CPU can run the path (the core's probe, cpu.h). Both vector patterns need AVX2
+// and FMA (every x86-64 CPU with AVX2 also has FMA); Scalar runs everywhere.
 bool cpu_runs_exp_path(ExpPath path);
 
 // The path in force: the self-check's choice unless a test forced another one.

@@ -24,7 +24,7 @@
 
 #include "vexp/vector_exp.h"
 
-// The x86-64-v4 set: what cpu_runs_avx512() checks for.
+// The x86-64-v4 set: what the core's probe checks for as cpu::kAvx512 (cpu.h).
 #define NLGC_TARGET_AVX512 __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl,avx2,fma")))
 
 namespace nlgc::vexp {

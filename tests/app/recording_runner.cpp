@@ -21,7 +21,7 @@
 #include "recording_runner.h"
 #include "test_runner.h"
 
-namespace nlgc {
+namespace nlgc_app {
 
 namespace {
 
@@ -55,8 +55,8 @@ constexpr FixedResult kResults[4] = {
     {123456.5, 3.0, false, false},
 };
 
-Result result_of(const FixedResult& fixed) {
-  Result r;
+nlgc::Result result_of(const FixedResult& fixed) {
+  nlgc::Result r;
   r.T2_z = fixed.T2_z;
   r.HJ_z = fixed.HJ_z;
   r.diagnostics.T2_variance_unreliable = fixed.T2_variance_unreliable;
@@ -65,7 +65,7 @@ Result result_of(const FixedResult& fixed) {
 }
 
 void run_four_tests(const FourTests& input, const std::function<void(int)>& before,
-                    const std::function<void(int, const Result&)>& after) {
+                    const std::function<void(int, const nlgc::Result&)>& after) {
   const std::optional<int> failing = failing_run();
   if (failing == -1) throw std::bad_alloc();
 
@@ -88,7 +88,8 @@ void run_four_tests(const FourTests& input, const std::function<void(int)>& befo
   for (int run = 0; run < 4; ++run) {
     before(run);
     if (failing == run)
-      throw Error(ErrorCode::out_of_memory, "out of memory for the work arrays of the test");
+      throw nlgc::Error(nlgc::ErrorCode::out_of_memory,
+                        "out of memory for the work arrays of the test");
     after(run, result_of(kResults[run]));
   }
 }
@@ -97,4 +98,4 @@ void run_four_tests(const FourTests& input, const std::function<void(int)>& befo
 
 TestRunner programs_test_runner() { return TestRunner{&run_four_tests}; }
 
-}  // namespace nlgc
+}  // namespace nlgc_app

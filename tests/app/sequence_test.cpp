@@ -69,7 +69,7 @@ std::string variance_warning(const std::string& statistic) {
 TEST(Sequence, TheRunsReceiveEverySeriesAsRead) {
   const std::vector<double> X = {11, 12.5, -13, 14, 1e-300, 16}, Y = {21, 22, 23, 24, 25, 26},
                             Q = {31, 32, 33, 34, 35, -0.0}, U = {41, 42, 43, 44, 45, 46};
-  static_assert(6 < nlgc::kLoggedValues, "the stand-in logs every value of these series");
+  static_assert(6 < nlgc_app::kLoggedValues, "the stand-in logs every value of these series");
   for (const ProgramUnderTest& program : {kNlgcRecording, kNlgc4varsRecording}) {
     SCOPED_TRACE(program.name);
     const bool with_u = program.series == 4;

@@ -34,7 +34,7 @@ TEST(ResultFile, AFailedCloseOrWriteIsReportedAndTheFileRemoved) {
     dir.write("x_y.out", "older result\n");
     const fs::path path = fs::canonical(dir.path()) / "x_y.out";
     {
-      nlgc::ResultFile file;
+      nlgc_app::ResultFile file;
       ASSERT_TRUE(file.open(path.c_str()));
       ASSERT_TRUE(file.write("file 1: x\n"));
       EXPECT_EQ(dir.listing().size(), 2u);  // the older result and the temporary file
@@ -60,7 +60,7 @@ TEST(ResultFile, AFinishedFileReplacesTheOlderOneInOneStep) {
   dir.write("x_y.out", "older result\n");
   const std::string path = dir.path() + "/x_y.out";
   {
-    nlgc::ResultFile file;
+    nlgc_app::ResultFile file;
     ASSERT_TRUE(file.open(path.c_str()));
     ASSERT_TRUE(file.write("file 1: x\n"));
     EXPECT_EQ(fs::path(file.temporary_name()),

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bit_equal.h"
+#include "cpu.h"
 #include "implementations.h"
 #include "nlgc/nlgc.hpp"
 #include "kernels/thread_team.h"
@@ -71,6 +72,25 @@ TEST(Implementations, ListedSlowestFirstWithTheirNames) {
                nlgc::kernels::runs_here(Implementation::avx512_vexp_unfused));
 }
 
+// The core's own CPUID and XGETBV probe against the compiler's run-time library, which reads
+// the same bits by code of its own (and also demands that the operating system saves the
+// registers of a set).
+TEST(Implementations, CpuProbeAgreesWithTheCompilersRuntime) {
+  __builtin_cpu_init();
+  const bool avx2_fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  const bool avx512 = avx2_fma && __builtin_cpu_supports("avx512f") &&
+                      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw") &&
+                      __builtin_cpu_supports("avx512vl");
+  EXPECT_EQ(avx2_fma, nlgc::cpu::runs_here(nlgc::cpu::kAvx2Fma));
+  EXPECT_EQ(avx512, nlgc::cpu::runs_here(nlgc::cpu::kAvx512));
+  EXPECT_TRUE(nlgc::cpu::runs_here(0));
+  // A row runs only where the CPU has its sets.
+  for (const auto& info : nlgc::kernels::implementations()) {
+    if (!nlgc::kernels::runs_here(info.id)) continue;
+    EXPECT_TRUE(nlgc::cpu::runs_here(info.cpu_features)) << info.name;
+  }
+}
+
 // Without a choice the library takes the fastest implementation that runs here.
 TEST(Implementations, DefaultIsTheFastestThatRunsHere) {
   Implementation fastest = Implementation::scalar;
@@ -123,6 +143,37 @@ TEST(Implementations, ForcedOneAndThreadCountAreTheOnesThatRun) {
         EXPECT_EQ(threads, nlgc::kernels::last_run().threads);
       }
     }
+  }
+}
+
+// The record of a test is the largest team one of its loops had, the loop over the surrogates
+// among them: N = 100 keeps every kernel sum on one thread, while at least as many surrogates
+// as threads run side by side on the whole team, and fewer one after another on it.
+TEST(Implementations, RecordedTeamIsTheLargestOfTheTestsLoops) {
+  const Data d = some_data(100);
+  struct Case {
+    const char* what;
+    int surrogates;
+    bool observed;  // run_test (the observed run, then its surrogates), else surrogate_statistics
+    int recorded;
+  };
+  const Case cases[] = {
+      {"the observed run alone", 0, true, 1},
+      {"8 surrogates after the observed run", 8, true, 4},
+      {"8 surrogates alone", 8, false, 4},
+      {"2 surrogates alone, one after the other", 2, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nlgc::Options options;
+    options.threads = 4;
+    options.permutation.surrogates = c.surrogates;
+    if (c.observed)
+      nlgc::run_test(d.x, d.y, {d.q}, options);
+    else
+      nlgc::surrogate_statistics(d.x, d.y, {d.q}, options, 0, c.surrogates);
+    EXPECT_EQ(c.recorded, nlgc::kernels::last_run().threads);
+    EXPECT_EQ(nlgc::kernels::implementation_in_force(), nlgc::kernels::last_run().implementation);
   }
 }
 

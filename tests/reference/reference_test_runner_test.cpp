@@ -61,7 +61,7 @@ TEST(ReferenceTestRunner, RunsTheFourRunsAsTheProgramsDo) {
   for (int conditioning : {1, 2}) {
     SCOPED_TRACE(testing::Message() << conditioning << " conditioning series");
     const auto s = some_series(2 + conditioning, N);
-    nlgc::FourTests input;
+    nlgc_app::FourTests input;
     input.x = s[0];
     input.y = s[1];
     for (int c = 0; c < conditioning; c++) input.conditioning.emplace_back(s[2 + c]);

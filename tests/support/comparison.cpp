@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <span>
 #include <sstream>
 #include <utility>
@@ -126,9 +127,13 @@ void compare_sums(const std::string& at, const ReferenceRun& e, nlgc::Series cau
   kernels::ThreadTeam team(threads);
   if (team.size() != threads)
     m.note(at + "team size", std::to_string(threads), std::to_string(team.size()));
+  const std::function<bool()> never;
+  stats::TeamTally tally;
+  const stats::RunContext context{kernels::implementation_info(implementation), team, never,
+                                  tally};
   const stats::KernelSums sums = stats::kernel_sums(
       embedding.layout, pointers, embedding.n,
-      {settings.bandwidth, settings.sharpening_bandwidth}, implementation, team, {});
+      {settings.bandwidth, settings.sharpening_bandwidth}, context);
   m.check(at + "h", e.h, sums.h);
   const char* groups[] = {"A[joint]", "A[past]", "A[without cause]", "A[conditioning]"};
   for (int g = 0; g < 4; ++g) {

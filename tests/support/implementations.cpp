@@ -42,7 +42,7 @@ std::string skip_reason(const nlgc::kernels::ImplementationInfo& info, const std
   // A vector exp runs only where the start-up self-check found its pattern to be the
   // platform's exp.
   return std::string(info.name) + " does not run in this process (it needs the CPU features \"" +
-         info.cpu_features + "\" and, for a vector exp, the platform's exp of that pattern)";
+         nlgc::cpu::feature_names(info.cpu_features) + "\" and, for a vector exp, the platform's exp of that pattern)";
 }
 
 ForcedImplementation::ForcedImplementation(nlgc::kernels::Implementation implementation) {

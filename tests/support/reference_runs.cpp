@@ -48,7 +48,7 @@ ReferenceRun general_run(const gen::Config& config) {
 // each run.
 std::array<ReferenceRun, 4> lag_one_four_runs(const Case& c) {
   const nlgc_ref::RunSetup setup = nlgc_ref::run_setup(c.N(), c.k());
-  nlgc::FourTests input;
+  nlgc_app::FourTests input;
   input.x = c.cause;
   input.y = c.effect;
   for (const auto& s : c.conditioning) input.conditioning.emplace_back(s);

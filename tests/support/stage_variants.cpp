@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 
 #include "reference/general_reference.h"
 #include "implementations.h"
@@ -188,8 +189,12 @@ std::vector<KernelSumsVariant> kernel_sums_variants(int threads) {
                        std::vector<const double*> columns;
                        for (const Column& c : s) columns.push_back(c.data());
                        kernels::ThreadTeam team(threads);
+                       const std::function<bool()> never;
+                       stats::TeamTally tally;
+                       const stats::RunContext context{kernels::implementation_info(id), team,
+                                                       never, tally};
                        const stats::KernelSums k = stats::kernel_sums(
-                           layout, columns, size_of(s[0]), {EPS, eps2}, id, team, {});
+                           layout, columns, size_of(s[0]), {EPS, eps2}, context);
                        return sums_of(k.h, k.A, k.C, k.HJ, k.T2);
                      }});
   }

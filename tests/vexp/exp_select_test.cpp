@@ -110,7 +110,7 @@ TEST_F(SelfCheck, RejectsEveryPatternThatFusesOneStepDifferently) {
 // The 8-wide exp's own check: the platform's pattern where AVX-512 runs, and past a wrong
 // 8-wide candidate to the next one, down to the scalar exp.
 TEST(SelfCheck8, ChoosesThePatternOfTheRunningExpOrFallsBack) {
-  if (!cpu_runs_avx512()) {
+  if (!nlgc::cpu::runs_here(nlgc::cpu::kAvx512)) {
     EXPECT_EQ(self_checked_exp8_path(), ExpPath::Scalar);
     GTEST_SKIP() << "this CPU or its operating system lacks AVX-512";
   }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cpu.h"
 #include "vexp/exp8_select.h"
 #include "vexp/exp_batch.h"
 #include "vexp/exp_select.h"
@@ -124,7 +125,7 @@ inline ExpBatchFn batch_of(const VectorExp& v) {
 class VectorExpTest : public ::testing::TestWithParam<VectorExp> {
  protected:
   void SetUp() override {
-    if (GetParam().lanes == 8 && !cpu_runs_avx512())
+    if (GetParam().lanes == 8 && !nlgc::cpu::runs_here(nlgc::cpu::kAvx512))
       GTEST_SKIP() << "this CPU or its operating system lacks AVX-512";
     if (!cpu_runs_exp_path(GetParam().path)) GTEST_SKIP() << "this CPU lacks AVX2 or FMA";
     if (GetParam().path != platform_pattern()) {
