@@ -35,27 +35,132 @@ as_series <- function(values, argument, column = "", allow_na = FALSE) {
 # The conditioning argument as a list of series with their labels: NULL (none), one vector,
 # a matrix (its columns), a data frame (its columns) or a list of series.
 conditioning_series <- function(conditioning, label, allow_na = FALSE) {
-  if (is.null(conditioning)) return(list(series = list(), labels = character()))
+  if (is.null(conditioning)) {
+    return(list(series = list(), labels = character(), times = list(), time_labels = character(),
+                arguments = character()))
+  }
+  time_labels <- NULL
   if (is.data.frame(conditioning)) {
     items <- as.list(conditioning)
+    times <- items
   } else if (is.matrix(conditioning) && ncol(conditioning) > 1L ||
              inherits(conditioning, "zoo") && length(dim(conditioning)) == 2L) {
     items <- lapply(seq_len(ncol(conditioning)), function(j) unclass(conditioning)[, j])
     names(items) <- colnames(conditioning)
+    # The columns of a multivariate ts or zoo series share its times (and its label there).
+    times <- rep(list(conditioning), length(items))
+    time_labels <- rep(label, length(items))
   } else if (is.list(conditioning) && !is.object(conditioning)) {
     items <- conditioning
+    times <- items
   } else {
     items <- list(conditioning)
     names(items) <- label
+    times <- items
   }
   labels <- names(items)
   if (is.null(labels)) labels <- character(length(items))
   labels[is.na(labels) | labels == ""] <- sprintf("q%d", seq_along(items))[is.na(labels) | labels == ""]
+  arguments <- sprintf("conditioning[[%d]]", seq_along(items))
   series <- lapply(seq_along(items), function(i) {
-    as_series(items[[i]], sprintf("conditioning[[%d]]", i), sprintf(" (series %s)", labels[i]),
-              allow_na)
+    as_series(items[[i]], arguments[i], sprintf(" (series %s)", labels[i]), allow_na)
   })
-  list(series = series, labels = labels)
+  if (is.null(time_labels)) time_labels <- labels
+  list(series = series, labels = labels, times = unname(times), time_labels = time_labels,
+       arguments = arguments)
+}
+
+# The times of a ts or zoo series (NULL for any other value): "ts" with its tsp, or "zoo"
+# with its index; frequency NA for a zoo series that is not a regular (zooreg) one.
+time_base <- function(value) {
+  if (stats::is.ts(value)) {
+    tsp <- stats::tsp(value)
+    return(list(kind = "ts", tsp = tsp, frequency = tsp[3L], count = NROW(value),
+                index = as.double(stats::time(value))))
+  }
+  if (inherits(value, "zoo")) {
+    index <- attr(value, "index")
+    frequency <- attr(value, "frequency")
+    return(list(kind = "zoo", frequency = if (is.null(frequency)) NA_real_ else frequency,
+                count = length(index), index = index))
+  }
+  NULL
+}
+
+times_text <- function(base) {
+  n <- base$count
+  span <- if (n == 0L) "no times" else
+    sprintf("%d times from %s to %s", n, format(base$index[1L]), format(base$index[n]))
+  if (is.na(base$frequency)) span else paste0(span, ", frequency ", format(base$frequency))
+}
+
+# A zoo index as the test reads it: one time per observation, increasing. zoo sorts its
+# index when it builds a series, but keeps repeated times (with a warning) and puts NA times
+# last; an object built by hand may hold any order.
+check_index <- function(base, argument, label) {
+  index <- base$index
+  spoilt <- if (anyNA(index)) sprintf("a missing time (NA) at position %d", which(is.na(index))[1L])
+    else if (anyDuplicated(index) > 0L) {
+      repeated <- anyDuplicated(index)
+      sprintf("time %s twice (at positions %d and %d)", format(index[repeated]),
+              match(index[repeated], index), repeated)
+    } else if (is.unsorted(index)) "times out of order"
+  if (is.null(spoilt)) return(invisible())
+  refuse(argument, sprintf("the zoo index of %s holds %s; the test reads the values as consecutive observations, one per time, in time order", label, spoilt))
+}
+
+# Whether two time bases are the same times; for two ts series, as R compares them (to within
+# ts.eps of a period).
+same_times <- function(a, b) {
+  if (a$count != b$count) return(FALSE)
+  if (a$kind == "ts" && b$kind == "ts") {
+    eps <- getOption("ts.eps", 1e-5)
+    return(abs(a$frequency - b$frequency) < eps &&
+           abs(a$tsp[1L] - b$tsp[1L]) * a$frequency < eps)
+  }
+  if (a$kind == "zoo" && b$kind == "zoo") {
+    return(identical(class(a$index), class(b$index)) && all(a$index == b$index))
+  }
+  # A ts against a zoo series: their times compare when the zoo index is numbers (numeric,
+  # yearmon, yearqtr), not dates.
+  zoo <- if (a$kind == "zoo") a else b
+  if (!is.numeric(unclass(zoo$index)) || inherits(zoo$index, c("Date", "POSIXt", "difftime"))) {
+    return(FALSE)
+  }
+  frequency <- if (a$kind == "ts") a$frequency else b$frequency
+  all(abs(as.double(a$index) - as.double(b$index)) * frequency < getOption("ts.eps", 1e-5))
+}
+
+# Series with times (ts or zoo) must all have the same ones: paired by position, one time's
+# cause would meet another time's effect. Series without times pair by position, as vectors do.
+check_times <- function(values, arguments, labels) {
+  first <- NULL
+  for (i in seq_along(values)) {
+    base <- time_base(values[[i]])
+    if (is.null(base)) next
+    if (base$kind == "zoo") check_index(base, arguments[i], labels[i])
+    if (is.null(first)) {
+      first <- list(base = base, label = labels[i])
+      next
+    }
+    a <- first$base
+    if (!is.na(a$frequency) && !is.na(base$frequency) &&
+        abs(a$frequency - base$frequency) >= getOption("ts.eps", 1e-5)) {
+      refuse(arguments[i], sprintf(
+        "%s has frequency %s, but %s has frequency %s; series of different frequencies cannot be paired: bring one to the other's first (aggregate())",
+        labels[i], format(base$frequency), first$label, format(a$frequency)))
+    }
+    if (!same_times(a, base)) {
+      both <- paste(first$label, labels[i], sep = ", ")
+      align <- if (a$kind == "ts" && base$kind == "ts") sprintf("s <- ts.intersect(%s)", both)
+               else if (a$kind == "zoo" && base$kind == "zoo") sprintf("s <- merge(%s, all = FALSE)", both)
+               else sprintf("s <- merge(zoo::as.zoo(%s), zoo::as.zoo(%s), all = FALSE)", first$label, labels[i])
+      refuse(arguments[i], sprintf(
+        "the times of %s (%s) are not those of %s (%s); the values would be paired by position. Align them first, e.g. %s, and pass the columns of s",
+        labels[i], times_text(base), first$label, times_text(a), align))
+    }
+  }
+  invisible()
 }
 
 # The label of an argument as its expression was typed.
