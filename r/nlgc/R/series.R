@@ -4,6 +4,7 @@ describe <- function(value) {
   if (is.null(value)) return("NULL")
   if (is.data.frame(value)) return("a data frame")
   if (is.factor(value)) return("a factor")
+  if (is.function(value)) return("a function")
   if (is.matrix(value)) return(sprintf("a %s matrix", typeof(value)))
   if (is.list(value)) return("a list")
   sprintf("a %s vector", typeof(value))

@@ -48,6 +48,7 @@ test_that("refused arguments name the argument as R calls it", {
     list(quote(nlgc_test(y ~ x | (q | u), data = s)), "formula", "has more than one \\|"),
     list(quote(nlgc_test(~ x, data = s)), "formula", "~x has no left-hand side; the accepted formulas"),
     list(quote(nlgc_test(y ~ ., data = s)), "formula", "not \\. \\(every column\\)"),
+    list(quote(nlgc_test(y ~ c, data = s)), "x", "not a function \\(series c\\)$"),
     list(quote(nlgc_test(y ~ x, data = s, conditioning = s$q)), "conditioning", "come from the formula"),
     list(quote(nlgc_test(y ~ x, data = s, bandwith = 1)), "bandwith", "has no argument bandwith$"),
     list(quote(nlgc_test(x, y, data = s)), "data", "with the series given as x and y, leave it out"),
