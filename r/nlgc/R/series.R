@@ -110,26 +110,34 @@ check_index <- function(base, argument, label) {
   refuse(argument, sprintf("the zoo index of %s holds %s; the test reads the values as consecutive observations, one per time, in time order", label, spoilt))
 }
 
-# Whether two time bases are the same times; for two ts series, as R compares them (to within
-# ts.eps of a period).
+# The times of a zoo index as numbers when they are numbers (numeric, integer, yearmon,
+# yearqtr); NULL for dates and other kinds of time.
+index_numbers <- function(index) {
+  if (!is.numeric(unclass(index)) || inherits(index, c("Date", "POSIXt", "difftime"))) {
+    return(NULL)
+  }
+  as.double(unclass(index))
+}
+
+# Whether two time bases are the same times: for two ts series as R compares them (to within
+# ts.eps of a period); a ts and a zoo series when the zoo times are numbers.
 same_times <- function(a, b) {
   if (a$count != b$count) return(FALSE)
+  eps <- getOption("ts.eps", 1e-5)
   if (a$kind == "ts" && b$kind == "ts") {
-    eps <- getOption("ts.eps", 1e-5)
     return(abs(a$frequency - b$frequency) < eps &&
            abs(a$tsp[1L] - b$tsp[1L]) * a$frequency < eps)
   }
   if (a$kind == "zoo" && b$kind == "zoo") {
+    numbers <- list(index_numbers(a$index), index_numbers(b$index))
+    if (!is.null(numbers[[1L]]) && !is.null(numbers[[2L]])) {
+      return(all(numbers[[1L]] == numbers[[2L]]))
+    }
     return(identical(class(a$index), class(b$index)) && all(a$index == b$index))
   }
-  # A ts against a zoo series: their times compare when the zoo index is numbers (numeric,
-  # yearmon, yearqtr), not dates.
-  zoo <- if (a$kind == "zoo") a else b
-  if (!is.numeric(unclass(zoo$index)) || inherits(zoo$index, c("Date", "POSIXt", "difftime"))) {
-    return(FALSE)
-  }
-  frequency <- if (a$kind == "ts") a$frequency else b$frequency
-  all(abs(as.double(a$index) - as.double(b$index)) * frequency < getOption("ts.eps", 1e-5))
+  ts <- if (a$kind == "ts") a else b
+  numbers <- index_numbers(if (a$kind == "zoo") a$index else b$index)
+  !is.null(numbers) && all(abs(numbers - ts$index) * ts$frequency < eps)
 }
 
 # Series with times (ts or zoo) must all have the same ones: paired by position, one time's

@@ -74,6 +74,10 @@ test_that("the same times pair as vectors do, and the alignment the refusal name
   days <- as.Date("2020-01-01") + 0:79
   same_numbers(nlgc_test(zoo::zoo(s$x, days), zoo::zoo(s$y, days), zoo::zoo(s$q, days)), plain)
   same_numbers(nlgc_test(zoo::zoo(s$x, 1990 + 0:79), stats::ts(s$y, start = 1990), s$q), plain)
+  same_numbers(nlgc_test(zoo::zoo(s$x, 1:80), zoo::zoo(s$y, as.double(1:80)), s$q), plain)
+  monthly <- zoo::as.yearmon(2000 + (0:79) / 12)
+  same_numbers(nlgc_test(zoo::zoo(s$x, monthly), stats::ts(s$y, start = 2000, frequency = 12),
+                         s$q), plain)
   # zoo sorts on construction: shuffled values with their times are read in time order.
   order <- sample(80)
   same_numbers(nlgc_test(zoo::zoo(s$x[order], days[order]), s$y, s$q), plain)
