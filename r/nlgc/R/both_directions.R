@@ -8,10 +8,13 @@ nlgc_both_directions <- function(x, y, conditioning = NULL, bandwidth = NULL,
   given <- conditioning_series(conditioning, label_of(substitute(conditioning)))
   x_label <- label_of(substitute(x))
   y_label <- label_of(substitute(y))
+  check_times(c(list(x, y), given$times), c("x", "y", given$arguments),
+              c(x_label, y_label, given$time_labels))
   options <- native_options(bandwidth = bandwidth, sharpening_bandwidth = sharpening_bandwidth,
                             variance_lags = variance_lags, threads = threads,
                             sharpening = sharpening)
-  native <- checked(native_run_both_directions(cause, effect, given$series, options))
+  native <- checked(native_run_both_directions(cause, effect, given$series, options),
+                    c(x_label, y_label, given$labels))
   lags <- list(x = 1L, y = 1L, conditioning = rep(1L, length(given$series)))
   forward <- c(x_label, y_label, given$labels)
   backward <- c(y_label, x_label, given$labels)

@@ -31,8 +31,9 @@ r_argument <- function(argument, index) {
   )
 }
 
-# The value of a native call, or the R condition for what the library refused.
-checked <- function(native) {
+# The value of a native call, or the R condition for what the library refused; labels (the
+# cause's, the effect's, then the conditioning series') name the series a refusal is about.
+checked <- function(native, labels = NULL) {
   if (isTRUE(native$ok)) return(native)
   if (native$code == "out_of_memory") {
     stop(nlgc_error("", "nlgc: out of memory: the test's work arrays could not be allocated",
@@ -40,7 +41,13 @@ checked <- function(native) {
   }
   index <- if (native$index >= 0) native$index + 1L else NA_integer_
   argument <- r_argument(native$argument, native$index)
-  message <- if (nzchar(argument)) paste0("invalid ", argument, ": ", native$message)
-             else paste0("nlgc: ", native$message)
-  stop(nlgc_error(argument, message, native$code, index))
+  if (!nzchar(argument)) stop(nlgc_error(argument, paste0("nlgc: ", native$message), native$code))
+  # The library's message starts with its own name of the argument, which R's replaces.
+  what <- sub("^[A-Za-z_.]+(\\[[0-9]+\\])?: ", "", native$message)
+  series <- match(native$argument, c("cause", "effect", "conditioning"))
+  if (!is.na(series) && !is.null(labels)) {
+    label <- labels[if (series == 3L) 2L + index else series]
+    if (!is.na(label)) what <- sprintf("%s (series %s)", what, label)
+  }
+  stop(nlgc_error(argument, paste0("invalid ", argument, ": ", what), native$code, index))
 }

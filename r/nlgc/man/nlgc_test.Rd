@@ -1,5 +1,7 @@
 \name{nlgc_test}
 \alias{nlgc_test}
+\alias{nlgc_test.default}
+\alias{nlgc_test.formula}
 \title{Nonparametric test of conditional Granger causality}
 \description{
 Tests the null hypothesis that \code{x} does not Granger-cause \code{y} given the
@@ -11,18 +13,30 @@ data-sharpening step, give two statistics, T2 and HJ, each standardised by a lon
 Granger-causes \code{y}. The numbers are those of the nlgc C++ library, bit for bit.
 }
 \usage{
-nlgc_test(x, y, conditioning = NULL, lags = 1,
+nlgc_test(x, \dots)
+
+\method{nlgc_test}{default}(x, y, conditioning = NULL, lags = 1,
           transform = c("standardise", "ranks", "none"), bandwidth = NULL,
           sharpening_bandwidth = NULL, variance_lags = NULL,
           pvalue = c("asymptotic", "permutation"), surrogates = 199L,
           neighbours = 5L, seed = 0, threads = NULL, data = NULL,
-          missing = c("refuse", "drop"), sharpening = TRUE)
+          missing = c("refuse", "drop"), sharpening = TRUE, \dots)
+
+\method{nlgc_test}{formula}(formula, data = NULL, lags = 1,
+          transform = c("standardise", "ranks", "none"), bandwidth = NULL,
+          sharpening_bandwidth = NULL, variance_lags = NULL,
+          pvalue = c("asymptotic", "permutation"), surrogates = 199L,
+          neighbours = 5L, seed = 0, threads = NULL,
+          missing = c("refuse", "drop"), sharpening = TRUE, \dots)
 }
 \arguments{
   \item{x}{the cause: a numeric vector, a \code{ts} or \code{zoo} series of N values (in time
-    order); or a formula \code{y ~ x | q + u}: the effect on the left, the cause and, after
-    \code{|}, the conditioning series on the right, each term evaluated in \code{data}.}
-  \item{y}{the effect, a series of N values like \code{x}; left out with a formula.}
+    order). Series with times (\code{ts}, \code{zoo}) must all have the same ones; see
+    \sQuote{Time series}.}
+  \item{formula}{\code{y ~ x | q + u}: the effect on the left, the cause and, after one
+    \code{|}, the conditioning series joined by \code{+} on the right (\code{y ~ x}: none),
+    each term evaluated in \code{data}, then where the formula was written.}
+  \item{y}{the effect, a series of N values like \code{x}.}
   \item{conditioning}{\code{NULL} (the bivariate test), one series, a matrix or multivariate
     \code{ts}/\code{zoo} (its columns), a data frame (its columns) or a list of series, each
     of N values. Their names label the result (else \code{q1}, \code{q2}, \dots).}
@@ -53,7 +67,9 @@ nlgc_test(x, y, conditioning = NULL, lags = 1,
     at the sharpened values of the other observations, which lowers their bias;
     \code{FALSE}: the plain kernel test without that step (\code{sharpening_bandwidth} is then
     unused and the result reports 0 for it).}
-  \item{data}{with a formula: a data frame or list in which its terms are evaluated.}
+  \item{data}{with a formula: a data frame or list in which its terms are evaluated. The
+    default method takes none (it refuses one that is not \code{NULL}).}
+  \item{\dots}{no further arguments: one that no parameter takes is refused.}
   \item{missing}{\code{"refuse"} (the default): an \code{NA} is an error, and a \code{NaN} or
     an infinity is flagged and makes the numbers meaningless. \code{"drop"}: every observation
     with an \code{NA}, \code{NaN} or infinity in any of its coordinates (a lag of any series,
@@ -74,11 +90,29 @@ one, or the permutation one when asked for), \code{method}, \code{data.name} and
 \code{"identical:x,y"}, \code{"T2_variance_unreliable"}), and \code{cause}, \code{effect},
 \code{conditioning}, \code{transform}, \code{lags}. \code{as.data.frame()} gives one row.
 }
+\section{Time series}{
+The test reads the values of each series as consecutive observations, paired by position.
+Plain vectors (and data frame columns) are paired so. Series that carry times, \code{ts} and
+\code{zoo} series, must all carry the same times (for \code{ts}: the same start, frequency
+and length, to within \code{getOption("ts.eps")} of a period; a \code{ts} and a \code{zoo}
+series with a numeric index compare by their numbers): otherwise the values of different
+times would be paired, and the test refuses them, naming both series and a way to align them,
+\code{ts.intersect(x, y)} or, for \code{zoo} series, \code{merge(x, y, all = FALSE)}, whose
+columns hold the common times only. Series of different frequencies are refused as well:
+bring one to the other's frequency first (\code{aggregate}). A \code{zoo} series must
+hold one observation per time: \code{zoo} sorts its index, but keeps repeated times (with a
+warning) and puts missing times last, and such a series is refused. The test does not align
+series itself: leaving observations out changes n and the default bandwidths, and the common
+times of irregular \code{zoo} series may have gaps that the lags would read as consecutive.
+}
 \section{Errors, warnings and interrupts}{
 Arguments the test cannot use (series of different lengths, missing values, too few values
 for the lags, a lag below 1, a bandwidth that is not a positive finite number, input that is
 not numbers, \dots) raise an error of class \code{nlgc_error}; its \code{argument} field
-names the argument (\code{"y"}, \code{"lags$x"}, \code{"conditioning[[2]]"}, \dots). A
+names the argument (\code{"y"}, \code{"lags$x"}, \code{"conditioning[[2]]"},
+\code{"formula"}, \code{"data"}, \dots), and its message, one line, names it once and the
+series, column or formula it is about (\code{invalid data: ex has no column qq (nor is qq a
+variable where the formula was written)}). A
 failed allocation raises an \code{nlgc_error} of class \code{nlgc_out_of_memory}. Series with
 infinite or NaN values, no variance, values too large, or identical series give warnings of
 class \code{nlgc_warning}, worded as the programs' warnings; the result still comes back.
@@ -94,6 +128,11 @@ nlgc_test(ex$x, ex$y, ex$q, threads = 1)
 nlgc_test(y ~ x | q, data = ex, threads = 1)$p_HJ
 r <- nlgc_test(x ~ y | q + u, data = ex, transform = "ranks", threads = 1)
 as.data.frame(r)[c("cause", "effect", "T2_z", "p_T2", "HJ_z", "p_HJ")]
+# Series with times must have the same ones: these two are a year apart, so align them first
+a <- ts(ex$x, start = 2000)
+b <- ts(ex$y, start = 2001)
+s <- ts.intersect(a, b)
+nlgc_test(s[, "a"], s[, "b"], threads = 1)$n
 # Local-permutation p-values on the first 300 observations
 nlgc_test(ex$x[1:300], ex$y[1:300], ex$q[1:300], pvalue = "permutation",
           surrogates = 19, seed = 1, threads = 1)$permutation$p_T2

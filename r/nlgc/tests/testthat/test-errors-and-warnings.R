@@ -5,12 +5,12 @@ test_that("refused arguments name the argument as R calls it", {
   x <- s$x
   y <- s$y
   cases <- list(
-    list(quote(nlgc_test(x, y[-1])), "y", "invalid y: effect: 59 values, but the cause has 60"),
-    list(quote(nlgc_test(x, y, list(s$q, s$u[-1]))), "conditioning[[2]]", "conditioning\\[1\\]: 59 values"),
+    list(quote(nlgc_test(x, y[-1])), "y", "^invalid y: 59 values, but the cause has 60 \\(series y\\[-1\\]\\)$"),
+    list(quote(nlgc_test(x, y, list(s$q, s$u[-1]))), "conditioning[[2]]", "\\]\\]: 59 values, but the cause has 60 \\(series q2\\)$"),
     list(quote(nlgc_test(x, y, s$q, lags = 0)), "lags$x", "a lag must be at least 1"),
     list(quote(nlgc_test(x, y, s$q, lags = list(y = -1))), "lags$y", "a lag must be at least 1"),
     list(quote(nlgc_test(x, y, list(s$q, s$u), lags = list(conditioning = c(1, 0)))),
-         "lags$conditioning[2]", "lags.conditioning\\[1\\]: 0"),
+         "lags$conditioning[2]", "\\[2\\]: 0; a lag must be at least 1$"),
     list(quote(nlgc_test(x, y, list(s$q, s$u), lags = list(conditioning = 1:3))),
          "lags$conditioning", "3 lags for 2 conditioning series"),
     list(quote(nlgc_test(x, y, lags = 1.5)), "lags", "not a whole number"),
@@ -37,8 +37,23 @@ test_that("refused arguments name the argument as R calls it", {
     list(quote(nlgc_test(replace(x, 7, NA), y)), "x", "a missing value \\(NA\\) at position 7"),
     list(quote(nlgc_test(x, y, replace(s$q, c(3, 9), NA))), "conditioning[[1]]",
          "2 missing values \\(NA\\), the first at position 3"),
-    list(quote(nlgc_test(y ~ x + q, data = s)), "x", "one cause before \\|"),
-    list(quote(nlgc_test(y ~ x, data = 1:3)), "data", "a data frame or a list")
+    list(quote(nlgc_test(y ~ x + q, data = s)), "formula", "one cause before \\|"),
+    list(quote(nlgc_test(y ~ x, data = 1:3)), "data", "a data frame or a list"),
+    list(quote(nlgc_test(y ~ x | qq, data = s)), "data",
+         "^invalid data: s has no column qq \\(nor is qq a variable where the formula was written\\)$"),
+    list(quote(nlgc_test(y ~ x | no_such_series)), "formula",
+         "no_such_series is not a variable where the formula was written"),
+    list(quote(nlgc_test(y ~ x | q | u, data = s)), "formula",
+         "y ~ x \\| q \\| u has more than one \\|; the accepted formulas are y ~ x and y ~ x \\| q \\+ u"),
+    list(quote(nlgc_test(y ~ x | (q | u), data = s)), "formula", "has more than one \\|"),
+    list(quote(nlgc_test(~ x, data = s)), "formula", "~x has no left-hand side; the accepted formulas"),
+    list(quote(nlgc_test(y ~ ., data = s)), "formula", "not \\. \\(every column\\)"),
+    list(quote(nlgc_test(y ~ c, data = s)), "x", "not a function \\(series c\\)$"),
+    list(quote(nlgc_test(y ~ x, data = s, conditioning = s$q)), "conditioning", "come from the formula"),
+    list(quote(nlgc_test(y ~ x, data = s, bandwith = 1)), "bandwith", "has no argument bandwith$"),
+    list(quote(nlgc_test(x, y, data = s)), "data", "with the series given as x and y, leave it out"),
+    list(quote(nlgc_test(y ~ x | k, data = list(x = x, y = y, k = as.character(x)))),
+         "conditioning[[1]]", "not a character vector \\(series k\\)$")
   )
   for (case in cases) {
     error <- tryCatch(eval(case[[1]]), error = identity)
@@ -48,6 +63,9 @@ test_that("refused arguments name the argument as R calls it", {
     expect_match(conditionMessage(error), paste0("^invalid ", gsub("([][$])", "\\\\\\1", case[[2]]), ": "),
                  label = label)
     expect_match(conditionMessage(error), case[[3]], label = label)
+    # One line, naming the argument once (not the library's name for it after R's).
+    expect_no_match(conditionMessage(error), "\n|^invalid [^ ]+: [A-Za-z_.]+(\\[[0-9]+\\])?: ",
+                    label = label)
   }
 })
 

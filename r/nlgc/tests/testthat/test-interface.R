@@ -17,6 +17,14 @@ test_that("the formula form equals the plain form, with terms evaluated in data"
   y <- s$y
   z <- s$x
   same_numbers(nlgc_test(y ~ z), nlgc_test(z, y))
+  same_numbers(nlgc_test(y ~ x | q + exp(u), frame, lags = 2), plain)
+})
+
+test_that("nlgc_test is generic: a method for another class runs the test", {
+  s <- generated_series(60, 9)
+  pair <- structure(list(cause = s$x, effect = s$y), class = "series_pair")
+  nlgc_test.series_pair <- function(x, ...) nlgc_test(x$cause, x$effect, ...)
+  same_numbers(nlgc_test(pair, lags = 2), nlgc_test(s$x, s$y, lags = 2))
 })
 
 test_that("vectors, ts, zoo, integers, matrices, data frames and lists give the same test", {
