@@ -51,9 +51,9 @@ exit status: 0 when every test ran, 3 when some failed (the table is written, wi
 errors), 2 for arguments refused before anything runs, 1 for other errors.
 
 reading the table with pandas: pandas.read_csv(PATH) reads every number to the double the
-batch wrote from pandas 3 on; before 3, give float_precision="round_trip" (the default parser
-of pandas 1 and 2 reads some of them one unit in the last place away); a test without an
-error has an empty cell there (NaN). Take the flags column as row["flags"] or
+batch wrote from pandas 3.1 on; before 3.1, give float_precision="round_trip" (the default
+parser of pandas 1, 2 and 3.0 reads some of them one unit in the last place away); a test
+without an error has an empty cell there (NaN). Take the flags column as row["flags"] or
 table["flags"]: table.flags is a DataFrame attribute."""
 
 
