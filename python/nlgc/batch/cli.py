@@ -138,7 +138,7 @@ def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser
                    help="one CSV table, or one-series files (one series per file)")
     p.add_argument("--input-format", choices=("auto", "csv", "series"), default="auto",
                    help="how to read FILE: 'auto' (the default) reads a single FILE ending in "
-                        ".csv as a table and anything else as one-series files")
+                        ".csv or .tsv as a table and anything else as one-series files")
     p.add_argument("--index", metavar="COLUMN",
                    help="the CSV column that labels the rows (dates, say), left out of the "
                         "series; its labels name the windows (default: an unnamed first "
