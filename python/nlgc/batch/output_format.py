@@ -9,7 +9,7 @@ import io
 import json
 import os
 import re
-from typing import TYPE_CHECKING, Sequence
+from typing import TYPE_CHECKING, Literal, Sequence, TypedDict
 
 if TYPE_CHECKING:
     from .row import Cell, Row
@@ -17,7 +17,12 @@ if TYPE_CHECKING:
 FORMATS = ("csv", "jsonl")
 
 
-def exact_read_csv_arguments() -> dict[str, str]:
+class ExactReadCsvArguments(TypedDict, total=False):
+    # Typed key by key, so that pandas.read_csv(path, **arguments) type-checks.
+    float_precision: Literal["round_trip"]
+
+
+def exact_read_csv_arguments() -> ExactReadCsvArguments:
     """The keyword arguments of ``pandas.read_csv`` that read every number of a table written
     here to the double it was written from. The default parser of pandas before 3.1 (3.0
     included) reads some of them one unit in the last place away, its round-trip parser
@@ -25,8 +30,8 @@ def exact_read_csv_arguments() -> dict[str, str]:
     import pandas
     version = re.match(r"(\d+)\.(\d+)", pandas.__version__)
     if version is not None and (int(version[1]), int(version[2])) >= (3, 1):
-        return {}
-    return {"float_precision": "round_trip"}
+        return ExactReadCsvArguments()
+    return ExactReadCsvArguments(float_precision="round_trip")
 
 
 def format_cell(value: Cell) -> str:
