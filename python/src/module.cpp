@@ -103,6 +103,12 @@ py::list series_addresses(py::handle cause, py::handle effect, const py::list& c
 PYBIND11_MODULE(_native, m) {
   m.doc() = "The nlgc library's types and entry points; use the nlgc package, which checks the "
             "arguments.";
+  // pybind11 looks numpy's C API up on first use, into a function-local static; before
+  // pybind11 2.12 by importing numpy.core.multiarray, which under numpy 2 runs Python code and
+  // so lets other threads in. A batch's worker that reaches the static then waits for it while
+  // holding the GIL, and the thread importing waits for the GIL: looked up here, as the module
+  // loads, no thread of ours can be first.
+  static_cast<void>(py::dtype::of<double>());
   bind_types(m);
   m.def("run_test", &run_test, py::arg("cause"), py::arg("effect"), py::arg("conditioning"),
         py::arg("options"));
