@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "call.h"
@@ -103,6 +104,19 @@ py::list series_addresses(py::handle cause, py::handle effect, const py::list& c
 PYBIND11_MODULE(_native, m) {
   m.doc() = "The nlgc library's types and entry points; use the nlgc package, which checks the "
             "arguments.";
+#if PYBIND11_VERSION_MAJOR == 2 && PYBIND11_VERSION_MINOR < 12
+  // pybind11 before 2.12 reads numpy's type descriptors in numpy 1's layout: under numpy 2 the
+  // arrays it makes get wrong strides (wrong numbers, silently), and its first numpy call can
+  // deadlock two threads. Refused, in one line, rather than run.
+  const std::string numpy_version =
+      py::module_::import("numpy").attr("__version__").cast<std::string>();
+  if (numpy_version.rfind("1.", 0) != 0)
+    throw py::import_error("nlgc._native was built with pybind11 " +
+                           std::to_string(PYBIND11_VERSION_MAJOR) + "." +
+                           std::to_string(PYBIND11_VERSION_MINOR) +
+                           ", which does not support numpy " + numpy_version +
+                           ": build it with pybind11 2.12 or later, or use numpy 1");
+#endif
   bind_types(m);
   m.def("run_test", &run_test, py::arg("cause"), py::arg("effect"), py::arg("conditioning"),
         py::arg("options"));

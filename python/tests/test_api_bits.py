@@ -7,7 +7,7 @@ import subprocess
 import pytest
 
 import nlgc
-from conftest import built, random_series
+from package_support import built, random_series
 
 # Series 0 and 1 are x and y, 2 to 4 further series, 5 a constant, 6 a copy of x.
 CONSTANT, COPY_OF_X = 5, 6

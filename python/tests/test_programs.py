@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import nlgc
-from conftest import EXAMPLES, built
+from package_support import EXAMPLES, built
 
 # Ordinary data: any warning of the module is a fault.
 pytestmark = pytest.mark.filterwarnings("error")

@@ -19,8 +19,9 @@ DAYS = pandas.bdate_range("2020-01-01", periods=160, name="date")
 def test_drop_leaves_out_what_holds_a_gap_and_counts_it():
     x = X.copy()
     x[[10, 11, 50]] = [np.nan, np.inf, -np.inf]
-    with pytest.warns(RuntimeWarning, match="inf or nan"):
+    with pytest.warns(RuntimeWarning) as caught:  # the variances' warnings come too
         refused = nlgc.test(x, Y, [Q])
+    assert "series x holds an inf or nan value" in str(caught[0].message)
     assert "not_finite:x" in refused.flags and refused.dropped == 0
     dropped = nlgc.test(x, Y, [Q], missing="drop")
     assert (dropped.n, dropped.dropped, dropped.flags) == (156, 3, ())

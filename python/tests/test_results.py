@@ -12,7 +12,7 @@ import pandas as pd
 import pytest
 
 import nlgc
-from conftest import random_series
+from package_support import random_series
 
 # Ordinary data: any warning of the module is a fault.
 pytestmark = pytest.mark.filterwarnings("error")

@@ -8,7 +8,7 @@ import time
 import pytest
 
 import nlgc
-from conftest import random_series
+from package_support import random_series
 
 # Ordinary data: any warning of the module is a fault.
 pytestmark = pytest.mark.filterwarnings("error")

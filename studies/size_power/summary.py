@@ -60,10 +60,11 @@ def rejection_rates(replications) -> "pandas.DataFrame":
 
 def read_replications(path: str):
     import pandas as pd
-    # Every double as written: pandas 3 reads them so by default (and deprecates the argument).
-    exact = {} if int(pd.__version__.split(".")[0]) >= 3 else {"float_precision": "round_trip"}
+    from nlgc.batch import exact_read_csv_arguments
+    # Every double as written.
     return current_kinds(pd.read_csv(path, keep_default_na=False, na_values=[""],
-                                     dtype={"flags": str, "error": str}, **exact), path)
+                                     dtype={"flags": str, "error": str},
+                                     **exact_read_csv_arguments()), path)
 
 
 def read_summary(path: str):

@@ -1,53 +1,22 @@
-"""Shared pieces of the study's tests: the repository on sys.path (so that ``studies``
-imports wherever pytest runs), the study's command in a subprocess, and one small study
-(a common-driver null and the nonlinear alternative at N = 200) run once per session.
-
-The tests use the nlgc module that the interpreter imports: installed, or a build tree's
-copy with PYTHONPATH=<build>/python."""
+"""Fixtures and hooks of the study's tests; the code they share is in study_support."""
 
 from __future__ import annotations
 
-import os
 import pathlib
-import subprocess
-import sys
 
 import pytest
 
-REPOSITORY = pathlib.Path(__file__).resolve().parents[2]
-if str(REPOSITORY) not in sys.path:
-    sys.path.insert(0, str(REPOSITORY))
+from study_support import SMALL_STUDY, run_study
 
-PYTHON = sys.executable  # subprocesses import the same nlgc as the tests
-
-# The CI study: a few dozen replications of one null and the nonlinear alternative, each with
-# permutation p-values, and the other bandwidths and the test without sharpening on the null,
-# the first PANEL_PERMUTATION of them with permutation p-values too.
-PANEL_PERMUTATION = 20
-SMALL_STUDY = ["--processes", "common_driver_0.8,nonlinear_causality", "--sizes", "200",
-               "--replications", "40", "--alternative-replications", "40",
-               "--permutation-processes", "common_driver_0.8,nonlinear_causality",
-               "--permutation-replications", "40", "--bandwidth-processes", "common_driver_0.8",
-               "--bandwidth-sizes", "200", "--sharpening-processes", "common_driver_0.8",
-               "--sharpening-sizes", "200", "--panel-permutation-sizes", "200",
-               "--panel-permutation-replications", str(PANEL_PERMUTATION), "--seed", "7"]
+HERE = pathlib.Path(__file__).resolve().parent
 
 
-def study_command(*args) -> list[str]:
-    return [PYTHON, "-m", "studies.size_power", *args]
-
-
-def subprocess_env() -> dict:
-    env = dict(os.environ)
-    env["PYTHONPATH"] = os.pathsep.join(
-        [str(REPOSITORY)] + [p for p in env.get("PYTHONPATH", "").split(os.pathsep) if p])
-    env.setdefault("OMP_WAIT_POLICY", "passive")
-    return env
-
-
-def run_study(*args, timeout: float = 300) -> subprocess.CompletedProcess:
-    return subprocess.run(study_command(*args), env=subprocess_env(), cwd=REPOSITORY,
-                          capture_output=True, text=True, timeout=timeout)
+def pytest_collection_modifyitems(config, items):
+    # A warning that a test of this folder does not expect is a failure. The mark goes first,
+    # so that a test's own filterwarnings marks take precedence over it.
+    for item in items:
+        if HERE in item.path.resolve().parents:
+            item.add_marker(pytest.mark.filterwarnings("error"), append=False)
 
 
 @pytest.fixture(scope="session")

@@ -51,9 +51,9 @@ exit status: 0 when every test ran, 3 when some failed (the table is written, wi
 errors), 2 for arguments refused before anything runs, 1 for other errors.
 
 reading the table with pandas: pandas.read_csv(PATH) reads every number to the double the
-batch wrote from pandas 3 on; before 3, give float_precision="round_trip" (the default parser
-of pandas 1 and 2 reads some of them one unit in the last place away); a test without an
-error has an empty cell there (NaN). Take the flags column as row["flags"] or
+batch wrote from pandas 3.1 on; before 3.1, give float_precision="round_trip" (the default
+parser of pandas 1, 2 and 3.0 reads some of them one unit in the last place away); a test
+without an error has an empty cell there (NaN). Take the flags column as row["flags"] or
 table["flags"]: table.flags is a DataFrame attribute."""
 
 
@@ -138,7 +138,7 @@ def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser
                    help="one CSV table, or one-series files (one series per file)")
     p.add_argument("--input-format", choices=("auto", "csv", "series"), default="auto",
                    help="how to read FILE: 'auto' (the default) reads a single FILE ending in "
-                        ".csv as a table and anything else as one-series files")
+                        ".csv or .tsv as a table and anything else as one-series files")
     p.add_argument("--index", metavar="COLUMN",
                    help="the CSV column that labels the rows (dates, say), left out of the "
                         "series; its labels name the windows (default: an unnamed first "

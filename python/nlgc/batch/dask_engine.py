@@ -15,7 +15,7 @@ import contextlib
 import os
 import time
 import warnings
-from typing import TYPE_CHECKING, Callable, Iterable, Sequence
+from typing import TYPE_CHECKING, Any, Callable, Iterable, Sequence
 
 from . import one_test
 from .chunks import chunks
@@ -30,6 +30,11 @@ if TYPE_CHECKING:
     from .plan import PlannedTest
     from .row import Row
     from .table import Table
+
+    # A task's future. Newer releases of distributed make Future generic in its result (a
+    # row or a list of rows here, by task), older ones (2022.12 among them) take no type
+    # argument: the ignore is for those, and unused-ignore for the newer ones.
+    TaskFuture = Future[Any]  # type: ignore[type-arg, unused-ignore]
 
 DEFAULT_SURROGATE_GROUP = 50
 TASK_SECONDS = 0.1  # estimated work of a task of short tests, on one thread
@@ -199,7 +204,7 @@ def _run_round(client: Client, remaining: dict[str, PlannedTest], table: Table, 
     except (OSError, asyncio.TimeoutError, asyncio.CancelledError):
         _check_scheduler(client, where)
         raise
-    futures: dict[Future, list[str]] = {}  # each task's future: the keys of its tests
+    futures: dict[TaskFuture, list[str]] = {}  # each task's future: the keys of its tests
     whole: list[Job] = []
     seconds: dict[int, float] = {}  # by id() of the test
     for key, test in remaining.items():
@@ -267,7 +272,7 @@ def _run_round(client: Client, remaining: dict[str, PlannedTest], table: Table, 
             client.cancel(list(futures))
 
 
-def _results(client: Client, batch: list[Future]) -> dict[Future, Row | list[Row]]:
+def _results(client: Client, batch: list[TaskFuture]) -> dict[TaskFuture, Row | list[Row]]:
     """The results of the finished futures of ``batch``; raises the fault of a failed one
     (a lost worker or scheduler, or a fault of the engine itself)."""
     for future in batch:

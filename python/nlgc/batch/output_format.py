@@ -8,12 +8,30 @@ import csv
 import io
 import json
 import os
-from typing import TYPE_CHECKING, Sequence
+import re
+from typing import TYPE_CHECKING, Literal, Sequence, TypedDict
 
 if TYPE_CHECKING:
     from .row import Cell, Row
 
 FORMATS = ("csv", "jsonl")
+
+
+class ExactReadCsvArguments(TypedDict, total=False):
+    # Typed key by key, so that pandas.read_csv(path, **arguments) type-checks.
+    float_precision: Literal["round_trip"]
+
+
+def exact_read_csv_arguments() -> ExactReadCsvArguments:
+    """The keyword arguments of ``pandas.read_csv`` that read every number of a table written
+    here to the double it was written from. The default parser of pandas before 3.1 (3.0
+    included) reads some of them one unit in the last place away, its round-trip parser
+    does not; pandas 3.1 reads every one exactly by default and deprecates the argument."""
+    import pandas
+    version = re.match(r"(\d+)\.(\d+)", pandas.__version__)
+    if version is not None and (int(version[1]), int(version[2])) >= (3, 1):
+        return ExactReadCsvArguments()
+    return ExactReadCsvArguments(float_precision="round_trip")
 
 
 def format_cell(value: Cell) -> str:

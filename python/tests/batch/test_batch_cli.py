@@ -5,7 +5,9 @@ import csv
 import io
 import json
 import os
+import struct
 import subprocess
+import warnings
 
 import pytest
 
@@ -13,6 +15,8 @@ import numpy as np
 import pandas as pd
 
 from batch_support import PYTHON_DIR, USE_FAKE, module_command, run_cli, subprocess_env
+from nlgc.batch import exact_read_csv_arguments
+from nlgc.batch.output_format import render
 
 EXAMPLES = os.path.join(os.path.dirname(PYTHON_DIR), "examples")
 SERIES = [os.path.join(EXAMPLES, f"{name}.txt") for name in "xyqu"]
@@ -147,8 +151,26 @@ def test_help_says_how_pandas_reads_the_table_to_the_same_doubles(tmp_path, csv_
     out = tmp_path / "r.csv"
     assert run_cli(csv_path, "--condition", "c", "--out", out, "--quiet").returncode == 0
     written = list(csv.DictReader(io.StringIO(out.read_text())))
-    exact = {} if int(pd.__version__.split(".")[0]) >= 3 else {"float_precision": "round_trip"}
-    read = pd.read_csv(out, **exact)
+    read = pd.read_csv(out, **exact_read_csv_arguments())
     for column in ("T2", "T2_z", "p_T2", "HJ_z", "p_HJ_bh", "bandwidth"):
         assert [float(row[column]) for row in written] == read[column].tolist(), column
     assert read["error"].isna().all()
+
+
+# Doubles that the default parser of pandas 1.5 to 3.0 reads one unit in the last place away.
+MISREAD_BY_DEFAULT = [0.41809884672577885, -0.45264929211044586, -0.23193237764418947,
+                      0.22578661322792176, 0.9577587029597641, 0.024259565076664623]
+
+
+def test_the_table_reads_back_bit_for_bit_with_the_installed_pandas():
+    values = MISREAD_BY_DEFAULT + [5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+                                   -0.0, 0.1, 1 / 3]
+    text = render([{"T2": v} for v in values], ["T2"])
+    exact = pd.read_csv(io.StringIO(text), **exact_read_csv_arguments())["T2"].tolist()
+    assert [struct.pack("<d", v) for v in exact] == [struct.pack("<d", v) for v in values]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # the arguments given are not deprecated
+        pd.read_csv(io.StringIO(text), **exact_read_csv_arguments())
+    default = pd.read_csv(io.StringIO(text))["T2"].tolist()
+    # The argument is given exactly where the default parser is not exact.
+    assert (default == values) == (exact_read_csv_arguments() == {})

@@ -13,7 +13,7 @@ import pytest
 
 from batch_support import (USE_FAKE, cli_command, generated_frame, journal_records,
                            module_command, run_cli, subprocess_env, wait_for_records, write_csv)
-from nlgc.batch import Plan, Table, rolling_frame
+from nlgc.batch import Plan, Table, exact_read_csv_arguments, rolling_frame
 from nlgc.batch.output_format import format_cell
 from nlgc.batch.runner import batch_rows, plan_tests
 
@@ -174,7 +174,7 @@ def test_one_test_over_windows_draws_as_rolling_p_values(tmp_path, dated_csv):
     done = run_cli(path, "--index", "date", "--pairs", "a:b", "--condition", "c", "--missing",
                    "drop", "--window", WINDOW, "--step", STEP, "--out", out, "--quiet")
     assert done.returncode == 0, done.stderr
-    table = pd.read_csv(out, float_precision="round_trip")
+    table = pd.read_csv(out, **exact_read_csv_arguments())
     frame = rolling_frame(table)
     assert frame.index.name == "end" and isinstance(frame.index, pd.DatetimeIndex)
     assert frame["conditioning"].tolist() == [("c",)] * 4

@@ -5,7 +5,7 @@ import re
 
 import pytest
 
-from conftest import REPOSITORY
+from package_support import REPOSITORY
 
 # Ordinary data: any warning of the module is a fault.
 pytestmark = pytest.mark.filterwarnings("error")
