@@ -202,7 +202,7 @@ def _run_round(client: Client, remaining: dict[str, PlannedTest], table: Table, 
     try:
         table_future = client.scatter(table, broadcast=True, hash=False)
     except (OSError, asyncio.TimeoutError, asyncio.CancelledError):
-        _check_scheduler(client, where)
+        _check_scheduler(client, where, after_failure=True)
         raise
     futures: dict[TaskFuture, list[str]] = {}  # each task's future: the keys of its tests
     whole: list[Job] = []
@@ -265,7 +265,7 @@ def _run_round(client: Client, remaining: dict[str, PlannedTest], table: Table, 
                         after_rows()
                 future.release()
             if lost:
-                _check_scheduler(client, where)
+                _check_scheduler(client, where, after_failure=True)
                 return
     finally:
         if futures and client.status == "running":
@@ -295,9 +295,29 @@ def _cluster_threads(client: Client) -> int:
         return 1
 
 
-def _check_scheduler(client: Client, where: str) -> None:
-    if client.status != "running":
+def _check_scheduler(client: Client, where: str, after_failure: bool = False) -> None:
+    """Raises SchedulerLost once the scheduler is gone. After a failed call the client may not
+    have noticed yet (its own event loop watches the connection, later under load), so the
+    scheduler's TCP port is asked too: a port that refuses means the scheduler is gone."""
+    if client.status != "running" or (after_failure and not _scheduler_answers(client)):
         raise SchedulerLost(f"lost the Dask scheduler at {where}")
+
+
+def _scheduler_answers(client: Client) -> bool:
+    import socket
+    from distributed.comm import parse_address, parse_host_port
+
+    address = getattr(client.scheduler, "address", None)
+    if not address:
+        return client.status == "running"
+    protocol, location = parse_address(address)
+    if protocol not in ("tcp", "tls"):
+        return client.status == "running"
+    try:
+        with socket.create_connection(parse_host_port(location), timeout=5):
+            return True
+    except OSError:
+        return False
 
 
 def _wait_for_a_worker(client: Client, timeout: float, where: str) -> None:
