@@ -305,7 +305,7 @@ def _check_scheduler(client: Client, where: str, after_failure: bool = False) ->
 
 def _scheduler_answers(client: Client) -> bool:
     import socket
-    from distributed.comm import parse_address, parse_host_port
+    from distributed.comm.addressing import parse_address, parse_host_port
 
     address = getattr(client.scheduler, "address", None)
     if not address:
