@@ -8,7 +8,7 @@ import pandas
 import pytest
 
 import nlgc
-from conftest import EXAMPLES
+from package_support import EXAMPLES
 
 
 def exact_doubles(name):
