@@ -7,7 +7,7 @@ from __future__ import annotations
 import dataclasses
 from typing import Sequence
 
-from . import processes
+from . import processes, seeds
 from .processes import PROCESSES
 
 TRANSFORM_TAGS = {"standardise": "std", "ranks": "rank", "none": "raw"}
@@ -189,6 +189,34 @@ def bandwidth_factors(settings: Settings, cell: Cell) -> tuple[float, ...]:
 def without_sharpening(settings: Settings, cell: Cell) -> bool:
     return cell.process.name in settings.sharpening_processes and \
         cell.N in settings.sharpening_sizes
+
+
+@dataclasses.dataclass(frozen=True)
+class CellPlan:
+    """What one cell runs, decided once: its replications and their seeds, how many of the
+    first ones get permutation p-values (in the main runs; in the bandwidth and sharpening
+    runs too), the other bandwidths' factors and whether the test runs without sharpening."""
+
+    settings: Settings
+    cell: Cell
+    seeds: tuple[int, ...]  # one per replication, in order
+    permutation_replications: int
+    panel_permutation_replications: int
+    bandwidth_factors: tuple[float, ...]
+    without_sharpening: bool
+
+    @property
+    def replications(self) -> int:
+        return len(self.seeds)
+
+
+def plan(settings: Settings, cell: Cell) -> CellPlan:
+    return CellPlan(
+        settings, cell,
+        tuple(seeds.replication_seed(settings.seed, cell.process.name, cell.N, r)
+              for r in range(replications(settings, cell))),
+        permutation_replications(settings, cell), panel_permutation_replications(settings, cell),
+        bandwidth_factors(settings, cell), without_sharpening(settings, cell))
 
 
 def with_permutation(settings: Settings) -> bool:

@@ -164,13 +164,14 @@ def run_study(settings: design.Settings, out: str, *, scheduler: str | None = No
             path = os.path.join(work, "cells", f"{cell.name}.csv")
             if os.path.exists(path):
                 continue
-            tests, surrogates = count_tests(settings, cell)
+            plan = design.plan(settings, cell)
+            tests, surrogates = count_tests(plan)
             start = time.monotonic()
             if log is not None:
                 print(f"[{number}/{len(all_cells)}] {cell.process.name} N={cell.N}: {tests} "
                       f"tests, {surrogates} surrogates", file=log, flush=True)
             journal = os.path.join(work, "journals", f"{cell.name}.journal")
-            rows = run_cell(settings, cell, client=client, cores=cores, journal=journal,
+            rows = run_cell(plan, client=client, cores=cores, journal=journal,
                             resume=True, progress=progress, worker_timeout=worker_timeout)
             write_atomically(path, csv_text(rows, columns))
             os.unlink(journal)
