@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "nlgc/report.hpp"
+#include "nlgc/report_lines.hpp"
 
 #include "driver.h"
 
@@ -24,7 +24,7 @@ std::string format(const char* fmt, ...) {
   return text;
 }
 
-std::string hypothesis_line(const char* cause, const char* effect, const char* q,
+std::string hypothesis_text(const char* cause, const char* effect, const char* q,
                             const char* u, bool rank_transform) {
   std::vector<std::string> conditioning{q};
   if (u != nullptr) conditioning.emplace_back(u);
@@ -34,7 +34,7 @@ std::string hypothesis_line(const char* cause, const char* effect, const char* q
   return line;
 }
 
-std::string bandwidth_line(double bandwidth) {
+std::string bandwidth_text(double bandwidth) {
   std::string line = nlgc::bandwidth_line(bandwidth);
   line += '\n';
   return line;
@@ -49,7 +49,7 @@ double programs_p_value(double z) {
   return 0.5 * std::erf(-z / kSqrt2) + 0.5;  // z <= 0, and NaN
 }
 
-std::string result_line(const nlgc::Result& r) {
+std::string result_text(const nlgc::Result& r) {
   nlgc::Result shown = r;
   shown.T2_p = programs_p_value(r.T2_z);
   shown.HJ_p = programs_p_value(r.HJ_z);

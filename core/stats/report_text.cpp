@@ -4,7 +4,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "nlgc/report.hpp"
+#include "nlgc/report_lines.hpp"
 
 namespace nlgc {
 
