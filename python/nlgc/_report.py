@@ -1,5 +1,5 @@
 """The lines that the nlgc and nlgc_4vars programs print for their four runs, as the library
-formats them (nlgc/report.hpp)."""
+formats them (nlgc/report_lines.hpp)."""
 
 from __future__ import annotations
 

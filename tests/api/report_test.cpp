@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "nlgc/report.hpp"
+#include "nlgc/report_lines.hpp"
 
 namespace {
 

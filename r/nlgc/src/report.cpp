@@ -1,4 +1,4 @@
-// The programs' report lines, as the library formats them (nlgc/report.hpp).
+// The programs' report lines, as the library formats them (nlgc/report_lines.hpp).
 #include <string>
 #include <vector>
 
