@@ -12,7 +12,6 @@ from typing import Sequence
 
 import numpy as np
 
-from .. import _native
 from . import one_test
 from .plan import PlannedTest
 from .table import Table
@@ -35,6 +34,7 @@ def observations(test: PlannedTest, table: Table) -> int:
 
 def coordinates(lag_cause: int, lag_effect: int, lag_conditioning: Sequence[int]) -> int:
     """d of a test's embedding, as the library counts it."""
+    from .. import _native  # the compiled part, imported when first needed as nlgc.test is
     return _native.coordinates(lag_cause, lag_effect, list(lag_conditioning))
 
 
