@@ -18,14 +18,14 @@ def estimate_core_seconds(settings: design.Settings, done=frozenset()) -> tuple[
     seconds = 0.0
     with warnings.catch_warnings():
         warnings.filterwarnings("ignore", category=RuntimeWarning, module="nlgc")
-        for cell in design.cells(settings):
-            if cell.name in done:
+        for plan in design.plans(settings):
+            if plan.cell.name in done:
                 continue
-            for _, _, test in cell_tests(design.plan(settings, cell)):
+            for _, _, test in cell_tests(plan):
                 shape = (test.lag_cause, test.lag_effect, test.lag_conditioning)
                 if shape not in models:
                     models[shape] = CostModel.timed(test)
                 tests += 1
                 surrogates += test.surrogates
-                seconds += models[shape].seconds_at(test, cell.N - largest_lag(test))
+                seconds += models[shape].seconds_at(test, plan.cell.N - largest_lag(test))
     return tests, surrogates, seconds
