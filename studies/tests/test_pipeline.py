@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from conftest import (PANEL_PERMUTATION, SMALL_STUDY, REPOSITORY, run_study, study_command,
+from studies.tests.conftest import (PANEL_PERMUTATION, SMALL_STUDY, REPOSITORY, run_study, study_command,
                       subprocess_env)
 from studies.size_power import design
 from studies.size_power.replication import replication_row

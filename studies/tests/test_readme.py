@@ -6,7 +6,7 @@ import re
 
 import pytest
 
-from conftest import REPOSITORY
+from studies.tests.conftest import REPOSITORY
 from studies.size_power.readme_tables import all_tables
 from studies.size_power.summary import read_summary
 
