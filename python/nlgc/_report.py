@@ -14,7 +14,8 @@ def report_lines(runs: Sequence[TestResult], x: str, y: str,
     """The bandwidth line, then per run an empty line, the hypothesis and the result."""
     lines = [_native.bandwidth_line(runs[0].bandwidth)]
     for run, (cause, effect) in zip(runs, ((x, y), (x, y), (y, x), (y, x))):
-        lines += ["", _native.hypothesis_line(cause, effect, list(conditioning),
+        lines += ["", _native.hypothesis_line(str(cause), str(effect),
+                                              [str(name) for name in conditioning],
                                               run.transform == "ranks"),
                   _native.result_line(computed_fields(run, _native.Result()), run.lags.x)]
     return lines

@@ -4,6 +4,8 @@
 # The bandwidth line, then per run an empty line, the hypothesis and the result.
 report_lines <- function(runs, x, y, conditioning) {
   lines <- native_bandwidth_line(runs[[1L]]$bandwidth)
+  x <- as.character(x)
+  y <- as.character(y)
   roles <- list(c(x, y), c(x, y), c(y, x), c(y, x))
   for (run in seq_along(runs)) {
     result <- runs[[run]]
