@@ -2,7 +2,6 @@
 // the process's locale, so that a caller that set LC_NUMERIC prints the same bytes.
 #include <charconv>
 #include <cmath>
-#include <system_error>
 
 #include "nlgc/report_lines.hpp"
 
@@ -10,11 +9,11 @@ namespace nlgc {
 
 namespace {
 
-// A double's shortest %f text is 309 digits before the point (DBL_MAX) and 6 after it.
+// The longest: a sign, the 309 digits of DBL_MAX, the point and 6 decimals.
 constexpr int kFixedBytes = 1 + 309 + 1 + 6;
 
 void append_fixed(std::string& text, double value) {
-  if (std::isnan(value)) {  // glibc's printf writes the sign of a NaN, to_chars may not
+  if (std::isnan(value)) {  // glibc's printf writes a NaN's sign bit; pinned here for every library
     text += std::signbit(value) ? "-nan" : "nan";
     return;
   }
