@@ -158,11 +158,11 @@ bool run_four_tests(const Console& io, const Program& program, const TestRunner&
     if (run % 2 == 0) warn_of_inputs(io, input, forward ? X : Y, names, warned);
     const char* cause_name = forward ? names[X] : names[Y];
     const char* effect_name = forward ? names[Y] : names[X];
-    if (!report(io, file, hypothesis_line(cause_name, effect_name, names[Q], u_name, run % 2 == 1)))
+    if (!report(io, file, hypothesis_text(cause_name, effect_name, names[Q], u_name, run % 2 == 1)))
       throw WriteFailed{};
   };
   auto after = [&](int, const nlgc::Result& r) {
-    if (!report(io, file, result_line(r))) throw WriteFailed{};
+    if (!report(io, file, result_text(r))) throw WriteFailed{};
     const bool unreliable[2] = {r.diagnostics.T2_variance_unreliable,
                                 r.diagnostics.HJ_variance_unreliable};
     for (int statistic = 0; statistic < 2; ++statistic) {
@@ -217,7 +217,7 @@ int run_program(const Console& io, const Program& program, const TestRunner& run
   ResultFile file;
   if (!file.open(result_name)) return fail(io, kCannotWrite);
 
-  const std::string epsilon = format("epsilon=%f\n", input.options.bandwidth);
+  const std::string epsilon = bandwidth_text(input.options.bandwidth);
   if (!file.write(format("file 1: %s\n", names[X])) ||
       !file.write(format("file 2: %s\n", names[Y])) ||
       !file.write(format("series length: %d\n", N)) || !file.write(epsilon))

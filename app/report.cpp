@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
+
+#include "nlgc/report_lines.hpp"
 
 #include "driver.h"
 
@@ -21,14 +24,20 @@ std::string format(const char* fmt, ...) {
   return text;
 }
 
-std::string hypothesis_line(const char* cause, const char* effect, const char* q,
+std::string hypothesis_text(const char* cause, const char* effect, const char* q,
                             const char* u, bool rank_transform) {
-  const char* unif = rank_transform ? " - UNIF " : "";
-  if (u == nullptr)
-    return format("\n%s does not granger cause %s (corrected for the presence of %s)%s\n",
-                  cause, effect, q, unif);
-  return format("\n%s does not granger cause %s (corrected for the presence of %s and %s)%s\n",
-                cause, effect, q, u, unif);
+  std::vector<std::string> conditioning{q};
+  if (u != nullptr) conditioning.emplace_back(u);
+  std::string line = "\n";
+  line += nlgc::hypothesis_line(cause, effect, conditioning, rank_transform);
+  line += '\n';
+  return line;
+}
+
+std::string bandwidth_text(double bandwidth) {
+  std::string line = nlgc::bandwidth_line(bandwidth);
+  line += '\n';
+  return line;
 }
 
 // The programs' own tail, kept so that their report does not change: it rounds to 0 from z
@@ -40,10 +49,14 @@ double programs_p_value(double z) {
   return 0.5 * std::erf(-z / kSqrt2) + 0.5;  // z <= 0, and NaN
 }
 
-std::string result_line(const nlgc::Result& r) {
+std::string result_text(const nlgc::Result& r) {
+  nlgc::Result shown = r;
+  shown.T2_p = programs_p_value(r.T2_z);
+  shown.HJ_p = programs_p_value(r.HJ_z);
   // The label is the same in both programs; the integer is the lag.
-  return format("lX=lY=lQ=%d, p_T2=%1.6f T_T2=%1.6f, p_HJ=%1.6f T_HJ=%1.6f\n", kLag,
-                programs_p_value(r.T2_z), r.T2_z, programs_p_value(r.HJ_z), r.HJ_z);
+  std::string line = nlgc::result_line(shown, kLag);
+  line += '\n';
+  return line;
 }
 
 }  // namespace nlgc_app

@@ -39,7 +39,7 @@ napoleon_custom_sections = [("Fields", "params_style")]
 
 # The headers' /// comments, through Doxygen's XML (written into the doctree directory by
 # _doxygen_xml before the pages are read).
-HEADERS = ["nlgc.hpp", "options.hpp", "result.hpp", "error.hpp"]
+HEADERS = ["nlgc.hpp", "options.hpp", "result.hpp", "report_lines.hpp", "error.hpp"]
 breathe_default_project = "nlgc"
 breathe_domain_by_extension = {"hpp": "cpp"}
 breathe_default_members = ("members", "undoc-members")

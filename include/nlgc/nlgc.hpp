@@ -23,6 +23,7 @@
 
 #include "nlgc/error.hpp"
 #include "nlgc/options.hpp"
+#include "nlgc/report_lines.hpp"
 #include "nlgc/result.hpp"
 
 namespace nlgc {

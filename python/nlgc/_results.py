@@ -10,7 +10,8 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _native
-from ._flags import flags_of
+from ._flags import flags_of, warning_text
+from ._summary import StatisticRow, summary_text
 
 
 @dataclass(frozen=True)
@@ -141,8 +142,26 @@ class TestResult:
     def summary(self) -> str:
         """The result as a text table in the manner of statsmodels' summaries: the hypothesis,
         the settings, both statistics with their p-values, and notes for any flags."""
-        from ._summary import summary_text
-        return summary_text(self)
+        given = f" given {', '.join(self.conditioning)}" if self.conditioning else ""
+        labels = (self.cause, self.effect, *self.conditioning)
+        lags = (self.lags.x, self.lags.y, *self.lags.conditioning)
+        p = self.permutation
+        notes = []
+        if p is not None:
+            notes.append(f"Permutation p-values of {p.surrogates} surrogates, "
+                         f"{p.neighbours} neighbours, seed {p.seed}.")
+        notes.append("T2 and HJ are one-sided: small p-values are evidence of Granger causality.")
+        notes += [warning_text(flag) for flag in self.flags]
+        return summary_text(
+            f"{self.cause} does not Granger-cause {self.effect}{given}",
+            list(zip(labels, lags)),
+            [("Transform", self.transform), ("Bandwidth", self.bandwidth),
+             ("Sharpening bandwidth", self.sharpening_bandwidth)],
+            [("Observations (n)", self.n), ("Coordinates (d)", self.d),
+             ("Variance lags (K)", self.variance_lags)],
+            [StatisticRow("T2", self.T2, self.T2_z, self.p_T2, None if p is None else p.p_T2),
+             StatisticRow("HJ", self.HJ, self.HJ_z, self.p_HJ, None if p is None else p.p_HJ)],
+            notes)
 
     def __repr__(self) -> str:
         given = f" given {', '.join(self.conditioning)}" if self.conditioning else ""

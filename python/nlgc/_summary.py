@@ -1,22 +1,31 @@
-"""A result as a text table, laid out as statsmodels lays out its summaries."""
+"""A result as a text table, laid out as statsmodels lays out its summaries. It lays out the
+rows it is given; the result class words them."""
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING
-
-from ._flags import warning_text
-
-if TYPE_CHECKING:
-    from ._results import TestResult
+from dataclasses import dataclass
+from typing import Optional, Sequence
 
 _WIDTH = 78
+
+
+@dataclass(frozen=True)
+class StatisticRow:
+    """One statistic of the table: its name, raw and standardised values, its asymptotic
+    p-value and its permutation p-value (None without surrogates)."""
+
+    name: str
+    raw: float
+    standardised: float
+    p: float
+    permutation_p: Optional[float]
 
 
 def _number(value: float) -> str:
     return f"{value:.4g}"
 
 
-def _pairs(left: list[tuple[str, str]], right: list[tuple[str, str]]) -> list[str]:
+def _pairs(left: Sequence[tuple[str, str]], right: Sequence[tuple[str, str]]) -> list[str]:
     """Two columns of "label: value", each value right-aligned in its half."""
     half = _WIDTH // 2
     lines = []
@@ -29,40 +38,35 @@ def _pairs(left: list[tuple[str, str]], right: list[tuple[str, str]]) -> list[st
     return lines
 
 
-def summary_text(result: "TestResult") -> str:
-    given = f" given {', '.join(result.conditioning)}" if result.conditioning else ""
-    labels = (result.cause, result.effect, *result.conditioning)
-    lags = (result.lags.x, result.lags.y, *result.lags.conditioning)
-    left = [("Transform", result.transform), ("Bandwidth", _number(result.bandwidth)),
-            ("Sharpening bandwidth", _number(result.sharpening_bandwidth))]
-    right = [("Observations (n)", str(result.n)), ("Coordinates (d)", str(result.d)),
-             ("Variance lags (K)", str(result.variance_lags))]
-    permutation = result.permutation
+def summary_text(hypothesis: str, lags: Sequence[tuple[str, int]],
+                 left: Sequence[tuple[str, float | int | str]],
+                 right: Sequence[tuple[str, float | int | str]],
+                 statistics: Sequence[StatisticRow], notes: Sequence[str]) -> str:
+    """The table: the null hypothesis, the lags as (label, lag), two columns of settings as
+    (label, value) (floats with four significant digits), the statistics, and the notes
+    numbered in their order."""
+    permuted = any(row.permutation_p is not None for row in statistics)
     header = f"{'':<6}{'statistic':>14}{'standardised':>16}{'p-value':>14}"
-    if permutation is not None:
+    if permuted:
         header += f"{'permutation p':>18}"
     rows = []
-    for name, raw, z, p, perm in (
-            ("T2", result.T2, result.T2_z, result.p_T2,
-             None if permutation is None else permutation.p_T2),
-            ("HJ", result.HJ, result.HJ_z, result.p_HJ,
-             None if permutation is None else permutation.p_HJ)):
-        row = f"{name:<6}{_number(raw):>14}{_number(z):>16}{_number(p):>14}"
-        if perm is not None:
-            row += f"{_number(perm):>18}"
+    for statistic in statistics:
+        row = (f"{statistic.name:<6}{_number(statistic.raw):>14}"
+               f"{_number(statistic.standardised):>16}{_number(statistic.p):>14}")
+        if statistic.permutation_p is not None:
+            row += f"{_number(statistic.permutation_p):>18}"
         rows.append(row)
+
+    def shown(value: float | int | str) -> str:
+        return _number(value) if isinstance(value, float) else str(value)
+
     lines = ["Nonparametric test of conditional Granger causality".center(_WIDTH).rstrip(),
              "=" * _WIDTH,
-             f"{'Null hypothesis:':<22}{result.cause} does not Granger-cause {result.effect}{given}",
-             f"{'Lags:':<22}" + ", ".join(f"{label} {lag}" for label, lag in zip(labels, lags))]
-    lines += _pairs(left, right)
+             f"{'Null hypothesis:':<22}{hypothesis}",
+             f"{'Lags:':<22}" + ", ".join(f"{label} {lag}" for label, lag in lags)]
+    lines += _pairs([(label, shown(value)) for label, value in left],
+                    [(label, shown(value)) for label, value in right])
     lines += ["=" * _WIDTH, header, "-" * _WIDTH, *rows, "=" * _WIDTH]
-    notes = []
-    if permutation is not None:
-        notes.append(f"Permutation p-values of {permutation.surrogates} surrogates, "
-                     f"{permutation.neighbours} neighbours, seed {permutation.seed}.")
-    notes.append("T2 and HJ are one-sided: small p-values are evidence of Granger causality.")
-    notes += [warning_text(flag) for flag in result.flags]
     lines.append("Notes:")
     lines += [f"[{i}] {note}" for i, note in enumerate(notes, 1)]
     return "\n".join(lines)

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "call.h"
@@ -83,6 +84,17 @@ py::tuple default_bandwidths(int N, int d) {
   return py::make_tuple(b.test, b.sharpening);
 }
 
+std::string hypothesis_line(const std::string& cause, const std::string& effect,
+                            const std::vector<std::string>& conditioning, bool ranks) {
+  return nlgc::hypothesis_line(cause, effect, conditioning, ranks);
+}
+
+// d of a test with these lags: one conditioning series per entry of lag_conditioning.
+int coordinates(int lag_cause, int lag_effect, std::vector<int> lag_conditioning) {
+  const int series = static_cast<int>(lag_conditioning.size());
+  return nlgc::coordinates(nlgc::Lags{lag_cause, lag_effect, std::move(lag_conditioning)}, series);
+}
+
 int default_variance_lags(int N) {
   return without_gil([&] { return nlgc::default_variance_lags(N); });
 }
@@ -131,6 +143,12 @@ PYBIND11_MODULE(_native, m) {
         py::arg("workers"));
   m.def("default_bandwidths", &default_bandwidths, py::arg("N"), py::arg("d"));
   m.def("default_variance_lags", &default_variance_lags, py::arg("N"));
+  m.def("bandwidth_line", &nlgc::bandwidth_line, py::arg("bandwidth"));
+  m.def("hypothesis_line", &hypothesis_line, py::arg("cause"), py::arg("effect"),
+        py::arg("conditioning"), py::arg("ranks"));
+  m.def("result_line", &nlgc::result_line, py::arg("result"), py::arg("lag"));
+  m.def("coordinates", &coordinates, py::arg("lag_cause"), py::arg("lag_effect"),
+        py::arg("lag_conditioning"));
   m.def("series_addresses", &series_addresses, py::arg("cause"), py::arg("effect"),
         py::arg("conditioning"));
 }

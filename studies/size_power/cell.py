@@ -5,13 +5,8 @@ Dask cluster, with its journal; then the F-tests, and one row per replication.""
 
 from __future__ import annotations
 
-from . import design, processes, seeds
+from . import design, processes
 from .replication import add_linear_test, column_name, empty_row, fill_row, replication_tests
-
-
-def cell_seeds(settings: design.Settings, cell: design.Cell) -> list[int]:
-    return [seeds.replication_seed(settings.seed, cell.process.name, cell.N, r)
-            for r in range(design.replications(settings, cell))]
 
 
 def cell_table(cell: design.Cell, series: dict, numbers: list[int] | None = None):
@@ -29,23 +24,20 @@ def cell_table(cell: design.Cell, series: dict, numbers: list[int] | None = None
     return Table(tuple(names), columns, {})
 
 
-def cell_tests(settings: design.Settings, cell: design.Cell, cell_seeds: list[int]):
-    """(replication, slot, PlannedTest) of every test of the cell, replication by replication."""
-    return [(r, slot, test) for r, seed in enumerate(cell_seeds)
-            for slot, test in replication_tests(settings, cell, r, seed)]
+def cell_tests(plan: design.CellPlan, replications: list[int] | None = None):
+    """(replication, slot, PlannedTest) of every test of the cell (or of the replications
+    numbered in ``replications``), replication by replication."""
+    numbers = range(plan.replications) if replications is None else replications
+    return [(r, slot, test) for r in numbers for slot, test in replication_tests(plan, r)]
 
 
-def count_tests(settings: design.Settings, cell: design.Cell) -> tuple[int, int]:
+def count_tests(plan: design.CellPlan) -> tuple[int, int]:
     """(tests, surrogates) of the cell: its test calls and the surrogates they run."""
-    tests = surrogates = 0
-    for r in range(design.replications(settings, cell)):
-        for _, test in replication_tests(settings, cell, r, 0):
-            tests += 1
-            surrogates += test.surrogates
-    return tests, surrogates
+    tests = cell_tests(plan)
+    return len(tests), sum(test.surrogates for _, _, test in tests)
 
 
-def run_cell(settings: design.Settings, cell: design.Cell, *, client=None,
+def run_cell(plan: design.CellPlan, *, client=None,
              cores: int | None = None, journal: str | None = None, resume: bool = False,
              progress: bool = False, worker_timeout: float | None = None,
              replications: list[int] | None = None) -> list[dict]:
@@ -54,17 +46,16 @@ def run_cell(settings: design.Settings, cell: design.Cell, *, client=None,
     tests that the journal holds are not run again."""
     from nlgc.batch import batch_rows
 
-    seeds_ = cell_seeds(settings, cell)
-    numbers = list(range(len(seeds_))) if replications is None else list(replications)
-    series = processes.simulate(cell.process, cell.N, [seeds_[r] for r in numbers])
+    settings, cell, seeds = plan.settings, plan.cell, plan.seeds
+    numbers = list(range(plan.replications)) if replications is None else list(replications)
+    series = processes.simulate(cell.process, cell.N, [seeds[r] for r in numbers])
     table = cell_table(cell, series, numbers)
-    tests = [(r, slot, test) for r in numbers
-             for slot, test in replication_tests(settings, cell, r, seeds_[r])]
+    tests = cell_tests(plan, numbers)
     results = batch_rows([test for _, _, test in tests], table, client=client, cores=cores,
                          worker_timeout=worker_timeout, journal=journal, resume=resume,
                          progress=progress)
     place = {r: i for i, r in enumerate(numbers)}
-    rows = [empty_row(settings, cell, r, seeds_[r]) for r in numbers]
+    rows = [empty_row(settings, cell, r, seeds[r]) for r in numbers]
     for (r, slot, _), fields in zip(tests, results):
         fill_row(rows[place[r]], r, slot, fields)
     for i, row in enumerate(rows):

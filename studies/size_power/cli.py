@@ -354,11 +354,11 @@ def _study_row(settings, args, path: str, read_rows):
                 return recorded, "the study's row"
         return None
     from .cell import run_cell
-    cell = next((c for c in design.cells(settings)
-                 if c.process.name == args.process and c.N == args.N), None)
-    if cell is None or args.replication >= design.replications(settings, cell):
+    plan = next((p for p in design.plans(settings)
+                 if p.cell.process.name == args.process and p.cell.N == args.N), None)
+    if plan is None or args.replication >= plan.replications:
         return None
-    [row] = run_cell(settings, cell, replications=[args.replication])
+    [row] = run_cell(plan, replications=[args.replication])
     return row, (f"the batch runner's row ({os.path.basename(path)} is not in {args.out}: "
                  f"the row rebuilt as its cell computes it)")
 

@@ -5,9 +5,10 @@ without sharpening, and the columns of a replication's row."""
 from __future__ import annotations
 
 import dataclasses
+import functools
 from typing import Sequence
 
-from . import processes
+from . import processes, seeds
 from .processes import PROCESSES
 
 TRANSFORM_TAGS = {"standardise": "std", "ranks": "rank", "none": "raw"}
@@ -191,24 +192,57 @@ def without_sharpening(settings: Settings, cell: Cell) -> bool:
         cell.N in settings.sharpening_sizes
 
 
+@dataclasses.dataclass(frozen=True)
+class CellPlan:
+    """What one cell runs, decided once: its replications and their seeds, how many of the
+    first ones get permutation p-values (in the main runs; in the bandwidth and sharpening
+    runs too), the other bandwidths' factors and whether the test runs without sharpening."""
+
+    settings: Settings
+    cell: Cell
+    replications: int
+    permutation_replications: int
+    panel_permutation_replications: int
+    bandwidth_factors: tuple[float, ...]
+    without_sharpening: bool
+
+    @functools.cached_property
+    def seeds(self) -> tuple[int, ...]:
+        """One per replication, in order (derived when first asked for: the columns of the
+        rows need the plans of every cell, not their seeds)."""
+        return tuple(seeds.replication_seed(self.settings.seed, self.cell.process.name,
+                                            self.cell.N, r) for r in range(self.replications))
+
+
+def plan(settings: Settings, cell: Cell) -> CellPlan:
+    return CellPlan(settings, cell, replications(settings, cell),
+                    permutation_replications(settings, cell),
+                    panel_permutation_replications(settings, cell),
+                    bandwidth_factors(settings, cell), without_sharpening(settings, cell))
+
+
+def plans(settings: Settings) -> list[CellPlan]:
+    """The plan of every cell, in the order of cells."""
+    return [plan(settings, cell) for cell in cells(settings)]
+
+
 def with_permutation(settings: Settings) -> bool:
-    return any(permutation_replications(settings, cell) > 0 for cell in cells(settings))
+    return any(p.permutation_replications > 0 for p in plans(settings))
 
 
 def with_bandwidths(settings: Settings) -> tuple[float, ...]:
-    used = any(bandwidth_factors(settings, cell) for cell in cells(settings))
+    used = any(p.bandwidth_factors for p in plans(settings))
     return settings.bandwidth_factors if used else ()
 
 
 def with_unsharpened(settings: Settings) -> bool:
-    return any(without_sharpening(settings, cell) for cell in cells(settings))
+    return any(p.without_sharpening for p in plans(settings))
 
 
 def panel_permutation(settings: Settings) -> bool:
     """Whether the bandwidth and sharpening runs have permutation columns."""
-    return any(panel_permutation_replications(settings, cell) > 0
-               and (bandwidth_factors(settings, cell) or without_sharpening(settings, cell))
-               for cell in cells(settings))
+    return any(p.panel_permutation_replications > 0
+               and (p.bandwidth_factors or p.without_sharpening) for p in plans(settings))
 
 
 def p_column(statistic: str, transform: str, *, permutation: bool = False,

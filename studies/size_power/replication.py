@@ -25,15 +25,19 @@ def bandwidth_for_factor(N: int, d: int, factor: float) -> float:
     return nlgc.default_bandwidths(N, d).test * factor / design.DEFAULT_FACTOR
 
 
-def replication_tests(settings: design.Settings, cell: design.Cell, replication: int,
-                      seed: int) -> list[tuple[Slot, object]]:
+def replication_tests(plan: design.CellPlan, replication: int,
+                      seed: int | None = None) -> list[tuple[Slot, object]]:
     """The tests of one replication as batch tests (``nlgc.batch.PlannedTest``) on the columns
-    named by ``column_name``, each with the slot of the row it fills."""
+    named by ``column_name``, each with the slot of the row it fills; ``seed``: the
+    surrogates' seed, by default the replication's own."""
     from nlgc.batch import PlannedTest
+    from nlgc.batch.cost import coordinates
 
+    settings, cell = plan.settings, plan.cell
+    seed = plan.seeds[replication] if seed is None else seed
     conditioning = tuple(column_name(replication, name) for name in cell.process.conditioning)
-    permuted = replication < design.permutation_replications(settings, cell)
-    panel = replication < design.panel_permutation_replications(settings, cell)
+    permuted = replication < plan.permutation_replications
+    panel = replication < plan.panel_permutation_replications
 
     def surrogates(transform, wanted=True):
         return settings.surrogates if (
@@ -50,14 +54,14 @@ def replication_tests(settings: design.Settings, cell: design.Cell, replication:
 
     tests = [(("main", transform), planned(transform, surrogates=surrogates(transform, permuted)))
              for transform in settings.transforms]
-    d = 3 + len(conditioning)
-    for factor in design.bandwidth_factors(settings, cell):
+    d = coordinates(1, 1, (1,) * len(conditioning))
+    for factor in plan.bandwidth_factors:
         bandwidth = bandwidth_for_factor(cell.N, d, factor)
         tests += [(("factor", transform, factor),
                    planned(transform, bandwidth=bandwidth,
                            surrogates=surrogates(transform, panel)))
                   for transform in settings.transforms]
-    if design.without_sharpening(settings, cell):
+    if plan.without_sharpening:
         tests += [(("unsharpened", transform),
                    planned(transform, surrogates=surrogates(transform, panel), sharpening=False))
                   for transform in settings.transforms]
@@ -148,12 +152,13 @@ def replication_row(settings: design.Settings, process: str, N: int, replication
     import pandas as pd
 
     cell = design.Cell(processes.process(process), N)
+    plan = design.plan(settings, cell)
     if seed is None:
         seed = seeds.replication_seed(settings.seed, process, N, replication)
     series = {name: values[0] for name, values in
               processes.simulate(cell.process, N, [seed]).items()}
     row = empty_row(settings, cell, replication, seed)
-    for slot, test in replication_tests(settings, cell, replication, seed):
+    for slot, test in replication_tests(plan, replication, seed):
         named = [pd.Series(series[name], name=column_name(replication, name), copy=False)
                  for name in ("x", "y") + cell.process.conditioning]
         try:

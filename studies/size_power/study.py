@@ -158,25 +158,26 @@ def run_study(settings: design.Settings, out: str, *, scheduler: str | None = No
             raise ConnectionError(f"cannot reach the Dask scheduler at {where}: {e}") from None
     timing = Timing(work, "dask" if client is not None else "local", cores)
     columns = design.row_columns(settings)
-    all_cells = design.cells(settings)
+    all_plans = design.plans(settings)
     try:
-        for number, cell in enumerate(all_cells, 1):
+        for number, plan in enumerate(all_plans, 1):
+            cell = plan.cell
             path = os.path.join(work, "cells", f"{cell.name}.csv")
             if os.path.exists(path):
                 continue
-            tests, surrogates = count_tests(settings, cell)
+            tests, surrogates = count_tests(plan)
             start = time.monotonic()
             if log is not None:
-                print(f"[{number}/{len(all_cells)}] {cell.process.name} N={cell.N}: {tests} "
+                print(f"[{number}/{len(all_plans)}] {cell.process.name} N={cell.N}: {tests} "
                       f"tests, {surrogates} surrogates", file=log, flush=True)
             journal = os.path.join(work, "journals", f"{cell.name}.journal")
-            rows = run_cell(settings, cell, client=client, cores=cores, journal=journal,
+            rows = run_cell(plan, client=client, cores=cores, journal=journal,
                             resume=True, progress=progress, worker_timeout=worker_timeout)
             write_atomically(path, csv_text(rows, columns))
             os.unlink(journal)
             timing.cell_done(tests, surrogates)
             if log is not None:
-                print(f"[{number}/{len(all_cells)}] done in {time.monotonic() - start:.1f} s",
+                print(f"[{number}/{len(all_plans)}] done in {time.monotonic() - start:.1f} s",
                       file=log, flush=True)
     finally:
         timing.write()

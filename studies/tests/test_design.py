@@ -43,7 +43,7 @@ def test_permutation_replications_of_a_cell(name, N, expected):
 def _kinds(name, N, replication):
     """(slot kind, transform, surrogates, sharpening) of every test of a replication."""
     return [(slot[0], slot[1], test.surrogates, test.sharpening)
-            for slot, test in replication_tests(SETTINGS, _cell(name, N), replication, 11)]
+            for slot, test in replication_tests(design.plan(SETTINGS, _cell(name, N)), replication, 11)]
 
 
 def test_the_tests_of_a_replication():
@@ -64,7 +64,7 @@ def test_the_tests_of_a_replication():
         ("main", S, 0, True), ("main", R, 0, True), ("factor", S, 0, True),
         ("factor", R, 0, True), ("unsharpened", S, 0, False), ("unsharpened", R, 0, False)]
     # The surrogates of a replication draw from its seed; tests without them from seed 0.
-    tests = [test for _, test in replication_tests(SETTINGS, _cell("independent", 500), 2, 11)]
+    tests = [test for _, test in replication_tests(design.plan(SETTINGS, _cell("independent", 500)), 2, 11)]
     assert [test.seed for test in tests] == [11, 0, 11, 0]
 
 

@@ -19,7 +19,7 @@ from typing import TYPE_CHECKING, Any, Callable, Iterable, Sequence
 
 from . import one_test
 from .chunks import chunks
-from .estimate import CostModel
+from .cost import CostModel
 
 if TYPE_CHECKING:
     from distributed import Client, Future
@@ -91,7 +91,7 @@ def _cost_model(test: PlannedTest) -> CostModel:
     if model is None:
         with warnings.catch_warnings():
             warnings.filterwarnings("ignore", category=RuntimeWarning, module="nlgc")
-            model = _models[shape] = CostModel.calibrate(test, whole_batch=False)
+            model = _models[shape] = CostModel.timed(test)
     return model
 
 

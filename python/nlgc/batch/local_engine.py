@@ -19,7 +19,7 @@ from typing import Callable, Iterable
 
 from . import one_test
 from .chunks import Job, chunks
-from .estimate import squared_work
+from .cost import squared_work
 from .row import Row
 from .table import Table
 

@@ -230,6 +230,10 @@ def install():
     sys.modules["nlgc"] = package
     for name in ("test", "surrogate_statistics", "summarise_surrogates", "PermutationResult"):
         setattr(package, name, globals()[name])
+    native = types.ModuleType("nlgc._native", "stand-in of the compiled part's coordinates")
+    native.coordinates = lambda lag_cause, lag_effect, lag_conditioning: (
+        lag_cause + lag_effect + sum(lag_conditioning) + 1)
+    sys.modules["nlgc._native"] = package._native = native
     package.FAKE = True
 
 

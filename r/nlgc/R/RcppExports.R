@@ -9,3 +9,15 @@ native_run_both_directions <- function(x, y, conditioning, settings) {
     .Call(`_nlgc_native_run_both_directions`, x, y, conditioning, settings)
 }
 
+native_bandwidth_line <- function(bandwidth) {
+    .Call(`_nlgc_native_bandwidth_line`, bandwidth)
+}
+
+native_hypothesis_line <- function(cause, effect, conditioning, ranks) {
+    .Call(`_nlgc_native_hypothesis_line`, cause, effect, conditioning, ranks)
+}
+
+native_result_line <- function(p_T2, T2_z, p_HJ, HJ_z, lag) {
+    .Call(`_nlgc_native_result_line`, p_T2, T2_z, p_HJ, HJ_z, lag)
+}
+

@@ -38,10 +38,53 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// native_bandwidth_line
+std::string native_bandwidth_line(double bandwidth);
+RcppExport SEXP _nlgc_native_bandwidth_line(SEXP bandwidthSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< double >::type bandwidth(bandwidthSEXP);
+    rcpp_result_gen = Rcpp::wrap(native_bandwidth_line(bandwidth));
+    return rcpp_result_gen;
+END_RCPP
+}
+// native_hypothesis_line
+std::string native_hypothesis_line(std::string cause, std::string effect, std::vector<std::string> conditioning, bool ranks);
+RcppExport SEXP _nlgc_native_hypothesis_line(SEXP causeSEXP, SEXP effectSEXP, SEXP conditioningSEXP, SEXP ranksSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::string >::type cause(causeSEXP);
+    Rcpp::traits::input_parameter< std::string >::type effect(effectSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type conditioning(conditioningSEXP);
+    Rcpp::traits::input_parameter< bool >::type ranks(ranksSEXP);
+    rcpp_result_gen = Rcpp::wrap(native_hypothesis_line(cause, effect, conditioning, ranks));
+    return rcpp_result_gen;
+END_RCPP
+}
+// native_result_line
+std::string native_result_line(double p_T2, double T2_z, double p_HJ, double HJ_z, int lag);
+RcppExport SEXP _nlgc_native_result_line(SEXP p_T2SEXP, SEXP T2_zSEXP, SEXP p_HJSEXP, SEXP HJ_zSEXP, SEXP lagSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< double >::type p_T2(p_T2SEXP);
+    Rcpp::traits::input_parameter< double >::type T2_z(T2_zSEXP);
+    Rcpp::traits::input_parameter< double >::type p_HJ(p_HJSEXP);
+    Rcpp::traits::input_parameter< double >::type HJ_z(HJ_zSEXP);
+    Rcpp::traits::input_parameter< int >::type lag(lagSEXP);
+    rcpp_result_gen = Rcpp::wrap(native_result_line(p_T2, T2_z, p_HJ, HJ_z, lag));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_nlgc_native_run_test", (DL_FUNC) &_nlgc_native_run_test, 4},
     {"_nlgc_native_run_both_directions", (DL_FUNC) &_nlgc_native_run_both_directions, 4},
+    {"_nlgc_native_bandwidth_line", (DL_FUNC) &_nlgc_native_bandwidth_line, 1},
+    {"_nlgc_native_hypothesis_line", (DL_FUNC) &_nlgc_native_hypothesis_line, 4},
+    {"_nlgc_native_result_line", (DL_FUNC) &_nlgc_native_result_line, 5},
     {NULL, NULL, 0}
 };
 
