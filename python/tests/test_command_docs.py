@@ -73,9 +73,10 @@ def mentions(text: str) -> list[tuple[str | None, str]]:
 
 def test_mentions_are_told_apart_by_command():
     text = ("Run `python3 -m nlgc batch ... --window\n250 --step 25` or add `--jobs N`; "
-            "`dask worker --nthreads 4` and `pip --version` are other programs'.\n"
+            "`dask worker tcp://127.0.0.1:8786 --nthreads 4` and `pip --version` are other "
+            "programs'.\n"
             "```sh\npython3 -m nlgc plot t.csv \\\n    --out p.png   # --alpha 0.1\n"
-            "dask scheduler --port 8786\n```\n"
+            "dask scheduler --host 127.0.0.1 --port 8786\n```\n"
             "```python\nsubprocess.run(['python3 -m nlgc batch', '--nothing'])\n```\n")
     assert sorted(mentions(text), key=str) == sorted(
         [("plot", "--out"), ("plot", "--alpha"), ("batch", "--window"), ("batch", "--step"),
