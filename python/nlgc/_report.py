@@ -26,7 +26,7 @@ def hypothesis_line(cause: str, effect: str, conditioning: Sequence[str], ranks:
 
 
 def result_line(result: TestResult) -> str:
-    return (f"lX=lY=lQ={result.lags.x}, p_T2={c_fixed(result.p_T2)} T_T2={c_fixed(result.T2_z)}, "
+    return (f"lX=lY=lQ={result.lags.cause}, p_T2={c_fixed(result.p_T2)} T_T2={c_fixed(result.T2_z)}, "
             f"p_HJ={c_fixed(result.p_HJ)} T_HJ={c_fixed(result.HJ_z)}")
 
 

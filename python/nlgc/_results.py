@@ -3,6 +3,9 @@ under the names that its binding gives them, so that they are filled field by fi
 
 from __future__ import annotations
 
+import os
+import sys
+import warnings
 from dataclasses import dataclass, field, fields
 from typing import Any, Optional, Sequence
 
@@ -18,14 +21,39 @@ class Lags:
     """The lags of one test: of the cause (x), of the effect (y), of each conditioning series.
 
     Fields:
-        x: the lag of the cause.
-        y: the lag of the effect.
+        cause: the lag of the cause.
+        effect: the lag of the effect.
         conditioning: one lag per conditioning series, in their order.
+
+    The former names x and y still read cause and effect, with a DeprecationWarning.
     """
 
-    x: int
-    y: int
+    cause: int
+    effect: int
     conditioning: tuple[int, ...]
+
+    @property
+    def x(self) -> int:
+        """Deprecated: the lag of the cause, now ``cause``."""
+        warn_renamed("Lags.x", "Lags.cause")
+        return self.cause
+
+    @property
+    def y(self) -> int:
+        """Deprecated: the lag of the effect, now ``effect``."""
+        warn_renamed("Lags.y", "Lags.effect")
+        return self.effect
+
+
+def warn_renamed(old: str, new: str) -> None:
+    """A DeprecationWarning for a name that is now new, pointing at the first caller outside
+    the package (the user's line that used the old name)."""
+    package = os.path.dirname(os.path.abspath(__file__))
+    frame, level = sys._getframe(0), 1
+    while frame is not None and os.path.abspath(frame.f_code.co_filename).startswith(package):
+        frame, level = frame.f_back, level + 1
+    warnings.warn(f"{old} is deprecated and will be removed in the next release; use {new}",
+                  DeprecationWarning, stacklevel=level)
 
 
 @dataclass(frozen=True)
@@ -111,7 +139,7 @@ class TestResult:
     dropped: int = 0
 
     def as_dict(self) -> dict[str, Any]:
-        """The fields as a flat dict of plain values: the lags as lag_x, lag_y and
+        """The fields as a flat dict of plain values: the lags as lag_cause, lag_effect and
         lag_conditioning (a tuple), the permutation fields prefixed ``perm_`` (None without
         surrogates; the surrogates' arrays are left out), conditioning and flags as tuples of
         str."""
@@ -119,7 +147,8 @@ class TestResult:
         for field in fields(self):
             value = getattr(self, field.name)
             if field.name == "lags":
-                row.update(lag_x=value.x, lag_y=value.y, lag_conditioning=value.conditioning)
+                row.update(lag_cause=value.cause, lag_effect=value.effect,
+                           lag_conditioning=value.conditioning)
             elif field.name == "permutation":
                 for name in SUMMARY_FIELDS:
                     row["perm_" + name] = None if value is None else getattr(value, name)

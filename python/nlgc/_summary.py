@@ -32,7 +32,7 @@ def _pairs(left: list[tuple[str, str]], right: list[tuple[str, str]]) -> list[st
 def summary_text(result: "TestResult") -> str:
     given = f" given {', '.join(result.conditioning)}" if result.conditioning else ""
     labels = (result.cause, result.effect, *result.conditioning)
-    lags = (result.lags.x, result.lags.y, *result.lags.conditioning)
+    lags = (result.lags.cause, result.lags.effect, *result.lags.conditioning)
     left = [("Transform", result.transform), ("Bandwidth", _number(result.bandwidth)),
             ("Sharpening bandwidth", _number(result.sharpening_bandwidth))]
     right = [("Observations (n)", str(result.n)), ("Coordinates (d)", str(result.d)),

@@ -33,14 +33,14 @@ void bind_options(py::module_& m) {
       .value("refuse", nlgc::Missing::refuse)
       .value("drop", nlgc::Missing::drop);
 
-  py::class_<nlgc::Lags>(m, "Lags", "Lags of the cause (x), the effect (y), each conditioning series.")
-      .def(py::init([](int x, int y, std::vector<int> conditioning) {
-             return nlgc::Lags{x, y, std::move(conditioning)};
+  py::class_<nlgc::Lags>(m, "Lags", "Lags of the cause, the effect, each conditioning series.")
+      .def(py::init([](int cause, int effect, std::vector<int> conditioning) {
+             return nlgc::Lags{cause, effect, std::move(conditioning)};
            }),
-           py::kw_only(), py::arg("x") = 1, py::arg("y") = 1,
+           py::kw_only(), py::arg("cause") = 1, py::arg("effect") = 1,
            py::arg("conditioning") = std::vector<int>{})
-      .def_readonly("x", &nlgc::Lags::cause)
-      .def_readonly("y", &nlgc::Lags::effect)
+      .def_readonly("cause", &nlgc::Lags::cause)
+      .def_readonly("effect", &nlgc::Lags::effect)
       .def_readonly("conditioning", &nlgc::Lags::conditioning);
 
   py::class_<nlgc::Permutation>(m, "Permutation", "Settings of the local-permutation surrogates.")

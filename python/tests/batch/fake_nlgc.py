@@ -83,7 +83,7 @@ def _prepare(x, y, conditioning, lags, transform, bandwidth, sharpening_bandwidt
         lag_x = lag_y = lags
         lag_c = [lags] * len(conditioning)
     else:
-        lag_x, lag_y = lags.get("x", 1), lags.get("y", 1)
+        lag_x, lag_y = lags.get("cause", 1), lags.get("effect", 1)
         lag_c = lags.get("conditioning", 1)
         lag_c = list(lag_c) if isinstance(lag_c, (list, tuple)) else [lag_c] * len(conditioning)
         if len(lag_c) != len(conditioning):

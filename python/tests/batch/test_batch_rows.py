@@ -31,7 +31,7 @@ def bits(value):
 def direct(frame, row, sharpening=True):
     """The same test as one plain call of the library."""
     conditioning = [name for name in row["conditioning"].split(";") if name]
-    lags = {"x": row["lag_cause"], "y": row["lag_effect"]}
+    lags = {"cause": row["lag_cause"], "effect": row["lag_effect"]}
     if conditioning:
         lags["conditioning"] = [int(lag) for lag in row["lag_conditioning"].split(";")]
     options = {}
