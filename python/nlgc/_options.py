@@ -17,14 +17,13 @@ import numpy as np
 from . import _native
 from ._checks import integer, real
 from ._permutation import Permutation, as_native
-from ._results import Lags, warn_renamed
+from ._renamed import renamed_lag_keys
+from ._results import Lags
 
 # The library's transforms by the names of its enum, and the US spelling of the first.
 _TRANSFORMS = {name: value for name, value in _native.Transform.__members__.items()}
 _TRANSFORMS["standardize"] = _native.Transform.standardise
 _LAG_KEYS = ("cause", "effect", "conditioning")
-# The keys of the cause's and the effect's lags before they were named by role.
-_FORMER_LAG_KEYS = {"x": "cause", "y": "effect"}
 _MISSING = dict(_native.Missing.__members__)
 
 
@@ -82,22 +81,6 @@ def lags_of(lags: Any, conditioning_series: int) -> Lags:
             f"{type(lags).__name__}")
     lag = integer(lags, "lags")
     return Lags(lag, lag, (lag,) * conditioning_series)
-
-
-def renamed_lag_keys(lags: Mapping[Any, Any]) -> Mapping[Any, Any]:
-    """lags with the former keys "x" and "y" as "cause" and "effect", a DeprecationWarning
-    for each; both spellings of one lag are refused."""
-    former = [key for key in _FORMER_LAG_KEYS if key in lags]
-    if not former:
-        return lags
-    renamed = dict(lags)
-    for key in former:
-        new = _FORMER_LAG_KEYS[key]
-        if new in lags:
-            raise ValueError(f"lags has both {key!r} and {new!r}; give only {new!r}")
-        warn_renamed(f"lags[{key!r}]", f"lags[{new!r}]")
-        renamed[new] = renamed.pop(key)
-    return renamed
 
 
 def options(*, bandwidth: Any, sharpening_bandwidth: Any, variance_lags: Any, threads: Any,

@@ -3,9 +3,6 @@ under the names that its binding gives them, so that they are filled field by fi
 
 from __future__ import annotations
 
-import os
-import sys
-import warnings
 from dataclasses import dataclass, field, fields
 from typing import Any, Optional, Sequence
 
@@ -14,6 +11,7 @@ import numpy.typing as npt
 
 from . import _native
 from ._flags import flags_of
+from ._renamed import warn_renamed
 
 
 @dataclass(frozen=True)
@@ -43,17 +41,6 @@ class Lags:
         """Deprecated: the lag of the effect, now ``effect``."""
         warn_renamed("Lags.y", "Lags.effect")
         return self.effect
-
-
-def warn_renamed(old: str, new: str) -> None:
-    """A DeprecationWarning for a name that is now new, pointing at the first caller outside
-    the package (the user's line that used the old name)."""
-    package = os.path.dirname(os.path.abspath(__file__))
-    frame, level = sys._getframe(0), 1
-    while frame is not None and os.path.abspath(frame.f_code.co_filename).startswith(package):
-        frame, level = frame.f_back, level + 1
-    warnings.warn(f"{old} is deprecated and will be removed in the next release; use {new}",
-                  DeprecationWarning, stacklevel=level)
 
 
 @dataclass(frozen=True)

@@ -417,7 +417,7 @@ def _check_int(value: object, what: str, low: int) -> None:
 
 def _lag_triple(entry: object, conditioning_count: int) -> tuple[int, int, tuple[int, ...]]:
     if isinstance(entry, Mapping):
-        from .._options import renamed_lag_keys
+        from .._renamed import renamed_lag_keys
         entry = renamed_lag_keys(entry)
         unknown = set(entry) - {"cause", "effect", "conditioning"}
         if unknown:

@@ -46,7 +46,12 @@ class Result:
     flags: tuple[str, ...]
 
     def as_dict(self):
-        return dataclasses.asdict(self)
+        row = {f.name: getattr(self, f.name) for f in dataclasses.fields(self)
+               if f.name != "permutation"}
+        for f in dataclasses.fields(PermutationResult):
+            row["perm_" + f.name] = (None if self.permutation is None
+                                     else getattr(self.permutation, f.name))
+        return row
 
 
 def _delay():
