@@ -23,7 +23,7 @@ hypothesis_line <- function(cause, effect, conditioning, ranks) {
 }
 
 result_line <- function(run) {
-  sprintf("lX=lY=lQ=%d, p_T2=%s T_T2=%s, p_HJ=%s T_HJ=%s", run$lags$x, c_fixed(run$p_T2),
+  sprintf("lX=lY=lQ=%d, p_T2=%s T_T2=%s, p_HJ=%s T_HJ=%s", run$lags$cause, c_fixed(run$p_T2),
           c_fixed(run$T2_z), c_fixed(run$p_HJ), c_fixed(run$HJ_z))
 }
 
