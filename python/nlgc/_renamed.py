@@ -6,7 +6,8 @@ from __future__ import annotations
 import os
 import sys
 import warnings
-from typing import Any, Mapping
+from types import FrameType
+from typing import Any, Mapping, Optional
 
 # The keys of the cause's and the effect's lags before they were named by role.
 _FORMER_LAG_KEYS = {"x": "cause", "y": "effect"}
@@ -16,7 +17,8 @@ def warn_renamed(old: str, new: str) -> None:
     """A DeprecationWarning for a name that is now new, pointing at the first caller outside
     the package (the user's line that used the old name)."""
     package = os.path.dirname(os.path.abspath(__file__))
-    frame, level = sys._getframe(0), 1
+    frame: Optional[FrameType] = sys._getframe(0)
+    level = 1
     while frame is not None and os.path.abspath(frame.f_code.co_filename).startswith(package):
         frame, level = frame.f_back, level + 1
     warnings.warn(f"{old} is deprecated and will be removed in the next release; use {new}",
