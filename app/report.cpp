@@ -51,8 +51,8 @@ double programs_p_value(double z) {
 
 std::string result_text(const nlgc::Result& r) {
   nlgc::Result shown = r;
-  shown.T2_p = programs_p_value(r.T2_z);
-  shown.HJ_p = programs_p_value(r.HJ_z);
+  shown.p_T2 = programs_p_value(r.T2_z);
+  shown.p_HJ = programs_p_value(r.HJ_z);
   // The label is the same in both programs; the integer is the lag.
   std::string line = nlgc::result_line(shown, kLag);
   line += '\n';

@@ -42,8 +42,8 @@ Timed time_test(const Sample& sample, const Configuration& c, int threads, int r
 bool same_bits(const nlgc::Result& a, const nlgc::Result& b) {
   const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
   return a.n == b.n && bits(a.T2) == bits(b.T2) && bits(a.T2_z) == bits(b.T2_z) &&
-         bits(a.T2_p) == bits(b.T2_p) && bits(a.HJ) == bits(b.HJ) &&
-         bits(a.HJ_z) == bits(b.HJ_z) && bits(a.HJ_p) == bits(b.HJ_p);
+         bits(a.p_T2) == bits(b.p_T2) && bits(a.HJ) == bits(b.HJ) &&
+         bits(a.HJ_z) == bits(b.HJ_z) && bits(a.p_HJ) == bits(b.p_HJ);
 }
 
 }  // namespace nlgc_bench

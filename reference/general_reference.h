@@ -99,7 +99,7 @@ void kernel_sums(Intermediates& s, const std::array<std::vector<int>, 4>& groups
 
 // ---- test statistics ---------------------------------------------------------------------
 struct Standardised {
-  double T2_z, T2_p, HJ_z, HJ_p;
+  double T2_z, p_T2, HJ_z, p_HJ;
 };
 // From s.n, s.L, s.A, s.C, s.Q, s.T2 and s.h with the lag weights ohm (K = ohm.size()):
 // writes s.var_T2 and s.var_HJ. Every lagged sum runs over t = L + k .. n - 1.

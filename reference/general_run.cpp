@@ -60,10 +60,10 @@ nlgc::Result run(const Config& config, Intermediates* out) {
   r.variance_lags = K;
   r.T2 = s.T2;
   r.T2_z = z.T2_z;
-  r.T2_p = z.T2_p;
+  r.p_T2 = z.p_T2;
   r.HJ = s.Q;
   r.HJ_z = z.HJ_z;
-  r.HJ_p = z.HJ_p;
+  r.p_HJ = z.p_HJ;
   if (out != nullptr) *out = std::move(s);
   return r;
 }

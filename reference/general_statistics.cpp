@@ -60,8 +60,8 @@ Standardised statistics(Intermediates& s, const std::vector<double>& ohm) {
   for (int k = 0; k < K; k++) s.var_T2 = s.var_T2 + ((9.0 * ohm[k]) * cov[k]);
   r.T2_z = (std::sqrt(static_cast<double>(n)) * s.T2) / std::sqrt(s.var_T2);
 
-  r.HJ_p = tail(r.HJ_z);
-  r.T2_p = tail(r.T2_z);
+  r.p_HJ = tail(r.HJ_z);
+  r.p_T2 = tail(r.T2_z);
   return r;
 }
 

@@ -136,10 +136,10 @@ void run_four_tests(const nlgc_app::FourTests& input, const std::function<void(i
       r.variance_lags = K;
       r.T2 = T2;
       r.T2_z = T2_TVAL;
-      r.T2_p = p_T2;
+      r.p_T2 = p_T2;
       r.HJ = Q;
       r.HJ_z = HJ_TVAL;
-      r.HJ_p = p_HJ;
+      r.p_HJ = p_HJ;
       r.diagnostics.T2_variance_unreliable = !(t2_variance() > noise.T2);
       r.diagnostics.HJ_variance_unreliable = !(hj_variance() > noise.HJ);
       after(run, r);

@@ -79,8 +79,8 @@ Standardised standardise_statistics(const KernelSums& sums, int n, int start,
   const double root_n = std::sqrt(static_cast<double>(n));
   s.HJ_z = (root_n * sums.HJ) / std::sqrt(var_HJ);
   s.T2_z = (root_n * sums.T2) / std::sqrt(var_T2);
-  s.HJ_p = tail(s.HJ_z);
-  s.T2_p = tail(s.T2_z);
+  s.p_HJ = tail(s.HJ_z);
+  s.p_T2 = tail(s.T2_z);
   s.T2_variance = var_T2;
   s.HJ_variance = var_HJ;
   const VarianceNoise noise = variance_noise(sums, n, start, weights, g);

@@ -15,7 +15,7 @@ double tail(double s);
 std::vector<double> bartlett_weights(int K);
 
 struct Standardised {
-  double T2_z, T2_p, HJ_z, HJ_p;
+  double T2_z, p_T2, HJ_z, p_HJ;
   double T2_variance, HJ_variance;
   // The variance is not positive or no larger than the rounding error of what it sums.
   bool T2_unreliable, HJ_unreliable;

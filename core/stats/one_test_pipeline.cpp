@@ -44,10 +44,10 @@ Result run_on_columns(const Embedding& embedding, const Columns& transformed,
   r.variance_lags = settings.variance_lags;
   r.T2 = sums.T2;
   r.T2_z = z.T2_z;
-  r.T2_p = z.T2_p;
+  r.p_T2 = z.p_T2;
   r.HJ = sums.HJ;
   r.HJ_z = z.HJ_z;
-  r.HJ_p = z.HJ_p;
+  r.p_HJ = z.p_HJ;
   r.diagnostics.T2_variance_unreliable = z.T2_unreliable;
   r.diagnostics.HJ_variance_unreliable = z.HJ_unreliable;
   return r;

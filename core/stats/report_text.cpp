@@ -49,11 +49,11 @@ std::string hypothesis_line(std::string_view cause, std::string_view effect,
 
 std::string result_line(const Result& result, int lag) {
   std::string line = "lX=lY=lQ=" + std::to_string(lag) + ", p_T2=";
-  append_fixed(line, result.T2_p);
+  append_fixed(line, result.p_T2);
   line += " T_T2=";
   append_fixed(line, result.T2_z);
   line += ", p_HJ=";
-  append_fixed(line, result.HJ_p);
+  append_fixed(line, result.p_HJ);
   line += " T_HJ=";
   append_fixed(line, result.HJ_z);
   return line;

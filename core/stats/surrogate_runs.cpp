@@ -94,10 +94,10 @@ PermutationResult summarise_surrogates(const Result& observed, const SurrogateSt
   p.surrogates = static_cast<int>(all.T2_z.size());
   p.neighbours = permutation.neighbours;
   p.seed = permutation.seed;
-  p.T2_p = T2.p;
+  p.p_T2 = T2.p;
   p.T2_mean = T2.mean;
   p.T2_sd = T2.sd;
-  p.HJ_p = HJ.p;
+  p.p_HJ = HJ.p;
   p.HJ_mean = HJ.mean;
   p.HJ_sd = HJ.sd;
   return p;

@@ -26,8 +26,8 @@ int main(int argc, char** argv) try {
   const auto x = read_series(dir + "/x.txt"), y = read_series(dir + "/y.txt"),
              q = read_series(dir + "/q.txt");
   const nlgc::Result r = nlgc::run_test(x, y, {q});
-  std::printf("n=%d T2_z=%.6f T2_p=%.6f HJ_z=%.6f HJ_p=%.6f\n", r.n, r.T2_z, r.T2_p, r.HJ_z,
-              r.HJ_p);
+  std::printf("n=%d T2_z=%.6f p_T2=%.6f HJ_z=%.6f p_HJ=%.6f\n", r.n, r.T2_z, r.p_T2, r.HJ_z,
+              r.p_HJ);
   return 0;
 } catch (const std::exception& e) {
   std::fprintf(stderr, "nlgc_consumer: %s\n", e.what());

@@ -3,7 +3,7 @@
 ///
 /// ```cpp
 /// nlgc::Result r = nlgc::run_test(x, y, {q});   // X on Y given Q, the programs' defaults
-/// if (r.T2_p < 0.05) ...
+/// if (r.p_T2 < 0.05) ...
 /// ```
 ///
 /// One call runs one test on spans of doubles and returns a value. The library keeps no

@@ -24,7 +24,7 @@ std::string hypothesis_line(std::string_view cause, std::string_view effect,
                             std::span<const std::string> conditioning, bool ranks);
 
 /// "lX=lY=lQ=<lag>, p_T2=<p> T_T2=<z>, p_HJ=<p> T_HJ=<z>": the result's asymptotic p-values
-/// (T2_p, HJ_p) and standardised statistics (T2_z, HJ_z). The programs hand it a copy whose
+/// (p_T2, p_HJ) and standardised statistics (T2_z, HJ_z). The programs hand it a copy whose
 /// p-values come from their own formula, which rounds to 0 in the far tail and gives a NaN
 /// its sign bit; the Python and R packages print the result's own.
 std::string result_line(const Result& result, int lag = 1);

@@ -45,8 +45,8 @@ struct PermutationResult {
   int surrogates = 0;   ///< B, the number of surrogates
   int neighbours = 0;   ///< k, the neighbours among which the cause was exchanged
   std::uint64_t seed = 0;  ///< the seed the surrogates were made with
-  double T2_p = 0.0;    ///< p-value of T2: (1 + #{surrogate T2_z >= observed T2_z}) / (B + 1)
-  double HJ_p = 0.0;    ///< p-value of HJ, in the same manner
+  double p_T2 = 0.0;    ///< p-value of T2: (1 + #{surrogate T2_z >= observed T2_z}) / (B + 1)
+  double p_HJ = 0.0;    ///< p-value of HJ, in the same manner
   /// @var T2_mean
   /// Mean of the surrogates' standardised T2.
   /// @var T2_sd
@@ -80,16 +80,16 @@ struct Result {
   /// The statistic T2, raw.
   /// @var T2_z
   /// T2 standardised by its long-run standard error.
-  /// @var T2_p
+  /// @var p_T2
   /// The one-sided asymptotic p-value of T2_z (standard normal).
-  double T2 = 0.0, T2_z = 0.0, T2_p = 0.0;
+  double T2 = 0.0, T2_z = 0.0, p_T2 = 0.0;
   /// @var HJ
   /// The numerator of the statistic HJ.
   /// @var HJ_z
   /// HJ standardised by its long-run standard error.
-  /// @var HJ_p
+  /// @var p_HJ
   /// The one-sided asymptotic p-value of HJ_z (standard normal).
-  double HJ = 0.0, HJ_z = 0.0, HJ_p = 0.0;
+  double HJ = 0.0, HJ_z = 0.0, p_HJ = 0.0;
   std::optional<PermutationResult> permutation;  ///< with Options::permutation.surrogates > 0
   Diagnostics diagnostics;            ///< degenerate-data flags
 };

@@ -5,7 +5,7 @@
     r = nlgc.test(x, y, conditioning=[q])     # does x Granger-cause y given q?
     r.p_T2, r.T2_z, r.p_HJ, r.HJ_z, r.n, r.bandwidth
     nlgc.test(x, y)                           # the bivariate test
-    nlgc.test(x, y, [q, u], lags={"x": 2, "y": 2}, transform="ranks", bandwidth=1.0)
+    nlgc.test(x, y, [q, u], lags={"cause": 2, "effect": 2}, transform="ranks", bandwidth=1.0)
     nlgc.test(x, y, [q], pvalue="permutation")   # adds local-permutation p-values
     nlgc.test(x, y, [q], pvalue=nlgc.Permutation(surrogates=999, seed=1))
     r.statistic, r.pvalue                     # T2_z and the p-value of T2 asked for

@@ -13,9 +13,13 @@ LagsArgument = Union[int, Mapping[str, Union[int, Sequence[int]]]]
 
 @dataclass(frozen=True)
 class Lags:
-    x: int
-    y: int
+    cause: int
+    effect: int
     conditioning: tuple[int, ...]
+    @property
+    def x(self) -> int: ...
+    @property
+    def y(self) -> int: ...
 
 @dataclass(frozen=True)
 class Permutation:

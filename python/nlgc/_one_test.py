@@ -22,11 +22,12 @@ _ARGUMENTS = """
             copied; other input is converted to float64 first.
         conditioning: a sequence of further series of N values each (e.g. ``[q]`` or
             ``[q, u]``; a pandas DataFrame gives its columns); ``()`` for the bivariate test.
-        lags: an int, the lag of every series (default 1); or a dict with optional keys "x"
-            and "y" (ints) and "conditioning" (an int for every conditioning series, or a list
-            of one int per conditioning series); keys left out mean lag 1. An observation at
-            time t holds the last ``lags["x"]`` values of x up to t, the last ``lags["y"]``
-            values of y, the last lags of each conditioning series, and the lead ``y[t+1]``.
+        lags: an int, the lag of every series (default 1); or a dict with optional keys
+            "cause" and "effect" (ints, the lags of x and y) and "conditioning" (an int for
+            every conditioning series, or a list of one int per conditioning series); keys
+            left out mean lag 1 (the former keys "x" and "y" still work, with a
+            DeprecationWarning). An observation at time t holds the last ``lags["cause"]``
+            values of x up to t, the last ``lags["effect"]`` values of y, the last lags of each conditioning series, and the lead ``y[t+1]``.
             A test uses n = N - L observations, L the largest lag.
         transform: how each coordinate column (a window of n values) is prepared:
             "standardise" (or "standardize": (value - mean) / sd, the programs' first runs),
@@ -34,7 +35,7 @@ _ARGUMENTS = """
             "none" (the values as given).
         bandwidth: the kernel bandwidth epsilon of the test, a positive number. None: the
             default rule ``epsilon = 2.4 * N**r with r = -2 / (d + 8)``, where d is the number
-            of coordinates of an observation: ``lags["x"] + lags["y"] + 1`` + the sum of the
+            of coordinates of an observation: ``lags["cause"] + lags["effect"] + 1`` + the sum of the
             conditioning lags (so 3 for the bivariate test with lag 1, 4 with one
             conditioning series, 5 with two). For d = 4 and d = 5 r is the programs' own
             decimal, -0.16666667 and -0.153846.

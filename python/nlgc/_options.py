@@ -17,12 +17,13 @@ import numpy as np
 from . import _native
 from ._checks import integer, real
 from ._permutation import Permutation, as_native
+from ._renamed import renamed_lag_keys
 from ._results import Lags
 
 # The library's transforms by the names of its enum, and the US spelling of the first.
 _TRANSFORMS = {name: value for name, value in _native.Transform.__members__.items()}
 _TRANSFORMS["standardize"] = _native.Transform.standardise
-_LAG_KEYS = ("x", "y", "conditioning")
+_LAG_KEYS = ("cause", "effect", "conditioning")
 _MISSING = dict(_native.Missing.__members__)
 
 
@@ -47,15 +48,16 @@ def _not_zero(value: Any, message: str) -> None:
 
 
 def lags_of(lags: Any, conditioning_series: int) -> Lags:
-    """The lags argument (an int for every series, or a dict with keys "x", "y", "conditioning")
-    as a Lags value with one lag per conditioning series."""
+    """The lags argument (an int for every series, or a dict with keys "cause", "effect",
+    "conditioning") as a Lags value with one lag per conditioning series."""
     if isinstance(lags, Mapping):
+        lags = renamed_lag_keys(lags)
         unknown = [key for key in lags if key not in _LAG_KEYS]
         if unknown:
-            raise ValueError(
-                f"lags has an unknown key {unknown[0]!r}; its keys are 'x', 'y' and 'conditioning'")
-        x = integer(lags.get("x", 1), "lags['x']")
-        y = integer(lags.get("y", 1), "lags['y']")
+            raise ValueError(f"lags has an unknown key {unknown[0]!r}; its keys are 'cause', "
+                             "'effect' and 'conditioning'")
+        cause = integer(lags.get("cause", 1), "lags['cause']")
+        effect = integer(lags.get("effect", 1), "lags['effect']")
         given = lags.get("conditioning", 1)
         if isinstance(given, (str, bytes)) or not (
                 isinstance(given, numbers.Integral) or hasattr(given, "__len__")):
@@ -72,10 +74,10 @@ def lags_of(lags: Any, conditioning_series: int) -> Lags:
                 raise ValueError(
                     f"lags['conditioning'] holds {count} lag{'' if count == 1 else 's'} for "
                     f"{conditioning_series} conditioning series")
-        return Lags(x, y, conditioning)
+        return Lags(cause, effect, conditioning)
     if isinstance(lags, bool) or not isinstance(lags, numbers.Integral):
         raise TypeError(
-            f"lags must be an int or a dict with keys 'x', 'y', 'conditioning', not "
+            f"lags must be an int or a dict with keys 'cause', 'effect', 'conditioning', not "
             f"{type(lags).__name__}")
     lag = integer(lags, "lags")
     return Lags(lag, lag, (lag,) * conditioning_series)
@@ -97,7 +99,7 @@ def options(*, bandwidth: Any, sharpening_bandwidth: Any, variance_lags: Any, th
         raise TypeError(f"sharpening must be True or False, not {type(sharpening).__name__}")
     settings["sharpening"] = bool(sharpening)
     if lags is not None:
-        settings["lags"] = _native.Lags(x=lags.x, y=lags.y, conditioning=list(lags.conditioning))
+        settings["lags"] = _native.Lags(cause=lags.cause, effect=lags.effect, conditioning=list(lags.conditioning))
     if bandwidth is not None:
         settings["bandwidth"] = real(bandwidth, "bandwidth")
         _not_zero(bandwidth, "bandwidth: 0 is not a positive finite number")

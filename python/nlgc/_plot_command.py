@@ -34,10 +34,20 @@ def _parser() -> argparse.ArgumentParser:
 
 
 def read_table(path: str) -> pandas.DataFrame:
+    """The table at path, its columns under their current names (a line on standard error for
+    a table written under former ones)."""
     import pandas
+
+    from .batch.row import current_names, former_names_message
     if path.endswith(".jsonl"):
-        return pandas.read_json(path, lines=True)
-    return pandas.read_csv(path, keep_default_na=False, na_values=[""])
+        table = pandas.read_json(path, lines=True)
+    else:
+        table = pandas.read_csv(path, keep_default_na=False, na_values=[""])
+    renamed = current_names(table.columns)
+    if renamed:
+        print(f"python3 -m nlgc plot: {path}: {former_names_message(renamed)}", file=sys.stderr)
+        table = table.rename(columns=renamed)
+    return table
 
 
 def main(argv: list[str]) -> int:

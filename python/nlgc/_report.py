@@ -17,5 +17,5 @@ def report_lines(runs: Sequence[TestResult], x: str, y: str,
         lines += ["", _native.hypothesis_line(str(cause), str(effect),
                                               [str(name) for name in conditioning],
                                               run.transform == "ranks"),
-                  _native.result_line(computed_fields(run, _native.Result()), run.lags.x)]
+                  _native.result_line(computed_fields(run, _native.Result()), run.lags.cause)]
     return lines

@@ -11,6 +11,7 @@ import numpy.typing as npt
 
 from . import _native
 from ._flags import flags_of, warning_text
+from ._renamed import warn_renamed
 from ._summary import StatisticRow, summary_text
 
 
@@ -19,14 +20,28 @@ class Lags:
     """The lags of one test: of the cause (x), of the effect (y), of each conditioning series.
 
     Fields:
-        x: the lag of the cause.
-        y: the lag of the effect.
+        cause: the lag of the cause.
+        effect: the lag of the effect.
         conditioning: one lag per conditioning series, in their order.
+
+    The former names x and y still read cause and effect, with a DeprecationWarning.
     """
 
-    x: int
-    y: int
+    cause: int
+    effect: int
     conditioning: tuple[int, ...]
+
+    @property
+    def x(self) -> int:
+        """Deprecated: the lag of the cause, now ``cause``."""
+        warn_renamed("Lags.x", "Lags.cause")
+        return self.cause
+
+    @property
+    def y(self) -> int:
+        """Deprecated: the lag of the effect, now ``effect``."""
+        warn_renamed("Lags.y", "Lags.effect")
+        return self.effect
 
 
 @dataclass(frozen=True)
@@ -112,7 +127,7 @@ class TestResult:
     dropped: int = 0
 
     def as_dict(self) -> dict[str, Any]:
-        """The fields as a flat dict of plain values: the lags as lag_x, lag_y and
+        """The fields as a flat dict of plain values: the lags as lag_cause, lag_effect and
         lag_conditioning (a tuple), the permutation fields prefixed ``perm_`` (None without
         surrogates; the surrogates' arrays are left out), conditioning and flags as tuples of
         str."""
@@ -120,7 +135,8 @@ class TestResult:
         for field in fields(self):
             value = getattr(self, field.name)
             if field.name == "lags":
-                row.update(lag_x=value.x, lag_y=value.y, lag_conditioning=value.conditioning)
+                row.update(lag_cause=value.cause, lag_effect=value.effect,
+                           lag_conditioning=value.conditioning)
             elif field.name == "permutation":
                 for name in SUMMARY_FIELDS:
                     row["perm_" + name] = None if value is None else getattr(value, name)
@@ -144,7 +160,7 @@ class TestResult:
         the settings, both statistics with their p-values, and notes for any flags."""
         given = f" given {', '.join(self.conditioning)}" if self.conditioning else ""
         labels = (self.cause, self.effect, *self.conditioning)
-        lags = (self.lags.x, self.lags.y, *self.lags.conditioning)
+        lags = (self.lags.cause, self.lags.effect, *self.lags.conditioning)
         p = self.permutation
         notes = []
         if p is not None:

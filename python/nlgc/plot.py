@@ -103,14 +103,11 @@ def rolling(frame: Any, *, alpha: float = 0.05, title: Optional[str] = None) -> 
 
 
 def _surrogate_counts(frame: Any) -> list[int]:
-    """The surrogate counts B of the windows that have permutation p-values (nlgc.rolling's
-    perm_surrogates, a batch table's surrogates), each once."""
-    counts: set[int] = set()
-    for column in ("perm_surrogates", "surrogates"):
-        if column in frame.columns and _has(frame, "perm_p_T2"):
-            values = frame.loc[frame["perm_p_T2"].notna(), column].dropna().astype(float)
-            counts.update(int(B) for B in values if B > 0)
-    return sorted(counts)
+    """The surrogate counts B of the windows that have permutation p-values, each once."""
+    if "perm_surrogates" not in frame.columns or not _has(frame, "perm_p_T2"):
+        return []
+    values = frame.loc[frame["perm_p_T2"].notna(), "perm_surrogates"].dropna().astype(float)
+    return sorted({int(B) for B in values if B > 0})
 
 
 def _pvalue_column(table: Any, statistic: str, pvalue: Optional[str],

@@ -12,16 +12,14 @@ namespace nlgc_python {
 
 namespace {
 
-// The package's names of the library's arguments where they differ (nlgc::Error::argument()
-// spells them as the library does).
+// The library names an argument by its role or by its place in Options; the package's are the
+// call's keywords: x and y for the series, lags['cause'] for a lag, surrogates for a setting of
+// the permutation.
 std::string python_argument(const std::string& argument) {
   if (argument == "cause") return "x";
   if (argument == "effect") return "y";
-  if (argument == "lags.cause") return "lags['x']";
-  if (argument == "lags.effect") return "lags['y']";
-  if (argument == "lags.conditioning") return "lags['conditioning']";
-  if (argument == "permutation.surrogates") return "surrogates";
-  if (argument == "permutation.neighbours") return "neighbours";
+  if (argument.starts_with("lags.")) return "lags['" + argument.substr(5) + "']";
+  if (argument.starts_with("permutation.")) return argument.substr(12);
   return argument;
 }
 

@@ -33,14 +33,14 @@ void bind_options(py::module_& m) {
       .value("refuse", nlgc::Missing::refuse)
       .value("drop", nlgc::Missing::drop);
 
-  py::class_<nlgc::Lags>(m, "Lags", "Lags of the cause (x), the effect (y), each conditioning series.")
-      .def(py::init([](int x, int y, std::vector<int> conditioning) {
-             return nlgc::Lags{x, y, std::move(conditioning)};
+  py::class_<nlgc::Lags>(m, "Lags", "Lags of the cause, the effect, each conditioning series.")
+      .def(py::init([](int cause, int effect, std::vector<int> conditioning) {
+             return nlgc::Lags{cause, effect, std::move(conditioning)};
            }),
-           py::kw_only(), py::arg("x") = 1, py::arg("y") = 1,
+           py::kw_only(), py::arg("cause") = 1, py::arg("effect") = 1,
            py::arg("conditioning") = std::vector<int>{})
-      .def_readonly("x", &nlgc::Lags::cause)
-      .def_readonly("y", &nlgc::Lags::effect)
+      .def_readonly("cause", &nlgc::Lags::cause)
+      .def_readonly("effect", &nlgc::Lags::effect)
       .def_readonly("conditioning", &nlgc::Lags::conditioning);
 
   py::class_<nlgc::Permutation>(m, "Permutation", "Settings of the local-permutation surrogates.")
@@ -105,8 +105,8 @@ void bind_results(py::module_& m) {
       .def_readonly("surrogates", &nlgc::PermutationResult::surrogates)
       .def_readonly("neighbours", &nlgc::PermutationResult::neighbours)
       .def_readonly("seed", &nlgc::PermutationResult::seed)
-      .def_readonly("p_T2", &nlgc::PermutationResult::T2_p)
-      .def_readonly("p_HJ", &nlgc::PermutationResult::HJ_p)
+      .def_readonly("p_T2", &nlgc::PermutationResult::p_T2)
+      .def_readonly("p_HJ", &nlgc::PermutationResult::p_HJ)
       .def_readonly("T2_mean", &nlgc::PermutationResult::T2_mean)
       .def_readonly("T2_sd", &nlgc::PermutationResult::T2_sd)
       .def_readonly("HJ_mean", &nlgc::PermutationResult::HJ_mean)
@@ -126,10 +126,10 @@ void bind_results(py::module_& m) {
       .def_readwrite("variance_lags", &nlgc::Result::variance_lags)
       .def_readwrite("T2", &nlgc::Result::T2)
       .def_readwrite("T2_z", &nlgc::Result::T2_z)
-      .def_readwrite("p_T2", &nlgc::Result::T2_p)
+      .def_readwrite("p_T2", &nlgc::Result::p_T2)
       .def_readwrite("HJ", &nlgc::Result::HJ)
       .def_readwrite("HJ_z", &nlgc::Result::HJ_z)
-      .def_readwrite("p_HJ", &nlgc::Result::HJ_p)
+      .def_readwrite("p_HJ", &nlgc::Result::p_HJ)
       .def_readonly("permutation", &nlgc::Result::permutation)
       .def_readonly("diagnostics", &nlgc::Result::diagnostics);
 }

@@ -13,9 +13,9 @@
 // SURROGATES 0: none.
 //
 // One output line per result (four for "both"):
-//   n d K bandwidth sharpening T2 T2_z T2_p HJ HJ_z HJ_p PERMUTATION FLAGS
+//   n d K bandwidth sharpening T2 T2_z p_T2 HJ HJ_z p_HJ PERMUTATION FLAGS
 // every double as the 16 hex digits of its bits; PERMUTATION "-" or
-// B,k,seed,T2_p,HJ_p,T2_mean,T2_sd,HJ_mean,HJ_sd; FLAGS: per series three digits 0/1
+// B,k,seed,p_T2,p_HJ,T2_mean,T2_sd,HJ_mean,HJ_sd; FLAGS: per series three digits 0/1
 // (not_finite no_variance too_large) joined by ",", then ";" and the
 // identical pairs as a-b joined by "," , then ";" and the two digits T2, HJ variance unreliable.
 // A refused configuration prints "error CODE MESSAGE".
@@ -72,11 +72,11 @@ std::string describe(const nlgc::Result& r) {
   std::ostringstream out;
   out << r.n << ' ' << r.d << ' ' << r.variance_lags << ' ' << bits(r.bandwidth) << ' '
       << bits(r.sharpening_bandwidth) << ' ' << bits(r.T2) << ' ' << bits(r.T2_z) << ' '
-      << bits(r.T2_p) << ' ' << bits(r.HJ) << ' ' << bits(r.HJ_z) << ' ' << bits(r.HJ_p) << ' ';
+      << bits(r.p_T2) << ' ' << bits(r.HJ) << ' ' << bits(r.HJ_z) << ' ' << bits(r.p_HJ) << ' ';
   if (r.permutation) {
     const nlgc::PermutationResult& p = *r.permutation;
-    out << p.surrogates << ',' << p.neighbours << ',' << p.seed << ',' << bits(p.T2_p) << ','
-        << bits(p.HJ_p) << ',' << bits(p.T2_mean) << ',' << bits(p.T2_sd) << ','
+    out << p.surrogates << ',' << p.neighbours << ',' << p.seed << ',' << bits(p.p_T2) << ','
+        << bits(p.p_HJ) << ',' << bits(p.T2_mean) << ',' << bits(p.T2_sd) << ','
         << bits(p.HJ_mean) << ',' << bits(p.HJ_sd);
   } else {
     out << '-';

@@ -15,9 +15,9 @@ CONSTANT, COPY_OF_X = 5, 6
 CONFIGURATIONS = [
     ((), dict()),
     ((), dict(lags=3, transform="ranks")),
-    ((2,), dict(lags={"x": 2}, transform="none", bandwidth=0.9)),
-    ((2,), dict(lags={"y": 3}, sharpening_bandwidth=1.3, variance_lags=3)),
-    ((2, 3), dict(lags={"x": 1, "y": 2, "conditioning": [3, 1]}, transform="ranks")),
+    ((2,), dict(lags={"cause": 2}, transform="none", bandwidth=0.9)),
+    ((2,), dict(lags={"effect": 3}, sharpening_bandwidth=1.3, variance_lags=3)),
+    ((2, 3), dict(lags={"cause": 1, "effect": 2, "conditioning": [3, 1]}, transform="ranks")),
     ((2, 3), dict(lags=2, transform="none", bandwidth=1.7, sharpening_bandwidth=0.6)),
     ((2, 3, 4), dict(lags={"conditioning": [1, 3, 2]})),
     ((2, 3, 4), dict(transform="ranks", threads=2)),
@@ -49,14 +49,14 @@ def fixture_line(indices: tuple, options) -> str:
                   f"{options.get('variance_lags', 0)}")
     lags = options.get("lags", 1)
     if isinstance(lags, int):
-        lags = {"x": lags, "y": lags, "conditioning": lags}
+        lags = {"cause": lags, "effect": lags, "conditioning": lags}
     conditioning_lags = lags.get("conditioning", 1)
     if isinstance(conditioning_lags, int):
         conditioning_lags = [conditioning_lags] * k
     permutation = (f"{options['surrogates']} {options.get('neighbours', 5)} {options['seed']}"
                    if options.get("pvalue") == "permutation" else "0 5 0")
     return (f"test 0 1 {conditioning} {options.get('transform', 'standardise')} "
-            f"{lags.get('x', 1)} {lags.get('y', 1)} {','.join(map(str, conditioning_lags)) or '-'} "
+            f"{lags.get('cause', 1)} {lags.get('effect', 1)} {','.join(map(str, conditioning_lags)) or '-'} "
             f"{bandwidths} {permutation}")
 
 

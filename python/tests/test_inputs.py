@@ -65,7 +65,7 @@ CONVERSIONS = {
 @pytest.fixture(scope="module")
 def reference():
     return {
-        "test": numbers_of(nlgc.test(X, Y, [Q], lags={"x": 2}, threads=1)),
+        "test": numbers_of(nlgc.test(X, Y, [Q], lags={"cause": 2}, threads=1)),
         "both": [numbers_of(r) for r in nlgc.both_directions(X, Y, [Q], threads=1)],
     }
 
@@ -74,7 +74,7 @@ def reference():
 def test_every_input_gives_the_bits_of_its_float64_copy(conversion, reference):
     convert = CONVERSIONS[conversion]
     x, y, q = convert(X), convert(Y), convert(Q)
-    assert same_bits(numbers_of(nlgc.test(x, y, [q], lags={"x": 2}, threads=1)),
+    assert same_bits(numbers_of(nlgc.test(x, y, [q], lags={"cause": 2}, threads=1)),
                      reference["test"])
     for got, want in zip(nlgc.both_directions(x, y, (q,), threads=1), reference["both"]):
         assert same_bits(numbers_of(got), want)

@@ -15,7 +15,7 @@ pytestmark = pytest.mark.filterwarnings("error")
 
 X, Y, Q = random_series(seed=21, count=3, N=150)
 SETTINGS = nlgc.Permutation(surrogates=11, neighbours=4, seed=99)
-OPTIONS = dict(lags={"y": 2}, transform="ranks")
+OPTIONS = dict(lags={"effect": 2}, transform="ranks")
 
 
 def test_pieces_of_surrogates_summarise_to_the_whole_test():

@@ -34,9 +34,10 @@ def test_rolling_shows_both_statistics_the_level_and_the_permutation_floor():
                       "0.05 level", floor]
     assert list(axes.get_lines()[-1].get_ydata()) == [0.2, 0.2]
     assert axes.get_yscale() == "log"
-    # A batch table names the surrogate count "surrogates".
-    batch_names = frame.rename(columns={"perm_surrogates": "surrogates"})
-    assert nlgc.plot.rolling(batch_names).axes[0].get_lines()[-1].get_label() == floor
+    # A batch table written before the batch took the result's names: "surrogates".
+    former = frame.reset_index().rename(columns={"perm_surrogates": "surrogates"})
+    with pytest.warns(FutureWarning, match=r"former column names, .*\(surrogates as perm_surrogates\)"):
+        assert nlgc.plot.rolling(former).axes[0].get_lines()[-1].get_label() == floor
     # Without surrogates, only the asymptotic p-values.
     plain = nlgc.plot.rolling(nlgc.rolling(X, Y, [Q], window=60, step=20))
     assert len(plain.axes[0].get_lines()) == 3

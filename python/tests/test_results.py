@@ -38,12 +38,28 @@ def test_repr_shows_the_labels_and_p_values():
     assert repr(nlgc.both_directions(X, Y, [Q])).count("TestResult(") == 4
 
 
+def test_the_former_lag_names_still_work_with_a_deprecation_warning():
+    r = nlgc.test(X, Y, [Q], lags={"cause": 2, "effect": 3})
+    with pytest.warns(DeprecationWarning, match=r"^lags\['x'\] is deprecated .*use lags\['cause'\]$"):
+        old = nlgc.test(X, Y, [Q], lags={"x": 2, "effect": 3})
+    assert old == r
+    with pytest.warns(DeprecationWarning) as caught:
+        assert (r.lags.x, r.lags.y) == (2, 3)
+    assert [str(w.message) for w in caught] == [
+        "Lags.x is deprecated and will be removed in the next release; use Lags.cause",
+        "Lags.y is deprecated and will be removed in the next release; use Lags.effect"]
+    # The warning points at the line that used the old name, not into the package.
+    assert all(w.filename == __file__ for w in caught)
+    with pytest.raises(ValueError, match=r"^lags has both 'y' and 'effect'; give only 'effect'$"):
+        nlgc.test(X, Y, lags={"y": 2, "effect": 2})
+
+
 def test_as_dict_is_flat_and_to_frame_has_one_row_per_run():
-    r = nlgc.test(X, Y, [Q, Q[::-1]], lags={"x": 2, "conditioning": [1, 3]})
+    r = nlgc.test(X, Y, [Q, Q[::-1]], lags={"cause": 2, "conditioning": [1, 3]})
     row = r.as_dict()
-    assert list(row)[:7] == ["cause", "effect", "conditioning", "transform", "lag_x", "lag_y",
+    assert list(row)[:7] == ["cause", "effect", "conditioning", "transform", "lag_cause", "lag_effect",
                              "lag_conditioning"]
-    assert (row["lag_x"], row["lag_y"], row["lag_conditioning"]) == (2, 1, (1, 3))
+    assert (row["lag_cause"], row["lag_effect"], row["lag_conditioning"]) == (2, 1, (1, 3))
     assert row["p_T2"] == r.p_T2 and row["perm_p_T2"] is None and row["flags"] == ()
     plain = (str, int, float, tuple, type(None))
     assert all(isinstance(value, plain) for value in row.values())
@@ -60,11 +76,11 @@ def test_standardize_is_the_same_transform():
 
 
 def test_summary_shows_the_hypothesis_the_settings_and_both_statistics():
-    plain = nlgc.test(pd.Series(X, name="oil"), Y, [Q], lags={"x": 2}).summary()
+    plain = nlgc.test(pd.Series(X, name="oil"), Y, [Q], lags={"cause": 2}).summary()
     assert "Null hypothesis:      oil does not Granger-cause y given q1\n" in plain
     assert "Lags:                 oil 2, y 1, q1 1\n" in plain
     rows = [line.split() for line in plain.splitlines() if line[:2] in ("T2", "HJ")]
-    r = nlgc.test(X, Y, [Q], lags={"x": 2})
+    r = nlgc.test(X, Y, [Q], lags={"cause": 2})
     assert rows == [["T2", f"{r.T2:.4g}", f"{r.T2_z:.4g}", f"{r.p_T2:.4g}"],
                     ["HJ", f"{r.HJ:.4g}", f"{r.HJ_z:.4g}", f"{r.p_HJ:.4g}"]]
     assert "permutation" not in plain.lower()
@@ -110,7 +126,7 @@ def test_version_and_default_bandwidths():
     assert re.fullmatch(r"0\.\d+\.\d+", nlgc.__version__)
     # The programs' bandwidth for N = 1000 with one conditioning series (README: 0.758947).
     assert f"{nlgc.default_bandwidths(1000, 4).test:.6f}" == "0.758947"
-    r = nlgc.test(X, Y, [Q], lags={"x": 2})
+    r = nlgc.test(X, Y, [Q], lags={"cause": 2})
     assert (r.d, r.bandwidth, r.sharpening_bandwidth) == (5, *nlgc.default_bandwidths(100, 5))
     assert r.variance_lags == nlgc.default_variance_lags(100) == 3
 

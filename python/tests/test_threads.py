@@ -18,7 +18,7 @@ X, Y, Q, U = random_series(seed=3, count=4, N=3000)
 # parallelism.
 CALLS = [
     lambda: nlgc.test(X, Y, [Q], threads=1),
-    lambda: nlgc.test(Y, X, [Q, U], lags={"x": 2}, threads=1),
+    lambda: nlgc.test(Y, X, [Q, U], lags={"cause": 2}, threads=1),
     lambda: nlgc.test(X, Y, transform="ranks", threads=1),
     lambda: nlgc.test(X, U, [Q], transform="none", bandwidth=0.8, threads=1),
 ]

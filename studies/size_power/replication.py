@@ -105,7 +105,7 @@ def fill_row(row: dict, replication: int, slot: Slot, fields: dict) -> None:
         row[f"{statistic}_z_{tag}"] = fields.get(f"{statistic}_z")
         row[design.p_column(statistic, transform)] = fields.get(f"p_{statistic}")
     if fields.get("perm_p_T2") is not None:
-        row["surrogates"], row["neighbours"] = fields["surrogates"], fields["neighbours"]
+        row["surrogates"], row["neighbours"] = fields["perm_surrogates"], fields["perm_neighbours"]
         for statistic in design.STATISTICS:
             row[design.p_column(statistic, transform, permutation=True)] = \
                 fields[f"perm_p_{statistic}"]
@@ -124,21 +124,9 @@ def add_linear_test(row: dict, series: dict, conditioning: Iterable[str]) -> Non
 
 
 def result_fields(result) -> dict:
-    """A TestResult's fields under the names of a batch row."""
-    fields = dict(n=int(result.n), bandwidth=float(result.bandwidth),
-                  sharpening_bandwidth=float(result.sharpening_bandwidth),
-                  T2_z=float(result.T2_z), p_T2=float(result.p_T2),
-                  HJ_z=float(result.HJ_z), p_HJ=float(result.p_HJ),
-                  flags=";".join(result.flags), error="")
-    permutation = result.permutation
-    if permutation is not None:
-        fields.update(surrogates=int(permutation.surrogates),
-                      neighbours=int(permutation.neighbours),
-                      perm_p_T2=float(permutation.p_T2), perm_p_HJ=float(permutation.p_HJ),
-                      perm_T2_mean=float(permutation.T2_mean),
-                      perm_T2_sd=float(permutation.T2_sd),
-                      perm_HJ_mean=float(permutation.HJ_mean),
-                      perm_HJ_sd=float(permutation.HJ_sd))
+    """A TestResult's fields as a batch row holds them: as_dict's, the flags as one text."""
+    fields = result.as_dict()
+    fields.update(flags=";".join(result.flags), error="")
     return fields
 
 

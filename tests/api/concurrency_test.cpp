@@ -85,10 +85,10 @@ void expect_same(const nlgc::Result& e, const nlgc::Result& r) {
   EXPECT_EQ(e.variance_lags, r.variance_lags);
   EXPECT_BITS(e.T2, r.T2);
   EXPECT_BITS(e.T2_z, r.T2_z);
-  EXPECT_BITS(e.T2_p, r.T2_p);
+  EXPECT_BITS(e.p_T2, r.p_T2);
   EXPECT_BITS(e.HJ, r.HJ);
   EXPECT_BITS(e.HJ_z, r.HJ_z);
-  EXPECT_BITS(e.HJ_p, r.HJ_p);
+  EXPECT_BITS(e.p_HJ, r.p_HJ);
   EXPECT_EQ(e.diagnostics.T2_variance_unreliable, r.diagnostics.T2_variance_unreliable);
   EXPECT_EQ(e.diagnostics.HJ_variance_unreliable, r.diagnostics.HJ_variance_unreliable);
 }

@@ -43,13 +43,13 @@ const double kValues[] = {0.0,
 TEST(ReportLines, NumbersAreWrittenAsPrintfWritesThem) {
   for (const double value : kValues) {
     nlgc::Result r;
-    r.T2_p = value;
+    r.p_T2 = value;
     r.T2_z = -value;
-    r.HJ_p = std::nextafter(value, 0.0);
+    r.p_HJ = std::nextafter(value, 0.0);
     r.HJ_z = value / 3;
-    const std::string expected = "lX=lY=lQ=2, p_T2=" + printf_fixed(r.T2_p) +
+    const std::string expected = "lX=lY=lQ=2, p_T2=" + printf_fixed(r.p_T2) +
                                  " T_T2=" + printf_fixed(r.T2_z) + ", p_HJ=" +
-                                 printf_fixed(r.HJ_p) + " T_HJ=" + printf_fixed(r.HJ_z);
+                                 printf_fixed(r.p_HJ) + " T_HJ=" + printf_fixed(r.HJ_z);
     EXPECT_EQ(nlgc::result_line(r, 2), expected) << value;
     EXPECT_EQ(nlgc::bandwidth_line(value), "epsilon=" + printf_fixed(value)) << value;
   }

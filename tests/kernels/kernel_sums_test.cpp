@@ -224,10 +224,10 @@ TEST(RunTest, ConstantConditioningSeriesChangesNothing) {
       EXPECT_EQ(without.n, with.n);
       EXPECT_BITS(without.T2, with.T2);
       EXPECT_BITS(without.T2_z, with.T2_z);
-      EXPECT_BITS(without.T2_p, with.T2_p);
+      EXPECT_BITS(without.p_T2, with.p_T2);
       EXPECT_BITS(without.HJ, with.HJ);
       EXPECT_BITS(without.HJ_z, with.HJ_z);
-      EXPECT_BITS(without.HJ_p, with.HJ_p);
+      EXPECT_BITS(without.p_HJ, with.p_HJ);
       EXPECT_TRUE(std::isfinite(without.T2_z) && std::isfinite(without.HJ_z));
     }
   }

@@ -48,10 +48,10 @@ void expect_same(const nlgc::Result& expected, const nlgc::Result& actual) {
   EXPECT_EQ(expected.n, actual.n);
   EXPECT_BITS(expected.T2, actual.T2);
   EXPECT_BITS(expected.T2_z, actual.T2_z);
-  EXPECT_BITS(expected.T2_p, actual.T2_p);
+  EXPECT_BITS(expected.p_T2, actual.p_T2);
   EXPECT_BITS(expected.HJ, actual.HJ);
   EXPECT_BITS(expected.HJ_z, actual.HJ_z);
-  EXPECT_BITS(expected.HJ_p, actual.HJ_p);
+  EXPECT_BITS(expected.p_HJ, actual.p_HJ);
 }
 
 TEST(Implementations, ListedSlowestFirstWithTheirNames) {
@@ -247,9 +247,9 @@ TEST(ThreadTeam, SurvivesRefusedThreadsWithTheSerialBits) {
             std::fprintf(stderr, "the test ran on %d threads\n", ran);
             return 1;
           }
-          const double expected[] = {serial.T2, serial.T2_z, serial.T2_p,
-                                     serial.HJ, serial.HJ_z, serial.HJ_p};
-          const double actual[] = {r.T2, r.T2_z, r.T2_p, r.HJ, r.HJ_z, r.HJ_p};
+          const double expected[] = {serial.T2, serial.T2_z, serial.p_T2,
+                                     serial.HJ, serial.HJ_z, serial.p_HJ};
+          const double actual[] = {r.T2, r.T2_z, r.p_T2, r.HJ, r.HJ_z, r.p_HJ};
           for (int i = 0; i < 6; ++i)
             if (!same_bits(expected[i], actual[i])) {
               std::fprintf(stderr, "field %d: %s, serially %s\n", i, describe(actual[i]).c_str(),

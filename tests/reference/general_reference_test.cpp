@@ -97,8 +97,8 @@ void expect_same(const LagOneRun& e, const nlgc::Result& r, const gen::Intermedi
   EXPECT_BITS(e.T2_TVAL, r.T2_z);
   EXPECT_BITS(e.HJ_TVAL, r.HJ_z);
   // The lag-1 reference keeps the programs' tail; the general one takes 0.5 erfc of the same z.
-  EXPECT_BITS(gen::tail(e.T2_TVAL), r.T2_p);
-  EXPECT_BITS(gen::tail(e.HJ_TVAL), r.HJ_p);
+  EXPECT_BITS(gen::tail(e.T2_TVAL), r.p_T2);
+  EXPECT_BITS(gen::tail(e.HJ_TVAL), r.p_HJ);
   for (int g = 0; g < 4; g++) {
     EXPECT_BITS(e.C[g], s.C[g]) << "group " << g;
     ASSERT_EQ(e.A[g].size(), s.A[g].size());
@@ -221,8 +221,8 @@ TEST(GeneralReferenceBivariate, EqualsConditioningOnAConstant) {
     EXPECT_BITS(rc.HJ, rb.HJ);
     EXPECT_BITS(rc.T2_z, rb.T2_z);
     EXPECT_BITS(rc.HJ_z, rb.HJ_z);
-    EXPECT_BITS(rc.T2_p, rb.T2_p);
-    EXPECT_BITS(rc.HJ_p, rb.HJ_p);
+    EXPECT_BITS(rc.p_T2, rb.p_T2);
+    EXPECT_BITS(rc.p_HJ, rb.p_HJ);
     for (int i = 0; i < rb.n; i++) {
       EXPECT_BITS(c.h[i], b.h[i]) << i;
       for (int g = 0; g < 4; g++) EXPECT_BITS(c.A[g][i], b.A[g][i]) << g << "," << i;

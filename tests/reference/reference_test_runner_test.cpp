@@ -45,9 +45,9 @@ std::array<nlgc::Result, 4> by_hand(const std::vector<Series>& input, double EPS
         nlgc_ref::testcaus(z.data(), cause.data(), effect.data(), s[2].data(), s[3].data(), n,
                            EPS, mode);
       nlgc::Result& r = out[run++];
-      r.T2_p = nlgc_ref::p_T2;
+      r.p_T2 = nlgc_ref::p_T2;
       r.T2_z = nlgc_ref::T2_TVAL;
-      r.HJ_p = nlgc_ref::p_HJ;
+      r.p_HJ = nlgc_ref::p_HJ;
       r.HJ_z = nlgc_ref::HJ_TVAL;
     }
   }
@@ -85,9 +85,9 @@ TEST(ReferenceTestRunner, RunsTheFourRunsAsTheProgramsDo) {
     const auto expected = by_hand(s, EPS, K);
     for (int run = 0; run < 4; run++) {
       SCOPED_TRACE(testing::Message() << "run " << run);
-      EXPECT_BITS(expected[run].T2_p, reported[run].T2_p);
+      EXPECT_BITS(expected[run].p_T2, reported[run].p_T2);
       EXPECT_BITS(expected[run].T2_z, reported[run].T2_z);
-      EXPECT_BITS(expected[run].HJ_p, reported[run].HJ_p);
+      EXPECT_BITS(expected[run].p_HJ, reported[run].p_HJ);
       EXPECT_BITS(expected[run].HJ_z, reported[run].HJ_z);
       EXPECT_TRUE(std::isfinite(reported[run].T2_z) && std::isfinite(reported[run].HJ_z));
     }

@@ -32,7 +32,7 @@ Sample common_driver(int N, std::uint64_t seed, double persistence = 0.9) {
 
 void expect_same(const nlgc::PermutationResult& a, const nlgc::PermutationResult& b) {
   EXPECT_EQ(a.surrogates, b.surrogates);
-  for (const auto field : {&nlgc::PermutationResult::T2_p, &nlgc::PermutationResult::HJ_p,
+  for (const auto field : {&nlgc::PermutationResult::p_T2, &nlgc::PermutationResult::p_HJ,
                            &nlgc::PermutationResult::T2_mean, &nlgc::PermutationResult::T2_sd,
                            &nlgc::PermutationResult::HJ_mean, &nlgc::PermutationResult::HJ_sd})
     EXPECT_BITS(a.*field, b.*field);
@@ -146,8 +146,8 @@ TEST(Permutation, HoldsItsSizeWhereTheAsymptoticPValueDoesNot) {
   for (int r = 0; r < kReplications; ++r) {
     const Sample s = common_driver(200, 1000 + r);
     const nlgc::Result res = nlgc::run_test(s.x, s.y, {s.q}, with_surrogates(39, r));
-    asymptotic += res.T2_p <= 0.05;
-    permutation += res.permutation->T2_p <= 0.05;
+    asymptotic += res.p_T2 <= 0.05;
+    permutation += res.permutation->p_T2 <= 0.05;
   }
   EXPECT_GE(asymptotic, kReplications / 2);
   EXPECT_LE(permutation, 4);  // 5 % of 40 is 2

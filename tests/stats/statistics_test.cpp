@@ -131,11 +131,11 @@ TEST(Standardise, SingleLagOnExactValues) {
     const Statistics z = variant.run(state({1.0}, {kNaN, 2.0, 0.0, 0.0}, 1.5));
     // var_T2 = (9/4) * 4 = 9, T2_z = (sqrt(4) * 1.5) / 3
     EXPECT_BITS(1.0, z.T2_z);
-    EXPECT_BITS(variant.tail(1.0), z.T2_p);
+    EXPECT_BITS(variant.tail(1.0), z.p_T2);
     // V[0][0] = (4/4) * 4 = 4 and nothing else, var_HJ = 4 * 2 * 2 = 16,
     // HJ_z = (sqrt(4) * -1.5) / 4
     EXPECT_BITS(-0.75, z.HJ_z);
-    EXPECT_BITS(variant.tail(-0.75), z.HJ_p);
+    EXPECT_BITS(variant.tail(-0.75), z.p_HJ);
   }
 }
 
@@ -143,7 +143,7 @@ TEST(Standardise, DegenerateT2Variance) {
   const struct {
     const char* name;
     StatisticsInput state;
-    double T2_z, T2_p;
+    double T2_z, p_T2;
   } cases[] = {
       {"zero variance, positive T2", state({1.0}, {5.0, 0.0, 0.0, 0.0}, 0.5), kInf, 0.0},
       {"zero variance, negative T2", state({1.0}, {5.0, 0.0, 0.0, 0.0}, -0.5), -kInf, 1.0},
@@ -158,7 +158,7 @@ TEST(Standardise, DegenerateT2Variance) {
       SCOPED_TRACE(variant.name + ": " + c.name);
       const Statistics z = variant.run(c.state);
       EXPECT_BITS(c.T2_z, z.T2_z);
-      EXPECT_BITS(c.T2_p, z.T2_p);
+      EXPECT_BITS(c.p_T2, z.p_T2);
     }
   }
 }
@@ -171,9 +171,9 @@ TEST(Standardise, NegativeT2VarianceLeavesHJAlone) {
     ASSERT_TRUE(std::isfinite(plain.HJ_z));
     const Statistics z = variant.run(state({1.0, 1.0}, alternating_sine(20), 0.1));
     EXPECT_TRUE(std::isnan(z.T2_z));
-    EXPECT_TRUE(std::isnan(z.T2_p));
+    EXPECT_TRUE(std::isnan(z.p_T2));
     EXPECT_BITS(plain.HJ_z, z.HJ_z);
-    EXPECT_BITS(plain.HJ_p, z.HJ_p);
+    EXPECT_BITS(plain.p_HJ, z.p_HJ);
   }
 }
 
@@ -219,8 +219,8 @@ TEST(Standardise, LaggedSumsStartAtTheLargestLag) {
     const Statistics z = variant.run(in);
     EXPECT_NEAR(T2_z, z.T2_z, 1e-12);
     EXPECT_NEAR(HJ_z, z.HJ_z, 1e-12);
-    EXPECT_BITS(variant.tail(z.T2_z), z.T2_p);
-    EXPECT_BITS(variant.tail(z.HJ_z), z.HJ_p);
+    EXPECT_BITS(variant.tail(z.T2_z), z.p_T2);
+    EXPECT_BITS(variant.tail(z.HJ_z), z.p_HJ);
 
     // Observations before the largest lag enter no sum; the one at it does.
     StatisticsInput changed = in;

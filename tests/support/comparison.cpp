@@ -70,10 +70,10 @@ void compare_result(const std::string& at, const ReferenceRun& e, const nlgc::Re
   m.check_int(at + "variance_lags", x.variance_lags, r.variance_lags);
   m.check(at + "T2", x.T2, r.T2);
   m.check(at + "T2_z", x.T2_z, r.T2_z);
-  m.check(at + "T2_p", x.T2_p, r.T2_p);
+  m.check(at + "p_T2", x.p_T2, r.p_T2);
   m.check(at + "HJ", x.HJ, r.HJ);
   m.check(at + "HJ_z", x.HJ_z, r.HJ_z);
-  m.check(at + "HJ_p", x.HJ_p, r.HJ_p);
+  m.check(at + "p_HJ", x.p_HJ, r.p_HJ);
   if (e.has_flags) {
     m.check_int(at + "T2_variance_unreliable", e.T2_unreliable,
                 r.diagnostics.T2_variance_unreliable);

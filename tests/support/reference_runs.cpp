@@ -67,8 +67,8 @@ std::array<ReferenceRun, 4> lag_one_four_runs(const Case& c) {
         r.result = result;
         // The library's p-values are the general reference's tail of z; the lag-1 reference
         // keeps the programs' own.
-        r.result.T2_p = gen::tail(result.T2_z);
-        r.result.HJ_p = gen::tail(result.HJ_z);
+        r.result.p_T2 = gen::tail(result.T2_z);
+        r.result.p_HJ = gen::tail(result.HJ_z);
         r.h.assign(nlgc_ref::h.begin(), nlgc_ref::h.begin() + n);
         for (int g = 0; g < 4; ++g) {
           r.A[g].assign(nlgc_ref::A[g].begin(), nlgc_ref::A[g].begin() + n);

@@ -214,7 +214,7 @@ std::vector<StatisticsVariant> statistics_variants() {
          k.HJ = in.sums.HJ;
          k.T2 = in.sums.T2;
          const stats::Standardised s = stats::standardise_statistics(k, in.n, in.start, in.weights);
-         return Statistics{s.T2_z, s.T2_p, s.HJ_z, s.HJ_p};
+         return Statistics{s.T2_z, s.p_T2, s.HJ_z, s.p_HJ};
        },
        [](double s) { return stats::tail(s); }},
       // Mmax = 1: its lagged sums start at index 1.
@@ -248,7 +248,7 @@ std::vector<StatisticsVariant> statistics_variants() {
          s.Q = in.sums.HJ;
          s.T2 = in.sums.T2;
          const gen::Standardised z = gen::statistics(s, in.weights);
-         return Statistics{z.T2_z, z.T2_p, z.HJ_z, z.HJ_p};
+         return Statistics{z.T2_z, z.p_T2, z.HJ_z, z.p_HJ};
        },
        [](double s) { return gen::tail(s); }},
   };

@@ -62,7 +62,7 @@ struct StatisticsInput {
   Sums sums;
 };
 struct Statistics {
-  double T2_z, T2_p, HJ_z, HJ_p;
+  double T2_z, p_T2, HJ_z, p_HJ;
 };
 struct StatisticsVariant {
   std::string name;

@@ -3,9 +3,10 @@
 from __future__ import annotations
 
 import argparse
+import contextlib
 import sys
 import warnings
-from typing import TYPE_CHECKING
+from typing import TYPE_CHECKING, Any, Iterator
 
 from . import read_input
 from .command_line import (SEED_LIMIT, Stopped, add_engine_arguments, engine_options,
@@ -261,6 +262,29 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
             if name in table.errors and name in used:
                 print(f"warning: the tests of column {name} will fail: {table.errors[name]}",
                       file=sys.stderr)
+    with _deprecations_on_one_line(prog):
+        return _run(args, parser, prog, table, tests, journal, target, output_format)
+
+
+@contextlib.contextmanager
+def _deprecations_on_one_line(prog: str) -> Iterator[None]:
+    """FutureWarnings (a journal written under former column names) as one line on standard
+    error, as the command's other messages; other warnings as Python shows them."""
+    with warnings.catch_warnings():
+        shown = warnings.showwarning
+
+        def show(message: Warning | str, category: type[Warning], *where: Any,
+                 **more: Any) -> None:
+            if issubclass(category, FutureWarning):
+                print(f"{prog}: {message}", file=sys.stderr)
+            else:
+                shown(message, category, *where, **more)
+        warnings.showwarning = show
+        yield
+
+
+def _run(args: argparse.Namespace, parser: argparse.ArgumentParser, prog: str, table: Table,
+         tests: PlannedTests, journal: str | None, target: Any, output_format: str) -> int:
     if args.dry_run:
         return _dry_run(tests, table, args, journal, parser)
 

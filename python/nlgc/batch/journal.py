@@ -14,7 +14,10 @@ import fcntl
 import json
 import os
 import time
+import warnings
 from typing import TYPE_CHECKING, Iterable, Sequence
+
+from .row import current_names, former_names_message
 
 if TYPE_CHECKING:
     from .plan import PlannedTest
@@ -84,6 +87,7 @@ def _parse(path: str, content: bytes, table: Table, tests: Sequence[PlannedTest]
     records: dict[str, Row] = {}
     kept: list[bytes] = []
     dropped = bool(torn)
+    former: dict[str, str] = {}
     for number, line in enumerate(lines, 1):
         try:
             record = json.loads(line)
@@ -103,8 +107,15 @@ def _parse(path: str, content: bytes, table: Table, tests: Sequence[PlannedTest]
             dropped = True
             continue
         else:
-            records[record["key"]] = record["row"]
+            row = record["row"]
+            renamed = current_names(row)
+            if renamed:
+                former.update(renamed)
+                row = {renamed.get(name, name): value for name, value in row.items()}
+            records[record["key"]] = row
         kept.append(line)
+    if former:
+        warnings.warn(f"{path}: {former_names_message(former)}", FutureWarning, stacklevel=3)
     return records, kept, dropped
 
 

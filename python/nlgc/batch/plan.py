@@ -64,7 +64,7 @@ class PlannedTest:
 
     def options(self) -> dict[str, Any]:
         """The keyword arguments of ``nlgc.test`` besides the series and ``threads``."""
-        lags: dict[str, int | list[int]] = {"x": self.lag_cause, "y": self.lag_effect}
+        lags: dict[str, int | list[int]] = {"cause": self.lag_cause, "effect": self.lag_effect}
         if self.conditioning:
             lags["conditioning"] = list(self.lag_conditioning)
         options = dict(
@@ -100,7 +100,7 @@ class Plan:
         pairs: explicit (cause, effect) pairs, in the order given.
         conditioning: the conditioning series of every test (empty: bivariate tests).
         lags: the lag grid; each entry is an int (every series), a (cause, effect,
-            conditioning) triple, or a dict with keys "x", "y", "conditioning" as
+            conditioning) triple, or a dict with keys "cause", "effect", "conditioning" as
             ``nlgc.test`` takes it.
         transforms, bandwidths, sharpening_bandwidths: further grids (None: the default
             rule).
@@ -417,10 +417,12 @@ def _check_int(value: object, what: str, low: int) -> None:
 
 def _lag_triple(entry: object, conditioning_count: int) -> tuple[int, int, tuple[int, ...]]:
     if isinstance(entry, Mapping):
-        unknown = set(entry) - {"x", "y", "conditioning"}
+        from .._renamed import renamed_lag_keys
+        entry = renamed_lag_keys(entry)
+        unknown = set(entry) - {"cause", "effect", "conditioning"}
         if unknown:
             raise ValueError(f"lags has unknown keys: {', '.join(sorted(unknown))}")
-        cause, effect = entry.get("x", 1), entry.get("y", 1)
+        cause, effect = entry.get("cause", 1), entry.get("effect", 1)
         conditioning = entry.get("conditioning", 1)
     elif isinstance(entry, int) and not isinstance(entry, bool):
         cause = effect = conditioning = entry

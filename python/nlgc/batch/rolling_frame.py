@@ -6,7 +6,7 @@ from __future__ import annotations
 import re
 from typing import TYPE_CHECKING, Any
 
-from .row import LIST_SEPARATOR
+from .row import LIST_SEPARATOR, current_names, former_names_message
 
 if TYPE_CHECKING:
     import pandas
@@ -41,6 +41,11 @@ def rolling_frame(table: "pandas.DataFrame") -> "pandas.DataFrame":
             f"table[(table['cause'] == 'x') & (table['effect'] == 'y')], then by lags, "
             f"transform or missing) or run the batch for that test alone")
     frame = table.copy()
+    renamed = current_names(frame.columns)
+    if renamed:
+        import warnings
+        warnings.warn(former_names_message(renamed), FutureWarning, stacklevel=2)
+        frame = frame.rename(columns=renamed)
     if "conditioning" in frame.columns:
         frame["conditioning"] = [_names(cell) for cell in frame["conditioning"]]
     for column in ("start", "end"):

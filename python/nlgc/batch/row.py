@@ -2,7 +2,7 @@
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Union
+from typing import TYPE_CHECKING, Iterable, Mapping, Union
 
 from .plan import PlannedTest
 
@@ -16,10 +16,12 @@ Row = dict[str, Cell]
 
 SPEC_FIELDS = ("cause", "effect", "conditioning", "lag_cause", "lag_effect",
                "lag_conditioning", "transform")
-RESULT_FIELDS = ("n", "d", "bandwidth", "sharpening_bandwidth", "K",
+# The result's fields, under the names of TestResult.as_dict (which prefixes the fields of
+# its PermutationResult with perm_).
+RESULT_FIELDS = ("n", "d", "bandwidth", "sharpening_bandwidth", "variance_lags",
                  "T2", "T2_z", "p_T2", "HJ", "HJ_z", "p_HJ")
-PERMUTATION_FIELDS = ("surrogates", "neighbours", "seed", "perm_p_T2", "perm_p_HJ",
-                      "perm_T2_mean", "perm_T2_sd", "perm_HJ_mean", "perm_HJ_sd")
+PERMUTATION_FIELDS = tuple("perm_" + name for name in (
+    "surrogates", "neighbours", "seed", "p_T2", "p_HJ", "T2_mean", "T2_sd", "HJ_mean", "HJ_sd"))
 STATUS_FIELDS = ("flags", "error")
 WINDOW_FIELDS = ("start", "end")  # the labels of a window's first and last row
 # In batches that drop missing values: the rule of each test and what it left out.
@@ -30,9 +32,14 @@ PERMUTATION_ADJUSTED_FIELDS = ("perm_p_T2_bh", "perm_p_T2_holm", "perm_p_HJ_bh",
                                "perm_p_HJ_holm")
 
 # Columns of whole numbers (pandas' nullable Int64 in a DataFrame: a failed test has none).
-INTEGER_FIELDS = ("test", "lag_cause", "lag_effect", "n", "dropped", "d", "K", "surrogates",
-                  "neighbours", "seed")
+INTEGER_FIELDS = ("test", "lag_cause", "lag_effect", "n", "dropped", "d", "variance_lags",
+                  "perm_surrogates", "perm_neighbours", "perm_seed")
 TEXT_FIELDS = SPEC_FIELDS[:3] + ("lag_conditioning", "transform", MISSING_FIELD) + STATUS_FIELDS
+
+# The columns of tables written before the batch took the result's names, by their names now.
+# Tables and journals with them are still read, for one release, with a deprecation message.
+FORMER_NAMES = {"K": "variance_lags", "surrogates": "perm_surrogates",
+                "neighbours": "perm_neighbours", "seed": "perm_seed"}
 
 # Several names in one cell: conditioning series, their lags, flags (which hold commas).
 LIST_SEPARATOR = ";"
@@ -60,24 +67,39 @@ def result_row(test: PlannedTest, result: TestResult) -> Row:
     """The fields of a finished test (an ``nlgc.test`` result, or one whose permutation
     summary is given separately as ``result.permutation``)."""
     row = _empty_row(test)
-    row.update(n=int(result.n), d=int(result.d), bandwidth=float(result.bandwidth),
-               sharpening_bandwidth=float(result.sharpening_bandwidth),
-               K=int(result.variance_lags),
-               T2=float(result.T2), T2_z=float(result.T2_z), p_T2=float(result.p_T2),
-               HJ=float(result.HJ), HJ_z=float(result.HJ_z), p_HJ=float(result.p_HJ),
-               flags=LIST_SEPARATOR.join(result.flags))
+    values = result.as_dict()
+    row.update({name: _plain(name, values[name]) for name in RESULT_FIELDS})
+    row["flags"] = LIST_SEPARATOR.join(result.flags)
     if test.missing != "refuse":
         row[DROPPED_FIELD] = int(result.dropped)
     if test.surrogates > 0 and result.permutation is not None:
-        _add_permutation(row, result.permutation)
+        row.update({name: _plain(name, values[name]) for name in PERMUTATION_FIELDS})
     return row
+
+
+def current_names(columns: Iterable[str]) -> dict[str, str]:
+    """The former column names among ``columns``, each with its name now (none when a table
+    has both spellings of a column)."""
+    present = set(columns)
+    return {old: new for old, new in FORMER_NAMES.items() if old in present and new not in present}
+
+
+def former_names_message(renamed: Mapping[str, str]) -> str:
+    """One line on the columns read under their former names."""
+    pairs = ", ".join(f"{old} as {new}" for old, new in renamed.items())
+    return (f"former column names, read as the current ones ({pairs}); they will not be read "
+            f"in the next release")
+
+
+def _plain(name: str, value: Cell) -> Cell:
+    return int(value) if name in INTEGER_FIELDS else float(value)  # type: ignore[arg-type]
 
 
 def permutation_row(test: PlannedTest, result: TestResult,
                     permutation: PermutationResult) -> Row:
     """The row of a test whose surrogates ran apart from the observed statistics."""
     row = result_row(_without_surrogates(test), result)
-    row["surrogates"] = test.surrogates
+    row["perm_surrogates"] = test.surrogates
     _add_permutation(row, permutation)
     return row
 
@@ -102,16 +124,14 @@ def _empty_row(test: PlannedTest) -> Row:
         row.update({MISSING_FIELD: test.missing, DROPPED_FIELD: None})
     if test.surrogates > 0:
         row.update(dict.fromkeys(PERMUTATION_FIELDS))
-        row.update(surrogates=test.surrogates, neighbours=test.neighbours, seed=test.seed)
+        row.update(perm_surrogates=test.surrogates, perm_neighbours=test.neighbours,
+                   perm_seed=test.seed)
     return row
 
 
 def _add_permutation(row: Row, permutation: PermutationResult) -> None:
-    row.update(surrogates=int(permutation.surrogates), neighbours=int(permutation.neighbours),
-               seed=int(permutation.seed),
-               perm_p_T2=float(permutation.p_T2), perm_p_HJ=float(permutation.p_HJ),
-               perm_T2_mean=float(permutation.T2_mean), perm_T2_sd=float(permutation.T2_sd),
-               perm_HJ_mean=float(permutation.HJ_mean), perm_HJ_sd=float(permutation.HJ_sd))
+    row.update({name: _plain(name, getattr(permutation, name[len("perm_"):]))
+                for name in PERMUTATION_FIELDS})
 
 
 def _without_surrogates(test: PlannedTest) -> PlannedTest:

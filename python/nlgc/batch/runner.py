@@ -162,7 +162,7 @@ def run(plan: Plan, data: pd.DataFrame | Table, *, scheduler: str | None = None,
 
 
 def _dtype(column: str) -> str | type[object]:
-    if column == "seed":
+    if column == "perm_seed":
         return "uint64"  # every row has its seed, which may exceed the range of int64
     if column in rows.WINDOW_FIELDS:
         return object  # the table's labels (dates, say) or the rows' positions

@@ -46,7 +46,12 @@ class Result:
     flags: tuple[str, ...]
 
     def as_dict(self):
-        return dataclasses.asdict(self)
+        row = {f.name: getattr(self, f.name) for f in dataclasses.fields(self)
+               if f.name != "permutation"}
+        for f in dataclasses.fields(PermutationResult):
+            row["perm_" + f.name] = (None if self.permutation is None
+                                     else getattr(self.permutation, f.name))
+        return row
 
 
 def _delay():
@@ -83,7 +88,7 @@ def _prepare(x, y, conditioning, lags, transform, bandwidth, sharpening_bandwidt
         lag_x = lag_y = lags
         lag_c = [lags] * len(conditioning)
     else:
-        lag_x, lag_y = lags.get("x", 1), lags.get("y", 1)
+        lag_x, lag_y = lags.get("cause", 1), lags.get("effect", 1)
         lag_c = lags.get("conditioning", 1)
         lag_c = list(lag_c) if isinstance(lag_c, (list, tuple)) else [lag_c] * len(conditioning)
         if len(lag_c) != len(conditioning):

@@ -25,7 +25,7 @@ EXPANSIONS = [
      [("c", "a", (), 1, 1, (), S, None, None), ("a", "c", (), 1, 1, (), S, None, None)]),
     ("given pairs; lags outside transforms; lag triples and dicts",
      Plan(pairs=[("b", "a")], conditioning=["q", "c"],
-          lags=[2, (3, 1, 2), {"x": 2, "conditioning": [1, 4]}], transforms=[S, R]),
+          lags=[2, (3, 1, 2), {"cause": 2, "conditioning": [1, 4]}], transforms=[S, R]),
      [("b", "a", ("q", "c"), 2, 2, (2, 2), S, None, None),
       ("b", "a", ("q", "c"), 2, 2, (2, 2), R, None, None),
       ("b", "a", ("q", "c"), 3, 1, (2, 2), S, None, None),
@@ -59,7 +59,7 @@ def test_permutation_settings_and_options_reach_every_test():
     tests = Plan(pairs=[("a", "b")], conditioning=["q"], lags=[(2, 1, 3)], surrogates=99,
                  neighbours=7, seed=5, variance_lags=4, bandwidths=[0.7]).tests(COLUMNS)
     assert tests[0].options() == dict(
-        lags={"x": 2, "y": 1, "conditioning": [3]}, transform=S, bandwidth=0.7,
+        lags={"cause": 2, "effect": 1, "conditioning": [3]}, transform=S, bandwidth=0.7,
         sharpening_bandwidth=None, variance_lags=4, pvalue="permutation", surrogates=99,
         neighbours=7, seed=5)
     assert Plan(pairs=[("a", "b")]).tests(COLUMNS)[0].options()["pvalue"] == "asymptotic"

@@ -47,5 +47,5 @@ def test_the_documented_batch_of_the_examples(tmp_path):
         expected = [row[name] if name in ("cause", "effect") else f"{float(row[name]):.6f}"
                     for name in header]
         assert cells == expected
-        assert (row["n"], row["d"], f"{float(row['bandwidth']):.6f}", row["K"], row["flags"]) == (
+        assert (row["n"], row["d"], f"{float(row['bandwidth']):.6f}", row["variance_lags"], row["flags"]) == (
             "999", "3", "0.683529", "5", "")

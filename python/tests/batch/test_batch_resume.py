@@ -1,14 +1,15 @@
 """Nothing lost: the journal, a torn last line, and resuming after the batch is stopped for
 real (SIGKILL, SIGTERM, Ctrl-C) at several points, to the bytes of an uninterrupted run."""
 
+import json
 import pathlib
 import signal
 import subprocess
 
 import pytest
 
-from batch_support import (USE_FAKE, cli_command, generated_frame, journal_records, run_cli,
-                           subprocess_env, wait_for_records, write_csv)
+from batch_support import (PERMUTATION, USE_FAKE, cli_command, generated_frame, journal_records,
+                           module_command, run_cli, subprocess_env, wait_for_records, write_csv)
 from nlgc.batch import Plan, Table
 from nlgc.batch.journal import read_journal
 from nlgc.batch.output_format import render
@@ -72,6 +73,44 @@ def test_resume_reuses_what_a_smaller_plan_recorded(tmp_path, frame):
     assert len(journal_records(journal)) == len(tests)  # the small plan's tests ran once
     assert render(rows, output_columns(tests), "csv") == render(
         batch_rows(tests, table), output_columns(tests), "csv")
+
+
+# The columns as tables and journals named them before the batch took the result's names.
+FORMER = {"variance_lags": "K", "perm_surrogates": "surrogates",
+          "perm_neighbours": "neighbours", "perm_seed": "seed"}
+
+
+def test_tables_and_journals_under_the_former_names_are_still_read(tmp_path, frame):
+    data = write_csv(frame, tmp_path / "data.csv")
+    out = tmp_path / "out.csv"
+    surrogates = ["--surrogates", "3"] if PERMUTATION else []
+    done = run_cli(data, "--condition", "c", *surrogates, "--out", out, "--quiet")
+    assert done.returncode == 0, done.stderr
+    expected = out.read_bytes()
+    journal = pathlib.Path(f"{out}.journal")
+    lines = journal.read_text().splitlines()
+    records = [json.loads(line) for line in lines[1:]]
+    for record in records:
+        record["row"] = {FORMER.get(name, name): value for name, value in record["row"].items()}
+    journal.write_text("\n".join([lines[0]] + [json.dumps(r) for r in records]) + "\n")
+    out.unlink()
+    resumed = run_cli(data, "--condition", "c", *surrogates, "--out", out, "--resume", "--quiet")
+    assert resumed.returncode == 0, resumed.stderr
+    assert out.read_bytes() == expected
+    renamed = (", ".join(f"{old} as {new}" for new, old in FORMER.items()) if PERMUTATION
+               else "K as variance_lags")
+    assert resumed.stderr == (f"python3 -m nlgc batch: {journal}: former column names, read as "
+                              f"the current ones ({renamed}); they will not be read in the next "
+                              f"release\n")
+    # The plot command reads a table under the former header, with one line that says so.
+    header, rest = expected.decode().split("\n", 1)
+    former = tmp_path / "former.csv"
+    former.write_text(",".join(FORMER.get(name, name) for name in header.split(",")) + "\n" + rest)
+    drawn = subprocess.run(module_command("plot", former, "--out", tmp_path / "m.png"),
+                           capture_output=True, text=True, env=subprocess_env())
+    assert drawn.returncode == 0, drawn.stderr
+    assert drawn.stderr.startswith(f"python3 -m nlgc plot: {former}: former column names")
+    assert drawn.stderr.count("\n") == 1
 
 
 # A batch slow enough to be stopped between its tests: the stand-in waits in every test; the

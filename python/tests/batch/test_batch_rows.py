@@ -17,7 +17,7 @@ from nlgc.batch.output_format import render
 from nlgc.batch.runner import batch_rows, output_columns
 
 RESULT_FIELDS = {"n": "n", "d": "d", "bandwidth": "bandwidth",
-                 "sharpening_bandwidth": "sharpening_bandwidth", "K": "variance_lags",
+                 "sharpening_bandwidth": "sharpening_bandwidth", "variance_lags": "variance_lags",
                  "T2": "T2", "T2_z": "T2_z", "p_T2": "p_T2", "HJ": "HJ", "HJ_z": "HJ_z",
                  "p_HJ": "p_HJ"}
 PERMUTATION_FIELDS = {"perm_p_T2": "p_T2", "perm_p_HJ": "p_HJ", "perm_T2_mean": "T2_mean",
@@ -31,13 +31,13 @@ def bits(value):
 def direct(frame, row, sharpening=True):
     """The same test as one plain call of the library."""
     conditioning = [name for name in row["conditioning"].split(";") if name]
-    lags = {"x": row["lag_cause"], "y": row["lag_effect"]}
+    lags = {"cause": row["lag_cause"], "effect": row["lag_effect"]}
     if conditioning:
         lags["conditioning"] = [int(lag) for lag in row["lag_conditioning"].split(";")]
     options = {}
-    if row.get("surrogates"):
-        options = dict(pvalue="permutation", surrogates=row["surrogates"],
-                       neighbours=row["neighbours"], seed=row["seed"])
+    if row.get("perm_surrogates"):
+        options = dict(pvalue="permutation", surrogates=row["perm_surrogates"],
+                       neighbours=row["perm_neighbours"], seed=row["perm_seed"])
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", RuntimeWarning)
         return nlgc.test(frame[row["cause"]], frame[row["effect"]],
@@ -77,7 +77,7 @@ def test_rows_equal_direct_calls_bit_for_bit(frame, plan):
         if plan.surrogates:
             for column, field in PERMUTATION_FIELDS.items():
                 assert bits(row[column]) == bits(getattr(expected.permutation, field)), column
-            assert (row["surrogates"], row["neighbours"], row["seed"]) == (19, 3, 7)
+            assert (row["perm_surrogates"], row["perm_neighbours"], row["perm_seed"]) == (19, 3, 7)
 
 
 def test_same_bytes_on_any_number_of_cores(frame):

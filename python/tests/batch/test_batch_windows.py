@@ -22,7 +22,7 @@ compiled = pytest.mark.skipif(USE_FAKE, reason="dropping missing values needs th
 WINDOW, STEP = 60, 25
 # The batch's column, and the column of nlgc.rolling's frame that it shows.
 SAME = {"n": "n", "dropped": "dropped", "d": "d", "bandwidth": "bandwidth",
-        "sharpening_bandwidth": "sharpening_bandwidth", "K": "variance_lags", "T2": "T2",
+        "sharpening_bandwidth": "sharpening_bandwidth", "variance_lags": "variance_lags", "T2": "T2",
         "T2_z": "T2_z", "p_T2": "p_T2", "HJ": "HJ", "HJ_z": "HJ_z", "p_HJ": "p_HJ"}
 
 

@@ -15,7 +15,7 @@ nlgc_both_directions <- function(x, y, conditioning = NULL, bandwidth = NULL,
                             sharpening = sharpening)
   native <- checked(native_run_both_directions(cause, effect, given$series, options),
                     c(x_label, y_label, given$labels))
-  lags <- list(x = 1L, y = 1L, conditioning = rep(1L, length(given$series)))
+  lags <- result_lags(1L, 1L, rep(1L, length(given$series)))
   forward <- c(x_label, y_label, given$labels)
   backward <- c(y_label, x_label, given$labels)
   runs <- mapply(

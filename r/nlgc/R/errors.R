@@ -14,21 +14,19 @@ refuse <- function(argument, what, code = "bad_argument") {
   stop(nlgc_error(argument, paste0("invalid ", argument, ": ", what), code))
 }
 
-# The library's names of its arguments, as this package's arguments are called.
+# The library names an argument by its role or by its place in Options; the package's are the
+# call's arguments: x and y for the series, lags$cause for a lag, surrogates for a setting of
+# the permutation.
 r_argument <- function(argument, index) {
   position <- if (index >= 0) index + 1L else NA_integer_
-  switch(argument,
-    cause = "x",
-    effect = "y",
-    conditioning = if (is.na(position)) "conditioning" else sprintf("conditioning[[%d]]", position),
-    lags.cause = "lags$x",
-    lags.effect = "lags$y",
-    lags.conditioning = if (is.na(position)) "lags$conditioning"
-                        else sprintf("lags$conditioning[%d]", position),
-    permutation.surrogates = "surrogates",
-    permutation.neighbours = "neighbours",
-    argument
-  )
+  if (argument %in% c("cause", "effect")) return(if (argument == "cause") "x" else "y")
+  if (argument == "conditioning" && !is.na(position)) return(sprintf("conditioning[[%d]]", position))
+  if (startsWith(argument, "lags.")) {
+    name <- paste0("lags$", substring(argument, 6L))
+    return(if (argument == "lags.conditioning" && !is.na(position)) sprintf("%s[%d]", name, position)
+           else name)
+  }
+  sub("^permutation[.]", "", argument)
 }
 
 # The value of a native call, or the R condition for what the library refused; labels (the

@@ -46,16 +46,18 @@ choice_of <- function(value, choices, argument) {
   choices[found]
 }
 
-# The lags: one whole number for every series, or a list with optional entries x, y (whole
-# numbers) and conditioning (one for every conditioning series, or one each).
+# The lags: one whole number for every series, or a list with optional entries cause, effect
+# (whole numbers) and conditioning (one for every conditioning series, or one each); the former
+# entries x and y still work, with a deprecation warning.
 lags_of <- function(lags, conditioning_series) {
   if (is.list(lags)) {
-    unknown <- setdiff(names(lags), c("x", "y", "conditioning"))
+    lags <- renamed_lag_entries(lags)
+    unknown <- setdiff(names(lags), c("cause", "effect", "conditioning"))
     if (is.null(names(lags)) && length(lags) > 0L || length(unknown) > 0L) {
-      refuse("lags", "its entries must be named x, y and conditioning")
+      refuse("lags", "its entries must be named cause, effect and conditioning")
     }
-    x <- whole_number(if (is.null(lags$x)) 1 else lags$x, "lags$x")
-    y <- whole_number(if (is.null(lags$y)) 1 else lags$y, "lags$y")
+    cause <- whole_number(if (is.null(lags$cause)) 1 else lags$cause, "lags$cause")
+    effect <- whole_number(if (is.null(lags$effect)) 1 else lags$effect, "lags$effect")
     given <- if (is.null(lags$conditioning)) 1 else lags$conditioning
     if (!is.numeric(given)) {
       refuse("lags$conditioning", paste0("it must be whole numbers, not ", describe(given)))
@@ -67,14 +69,53 @@ lags_of <- function(lags, conditioning_series) {
         whole_number(given[[i]], sprintf("lags$conditioning[%d]", i))
       }, integer(1))
     }
-    return(list(x = x, y = y, conditioning = conditioning))
+    return(result_lags(cause, effect, conditioning))
   }
   if (!is.numeric(lags)) {
-    refuse("lags", paste0("it must be a whole number or a list(x = , y = , conditioning = ), not ",
-                          describe(lags)))
+    refuse("lags", paste0("it must be a whole number or a list(cause = , effect = , ",
+                          "conditioning = ), not ", describe(lags)))
   }
   lag <- whole_number(lags, "lags")
-  list(x = lag, y = lag, conditioning = rep(lag, conditioning_series))
+  result_lags(lag, lag, rep(lag, conditioning_series))
+}
+
+# The lags of a result: a list of cause, effect and conditioning whose former names x and y
+# still read cause and effect, with a deprecation warning.
+result_lags <- function(cause, effect, conditioning) {
+  structure(list(cause = cause, effect = effect, conditioning = conditioning),
+            class = "nlgc_lags")
+}
+
+former_lag_names <- c(x = "cause", y = "effect")
+
+deprecated_name <- function(old, new) {
+  warning(structure(class = c("deprecatedWarning", "warning", "condition"), list(
+    message = sprintf("%s is deprecated and will be removed in the next release; use %s",
+                      old, new), call = NULL)))
+}
+
+renamed_lag_entries <- function(lags) {
+  for (old in intersect(names(lags), names(former_lag_names))) {
+    new <- former_lag_names[[old]]
+    if (new %in% names(lags)) refuse("lags", sprintf("it has both %s and %s; give only %s", old, new, new))
+    deprecated_name(paste0("lags$", old), paste0("lags$", new))
+    names(lags)[names(lags) == old] <- new
+  }
+  lags
+}
+
+`$.nlgc_lags` <- function(x, name) {
+  if (name %in% names(former_lag_names)) {
+    new <- former_lag_names[[name]]
+    deprecated_name(paste0("lags$", name), paste0("lags$", new))
+    name <- new
+  }
+  .subset2(x, name)
+}
+
+print.nlgc_lags <- function(x, ...) {
+  print(unclass(x), ...)
+  invisible(x)
 }
 
 # The seed as decimal digits: a whole number from 0 to 2^53 given as a number, or up to
@@ -101,8 +142,8 @@ native_options <- function(transform = "standardise", lags = NULL, bandwidth = N
     transform = transform,
     missing = missing,
     sharpening = sharpening,
-    lag_cause = if (is.null(lags)) 1L else lags$x,
-    lag_effect = if (is.null(lags)) 1L else lags$y,
+    lag_cause = if (is.null(lags)) 1L else lags$cause,
+    lag_effect = if (is.null(lags)) 1L else lags$effect,
     lag_conditioning = if (is.null(lags)) integer() else lags$conditioning,
     bandwidth = bandwidth_of(bandwidth, "bandwidth"),
     sharpening_bandwidth = bandwidth_of(sharpening_bandwidth, "sharpening_bandwidth"),

@@ -13,7 +13,7 @@ report_lines <- function(runs, x, y, conditioning) {
                native_hypothesis_line(roles[[run]][1L], roles[[run]][2L],
                                       as.character(conditioning), result$transform == "ranks"),
                native_result_line(result$p_T2, result$T2_z, result$p_HJ, result$HJ_z,
-                                  result$lags$x))
+                                  result$lags$cause))
   }
   lines
 }

@@ -45,8 +45,8 @@ print.nlgc_test <- function(x, digits = getOption("digits"), ...) {
   }
   cat(sprintf("bandwidth = %s, sharpening_bandwidth = %s, variance_lags = %d\n",
               show(x$bandwidth), show(x$sharpening_bandwidth), x$variance_lags))
-  cat(sprintf("transform: %s; p-value: %s; lags: x %d, y %d%s\n", x$transform, x$pvalue,
-              x$lags$x, x$lags$y,
+  cat(sprintf("transform: %s; p-value: %s; lags: cause %d, effect %d%s\n", x$transform,
+              x$pvalue, x$lags$cause, x$lags$effect,
               if (length(x$lags$conditioning) > 0L)
                 paste0(", conditioning ", paste(x$lags$conditioning, collapse = " ")) else ""))
   if (length(x$flags) > 0L) cat("flags:", paste(x$flags, collapse = ", "), "\n")
@@ -54,7 +54,7 @@ print.nlgc_test <- function(x, digits = getOption("digits"), ...) {
   invisible(x)
 }
 
-# One row: the scalar fields, the lags as lag_x, lag_y and lag_conditioning, the permutation
+# One row: the scalar fields, the lags as lag_cause, lag_effect and lag_conditioning, the permutation
 # fields prefixed perm_ (NA without surrogates); conditioning, lag_conditioning and flags as
 # text (flags separated by "; ", the others by commas).
 result_row <- function(x) {
@@ -62,7 +62,7 @@ result_row <- function(x) {
   perm <- function(name, missing) if (is.null(p)) missing else p[[name]]
   data.frame(
     cause = x$cause, effect = x$effect, conditioning = paste(x$conditioning, collapse = ","),
-    transform = x$transform, lag_x = x$lags$x, lag_y = x$lags$y,
+    transform = x$transform, lag_cause = x$lags$cause, lag_effect = x$lags$effect,
     lag_conditioning = paste(x$lags$conditioning, collapse = ","),
     n = x$n, d = x$d, bandwidth = x$bandwidth, sharpening_bandwidth = x$sharpening_bandwidth,
     variance_lags = x$variance_lags,

@@ -41,8 +41,10 @@ nlgc_test(x, \dots)
     \code{ts}/\code{zoo} (its columns), a data frame (its columns) or a list of series, each
     of N values. Their names label the result (else \code{q1}, \code{q2}, \dots).}
   \item{lags}{a whole number, the lag of every series; or a list with optional entries
-    \code{x}, \code{y} (whole numbers) and \code{conditioning} (one for every conditioning
-    series, or one each); entries left out mean lag 1. A test uses n = N - L observations,
+    \code{cause}, \code{effect} (whole numbers, the lags of \code{x} and \code{y}) and
+    \code{conditioning} (one for every conditioning series, or one each); entries left out
+    mean lag 1. The former entries \code{x} and \code{y} still work, with a deprecation
+    warning. A test uses n = N - L observations,
     L the largest lag.}
   \item{transform}{how each coordinate column is prepared: \code{"standardise"} ((value -
     mean) / sd), \code{"ranks"} (uniform scores, ties ranked by position) or \code{"none"}.}
@@ -88,7 +90,9 @@ one, or the permutation one when asked for), \code{method}, \code{data.name} and
 \code{seed}, \code{T2_mean}, \code{T2_sd}, \code{HJ_mean}, \code{HJ_sd}), \code{flags}
 (degenerate data, e.g. \code{"not_finite:x"}, \code{"no_variance:q"},
 \code{"identical:x,y"}, \code{"T2_variance_unreliable"}), and \code{cause}, \code{effect},
-\code{conditioning}, \code{transform}, \code{lags}. \code{as.data.frame()} gives one row.
+\code{conditioning}, \code{transform}, \code{lags} (a list of \code{cause}, \code{effect},
+\code{conditioning}; \code{lags$x} and \code{lags$y} still read the first two, with a
+deprecation warning). \code{as.data.frame()} gives one row.
 }
 \section{Time series}{
 The test reads the values of each series as consecutive observations, paired by position.
@@ -109,7 +113,7 @@ times of irregular \code{zoo} series may have gaps that the lags would read as c
 Arguments the test cannot use (series of different lengths, missing values, too few values
 for the lags, a lag below 1, a bandwidth that is not a positive finite number, input that is
 not numbers, \dots) raise an error of class \code{nlgc_error}; its \code{argument} field
-names the argument (\code{"y"}, \code{"lags$x"}, \code{"conditioning[[2]]"},
+names the argument (\code{"y"}, \code{"lags$cause"}, \code{"conditioning[[2]]"},
 \code{"formula"}, \code{"data"}, \dots), and its message, one line, names it once and the
 series, column or formula it is about (\code{invalid data: ex has no column qq (nor is qq a
 variable where the formula was written)}). A

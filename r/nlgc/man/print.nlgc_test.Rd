@@ -20,8 +20,8 @@ bandwidths, K, the transform, the lags and the flags. \code{as.data.frame} gives
 }
 \value{
 \code{print}: \code{x}, invisibly. \code{as.data.frame}: a data frame of one row with the
-columns \code{cause}, \code{effect}, \code{conditioning}, \code{transform}, \code{lag_x},
-\code{lag_y}, \code{lag_conditioning}, \code{n}, \code{d}, \code{bandwidth},
+columns \code{cause}, \code{effect}, \code{conditioning}, \code{transform}, \code{lag_cause},
+\code{lag_effect}, \code{lag_conditioning}, \code{n}, \code{d}, \code{bandwidth},
 \code{sharpening_bandwidth}, \code{variance_lags}, \code{T2}, \code{T2_z}, \code{p_T2},
 \code{HJ}, \code{HJ_z}, \code{p_HJ}, the permutation fields prefixed \code{perm_} (\code{NA}
 without surrogates) and \code{flags}; \code{conditioning} and \code{lag_conditioning} are

@@ -17,9 +17,9 @@ std::string native_hypothesis_line(std::string cause, std::string effect,
 // [[Rcpp::export(name = "native_result_line")]]
 std::string native_result_line(double p_T2, double T2_z, double p_HJ, double HJ_z, int lag) {
   nlgc::Result result;
-  result.T2_p = p_T2;
+  result.p_T2 = p_T2;
   result.T2_z = T2_z;
-  result.HJ_p = p_HJ;
+  result.p_HJ = p_HJ;
   result.HJ_z = HJ_z;
   return nlgc::result_line(result, lag);
 }

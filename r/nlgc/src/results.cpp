@@ -6,7 +6,7 @@ namespace {
 
 Rcpp::List permutation_list(const nlgc::PermutationResult& p) {
   return Rcpp::List::create(
-      Rcpp::Named("p_T2") = p.T2_p, Rcpp::Named("p_HJ") = p.HJ_p,
+      Rcpp::Named("p_T2") = p.p_T2, Rcpp::Named("p_HJ") = p.p_HJ,
       Rcpp::Named("surrogates") = p.surrogates, Rcpp::Named("neighbours") = p.neighbours,
       // As text: the seed may exceed the whole numbers an R double holds.
       Rcpp::Named("seed") = std::to_string(p.seed), Rcpp::Named("T2_mean") = p.T2_mean,
@@ -32,8 +32,8 @@ Rcpp::List result_list(const nlgc::Result& r) {
     identical(i, 1) = diagnostics.identical[i].second + 1;
   }
   Rcpp::List fields = Rcpp::List::create(
-      Rcpp::Named("T2") = r.T2, Rcpp::Named("T2_z") = r.T2_z, Rcpp::Named("p_T2") = r.T2_p,
-      Rcpp::Named("HJ") = r.HJ, Rcpp::Named("HJ_z") = r.HJ_z, Rcpp::Named("p_HJ") = r.HJ_p,
+      Rcpp::Named("T2") = r.T2, Rcpp::Named("T2_z") = r.T2_z, Rcpp::Named("p_T2") = r.p_T2,
+      Rcpp::Named("HJ") = r.HJ, Rcpp::Named("HJ_z") = r.HJ_z, Rcpp::Named("p_HJ") = r.p_HJ,
       Rcpp::Named("n") = r.n, Rcpp::Named("dropped") = r.dropped, Rcpp::Named("d") = r.d,
       Rcpp::Named("bandwidth") = r.bandwidth,
       Rcpp::Named("sharpening_bandwidth") = r.sharpening_bandwidth,

@@ -48,13 +48,13 @@ hex <- function(value) sprintf("%a", value)
 
 # The library's results for these arguments, one character vector of fields per result.
 library_results <- function(mode, x, y, conditioning = list(), transform = "standardise",
-                            lags = list(x = 1L, y = 1L, conditioning = integer()),
+                            lags = list(cause = 1L, effect = 1L, conditioning = integer()),
                             bandwidth = 0, sharpening_bandwidth = 0, variance_lags = 0L,
                             threads = 0L, surrogates = 0L, neighbours = 5L, seed = "0") {
   files <- vapply(c(list(x, y), conditioning), write_series, "")
   on.exit(unlink(files))
   lag_list <- if (length(lags$conditioning) == 0L) "-" else paste(lags$conditioning, collapse = ",")
-  arguments <- c(mode, transform, lags$x, lags$y, lag_list, hex(bandwidth),
+  arguments <- c(mode, transform, lags$cause, lags$effect, lag_list, hex(bandwidth),
                  hex(sharpening_bandwidth), variance_lags, threads, surrogates, neighbours, seed,
                  files)
   lines <- system2(library_runs_program(), arguments, stdout = TRUE)

@@ -57,6 +57,7 @@ test_that("the result is an htest with both statistics, both p-values, the sizes
   expect_true(any(grepl("^bandwidth = 0.7589, sharpening_bandwidth = 1.491, variance_lags = 5$", text)))
   row <- as.data.frame(r)
   expect_identical(dim(row), c(1L, 28L))
+  expect_identical(names(row)[5:7], c("lag_cause", "lag_effect", "lag_conditioning"))
   expect_identical(row[c("T2_z", "p_HJ", "perm_p_T2", "flags")],
                    data.frame(T2_z = r$T2_z, p_HJ = r$p_HJ, perm_p_T2 = r$permutation$p_T2, flags = ""))
   asymptotic <- nlgc_test(ex$y, ex$x, ex$q)
@@ -78,4 +79,20 @@ test_that("missing = \"drop\" leaves out the incomplete observations and counts 
   expect_error(nlgc_test(x, y, q, missing = "skip"), "missing")
   expect_error(nlgc_test(rep(NA_real_, 80), y, q, missing = "drop"),
                "0 complete observations left of 79")
+})
+
+test_that("the lags are cause, effect and conditioning; the former x and y still work, deprecated", {
+  ex <- example_series()
+  r <- nlgc_test(ex$x, ex$y, ex$q, lags = list(cause = 2, effect = 3))
+  expect_identical(unclass(r$lags), list(cause = 2L, effect = 3L, conditioning = 1L))
+  expect_identical(as.data.frame(r)[c("lag_cause", "lag_effect", "lag_conditioning")],
+                   data.frame(lag_cause = 2L, lag_effect = 3L, lag_conditioning = "1"))
+  expect_true(any(grepl("lags: cause 2, effect 3, conditioning 1$", capture.output(print(r)))))
+  expect_warning(old <- nlgc_test(ex$x, ex$y, ex$q, lags = list(x = 2, effect = 3)),
+                 "^lags\\$x is deprecated and will be removed in the next release; use lags\\$cause$",
+                 class = "deprecatedWarning")
+  same_numbers(old, r)
+  expect_warning(expect_identical(r$lags$y, 3L), "use lags\\$effect$", class = "deprecatedWarning")
+  expect_error(nlgc_test(ex$x, ex$y, lags = list(x = 2, cause = 2)),
+               "^invalid lags: it has both x and cause; give only cause$", class = "nlgc_error")
 })

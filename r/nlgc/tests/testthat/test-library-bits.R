@@ -20,8 +20,8 @@ test_that("lags, bandwidths, variance lags and threads reach the library", {
   s <- generated_series(400, 1)
   cases <- list(
     list(lags = 3L),
-    list(lags = list(x = 2, y = 1, conditioning = c(1, 3))),
-    list(lags = list(y = 2), bandwidth = 0.9, sharpening_bandwidth = 1.7, variance_lags = 9L),
+    list(lags = list(cause = 2, effect = 1, conditioning = c(1, 3))),
+    list(lags = list(effect = 2), bandwidth = 0.9, sharpening_bandwidth = 1.7, variance_lags = 9L),
     list(transform = "ranks", threads = 1L),
     list(transform = "ranks", threads = 3L)
   )

@@ -6,8 +6,8 @@
 //
 // The series files hold raw doubles in the machine's byte order (R's writeBin); bandwidths are
 // read with strtod, so hex floats pass exactly. One line per result: n d bandwidth
-// sharpening_bandwidth variance_lags T2 T2_z T2_p HJ HJ_z HJ_p, then for permutation p-values
-// surrogates neighbours seed T2_p HJ_p T2_mean T2_sd HJ_mean HJ_sd.
+// sharpening_bandwidth variance_lags T2 T2_z p_T2 HJ HJ_z p_HJ, then for permutation p-values
+// surrogates neighbours seed p_T2 p_HJ T2_mean T2_sd HJ_mean HJ_sd.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,11 +31,11 @@ std::vector<double> read_doubles(const char* path) {
 
 void print(const nlgc::Result& r) {
   std::printf("%d %d %a %a %d %a %a %a %a %a %a", r.n, r.d, r.bandwidth, r.sharpening_bandwidth,
-              r.variance_lags, r.T2, r.T2_z, r.T2_p, r.HJ, r.HJ_z, r.HJ_p);
+              r.variance_lags, r.T2, r.T2_z, r.p_T2, r.HJ, r.HJ_z, r.p_HJ);
   if (r.permutation) {
     const nlgc::PermutationResult& p = *r.permutation;
     std::printf(" %d %d %llu %a %a %a %a %a %a", p.surrogates, p.neighbours,
-                static_cast<unsigned long long>(p.seed), p.T2_p, p.HJ_p, p.T2_mean, p.T2_sd,
+                static_cast<unsigned long long>(p.seed), p.p_T2, p.p_HJ, p.T2_mean, p.T2_sd,
                 p.HJ_mean, p.HJ_sd);
   }
   std::printf("\n");
