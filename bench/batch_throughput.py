@@ -50,7 +50,7 @@ def planned_tests(table, count: int):
 def worker(share_path: str) -> None:
     """One independent process: its share of the tests, one after the other, one thread."""
     from nlgc.batch import PlannedTest
-    from nlgc.batch.one_test import run_test
+    from nlgc.batch.execution import run_test
     with open(share_path) as f:
         share = json.load(f)
     table = generated_table(share["values"])

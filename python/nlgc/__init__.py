@@ -36,7 +36,7 @@ except ImportError as error:  # pragma: no cover - a source tree without the bui
 from ._both_directions import BothDirections, both_directions
 from ._defaults import Bandwidths, default_bandwidths, default_variance_lags
 from ._example import example
-from ._one_test import summarise_surrogates, surrogate_statistics, test
+from ._run import summarise_surrogates, surrogate_statistics, test
 from ._permutation import Permutation
 from ._results import Lags, PermutationResult, TestResult
 from ._rolling import rolling

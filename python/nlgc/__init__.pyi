@@ -99,9 +99,6 @@ def test(
     variance_lags: Optional[int] = None,
     threads: Optional[int] = None,
     pvalue: PValueArgument = "asymptotic",
-    surrogates: Optional[int] = None,
-    neighbours: Optional[int] = None,
-    seed: Optional[int] = None,
     sharpening: bool = True,
     missing: str = "refuse",
     keep_surrogates: bool = False,
@@ -140,9 +137,6 @@ def surrogate_statistics(
     variance_lags: Optional[int] = None,
     threads: Optional[int] = None,
     pvalue: PValueArgument = "asymptotic",
-    surrogates: Optional[int] = None,
-    neighbours: Optional[int] = None,
-    seed: Optional[int] = None,
     sharpening: bool = True,
     missing: str = "refuse",
 ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...
@@ -151,10 +145,6 @@ def summarise_surrogates(
     T2_z: npt.ArrayLike,
     HJ_z: npt.ArrayLike,
     permutation: Optional[Permutation] = None,
-    *,
-    surrogates: Optional[int] = None,
-    neighbours: Optional[int] = None,
-    seed: Optional[int] = None,
 ) -> PermutationResult: ...
 def default_bandwidths(N: int, d: int) -> Bandwidths: ...
 def default_variance_lags(N: int) -> int: ...

@@ -3,7 +3,7 @@
 from __future__ import annotations
 
 from dataclasses import dataclass
-from typing import Any, Literal, Optional, Union, overload
+from typing import Any, Literal, Mapping, Optional, Union, overload
 
 from . import _checks, _native
 
@@ -55,31 +55,38 @@ def as_native(permutation: Permutation) -> _native.Permutation:
                                neighbours=permutation.neighbours, seed=permutation.seed)
 
 
-@overload
-def permutation_of(pvalue: Union[Permutation, Literal["permutation"]], surrogates: Any = None,
-                   neighbours: Any = None, seed: Any = None) -> Permutation: ...
+# The keywords that held the Permutation's fields before pvalue took a Permutation.
+GONE_KEYWORDS = ("surrogates", "neighbours", "seed")
+
+
+def refuse_keywords(function: str, keywords: Mapping[str, Any], target: str = "pvalue") -> None:
+    """A TypeError for keywords that function does not take: for the former surrogates,
+    neighbours and seed, one line that names the Permutation to write in their place."""
+    unknown = [name for name in keywords if name not in GONE_KEYWORDS]
+    if unknown:
+        raise TypeError(f"{function}() got an unexpected keyword argument {unknown[0]!r}")
+    if not keywords:
+        return
+    names = ", ".join(f"{name}=" for name in GONE_KEYWORDS if name in keywords)
+    fields = ", ".join(f"{name}={keywords[name]!r}" for name in GONE_KEYWORDS
+                       if keywords.get(name) is not None)
+    verb = "is" if len(keywords) == 1 else "are"
+    raise TypeError(f"{names} {verb} gone: write {target}=nlgc.Permutation({fields})")
 
 
 @overload
-def permutation_of(pvalue: Any, surrogates: Any = None, neighbours: Any = None,
-                   seed: Any = None) -> Optional[Permutation]: ...
+def permutation_of(pvalue: Union[Permutation, Literal["permutation"]]) -> Permutation: ...
 
 
-def permutation_of(pvalue: Any, surrogates: Any = None, neighbours: Any = None,
-                   seed: Any = None) -> Optional[Permutation]:
-    """The surrogate settings that pvalue (and the keywords surrogates, neighbours and seed,
-    which "permutation" takes in place of a Permutation) ask for; None for "asymptotic", which
-    ignores the keywords."""
-    given = {name: value for name, value in
-             (("surrogates", surrogates), ("neighbours", neighbours), ("seed", seed))
-             if value is not None}
+@overload
+def permutation_of(pvalue: Any) -> Optional[Permutation]: ...
+
+
+def permutation_of(pvalue: Any) -> Optional[Permutation]:
+    """The surrogate settings that pvalue asks for; None for "asymptotic"."""
     if isinstance(pvalue, Permutation):
-        if given:
-            raise TypeError(
-                f"{', '.join(given)} given beside pvalue=nlgc.Permutation(...); set the "
-                "surrogates in one of them")
         return pvalue
     if isinstance(pvalue, str) and pvalue in PVALUES:
-        return Permutation(**given) if pvalue == "permutation" else None
+        return Permutation() if pvalue == "permutation" else None
     raise ValueError(
         f"pvalue must be 'asymptotic', 'permutation' or an nlgc.Permutation, not {pvalue!r}")

@@ -7,7 +7,8 @@ from typing import TYPE_CHECKING, Any, Sequence
 
 from . import _flags, _native
 from ._checks import integer
-from ._one_test import TEST_KEYWORDS, prepared
+from ._permutation import refuse_keywords
+from ._run import TEST_KEYWORDS, prepared
 from ._results import test_result
 from ._series import collect
 from ._windows import window_starts
@@ -58,9 +59,8 @@ def rolling(x: Any, y: Any, conditioning: Sequence[Any] = (), *, window: int, st
     """
     import pandas
 
-    unknown = [key for key in test_options if key not in TEST_KEYWORDS]
-    if unknown:
-        raise TypeError(f"rolling() got an unexpected keyword argument {unknown[0]!r}")
+    refuse_keywords("rolling", {key: value for key, value in test_options.items()
+                                if key not in TEST_KEYWORDS})
     window, step = integer(window, "window"), integer(step, "step")
     if window < 1 or step < 1:
         raise ValueError(f"{'window' if window < 1 else 'step'} must be at least 1, not "

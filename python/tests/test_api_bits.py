@@ -21,9 +21,9 @@ CONFIGURATIONS = [
     ((2, 3), dict(lags=2, transform="none", bandwidth=1.7, sharpening_bandwidth=0.6)),
     ((2, 3, 4), dict(lags={"conditioning": [1, 3, 2]})),
     ((2, 3, 4), dict(transform="ranks", threads=2)),
-    ((2,), dict(pvalue="permutation", surrogates=9, neighbours=3, seed=7)),
-    ((2, 3), dict(lags=2, transform="ranks", pvalue="permutation", surrogates=5, seed=2**64 - 1)),
-    ((2,), dict(sharpening=False, bandwidth=0.8, pvalue="permutation", surrogates=5, seed=3)),
+    ((2,), dict(pvalue=nlgc.Permutation(9, 3, 7))),
+    ((2, 3), dict(lags=2, transform="ranks", pvalue=nlgc.Permutation(5, seed=2**64 - 1))),
+    ((2,), dict(sharpening=False, bandwidth=0.8, pvalue=nlgc.Permutation(5, seed=3))),
     ((CONSTANT, COPY_OF_X), dict()),
     ((), "both"),
     ((2,), "both"),
@@ -53,8 +53,9 @@ def fixture_line(indices: tuple, options) -> str:
     conditioning_lags = lags.get("conditioning", 1)
     if isinstance(conditioning_lags, int):
         conditioning_lags = [conditioning_lags] * k
-    permutation = (f"{options['surrogates']} {options.get('neighbours', 5)} {options['seed']}"
-                   if options.get("pvalue") == "permutation" else "0 5 0")
+    settings = options.get("pvalue")
+    permutation = (f"{settings.surrogates} {settings.neighbours} {settings.seed}"
+                   if isinstance(settings, nlgc.Permutation) else "0 5 0")
     return (f"test 0 1 {conditioning} {options.get('transform', 'standardise')} "
             f"{lags.get('cause', 1)} {lags.get('effect', 1)} {','.join(map(str, conditioning_lags)) or '-'} "
             f"{bandwidths} {permutation}")

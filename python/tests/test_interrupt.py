@@ -11,7 +11,7 @@ import pytest
 CALLS = {
     "one test": "nlgc.test(x, y, [q], threads=1)",
     "surrogates, one per thread": "nlgc.test(x[:2000], y[:2000], [q[:2000]], "
-                                  "pvalue='permutation', surrogates=100000, threads=2)",
+                                  "pvalue=nlgc.Permutation(100000), threads=2)",
 }
 CHILD = r"""
 import signal, time

@@ -32,19 +32,15 @@ def test_pieces_of_surrogates_summarise_to_the_whole_test():
     assert (T2_z >= whole.T2_z).sum() + 1 == round(summary.p_T2 * 12)
 
 
-def test_the_keywords_and_the_shorthand_mean_the_same_settings():
-    # The keywords that the batch runner passes: surrogates only with "permutation".
-    keywords = dict(surrogates=11, neighbours=4, seed=99)
-    assert nlgc.test(X, Y, [Q], pvalue="permutation", **keywords, **OPTIONS) == nlgc.test(
-        X, Y, [Q], pvalue=SETTINGS, **OPTIONS)
-    assert nlgc.test(X, Y, pvalue="permutation", seed=3).permutation == nlgc.test(
-        X, Y, pvalue=nlgc.Permutation(seed=3)).permutation
-    pieces = nlgc.surrogate_statistics(X, Y, [Q], first=2, count=3, neighbours=4, seed=99,
-                                       **OPTIONS)
+def test_the_shorthand_is_the_default_permutation():
+    assert nlgc.test(X, Y, [Q], pvalue="permutation", **OPTIONS) == nlgc.test(
+        X, Y, [Q], pvalue=nlgc.Permutation(), **OPTIONS)
+    # surrogate_statistics takes the neighbours and seed of pvalue, Permutation's without one.
+    pieces = nlgc.surrogate_statistics(X, Y, [Q], first=2, count=3, **OPTIONS)
     assert all(np.array_equal(a, b) for a, b in zip(pieces, nlgc.surrogate_statistics(
-        X, Y, [Q], first=2, count=3, pvalue=SETTINGS, **OPTIONS)))
-    assert nlgc.summarise_surrogates(nlgc.test(X, Y), *pieces, **keywords | {"surrogates": 3}) \
-        == nlgc.summarise_surrogates(nlgc.test(X, Y), *pieces, nlgc.Permutation(3, 4, 99))
+        X, Y, [Q], first=2, count=3, pvalue=nlgc.Permutation(surrogates=7), **OPTIONS)))
+    assert not np.array_equal(pieces[0], nlgc.surrogate_statistics(
+        X, Y, [Q], first=2, count=3, pvalue=SETTINGS, **OPTIONS)[0])
 
 
 def test_settings_are_plain_immutable_values():

@@ -73,7 +73,7 @@ def test_surrogates_needs_the_kept_statistics():
     assert [a.get_xlabel() for a in figure.axes] == ["standardised T2", "standardised HJ"]
     assert sum(p.get_height() for p in figure.axes[0].patches) == 19
     with pytest.raises(ValueError, match="keep_surrogates=True"):
-        nlgc.plot.surrogates(nlgc.test(X, Y, [Q], pvalue="permutation", surrogates=5))
+        nlgc.plot.surrogates(nlgc.test(X, Y, [Q], pvalue=nlgc.Permutation(5)))
 
 
 def test_the_command_writes_the_picture_or_one_line_of_error(tmp_path):

@@ -44,7 +44,8 @@ def test_missing_and_keep_surrogates_are_checked(arguments, error, message):
 
 def test_kept_surrogates_are_those_of_the_pieces():
     r = nlgc.test(X, Y, [Q], pvalue=nlgc.Permutation(surrogates=9, seed=3), keep_surrogates=True)
-    T2_z, HJ_z = nlgc.surrogate_statistics(X, Y, [Q], first=0, count=9, seed=3)
+    T2_z, HJ_z = nlgc.surrogate_statistics(X, Y, [Q], first=0, count=9,
+                                           pvalue=nlgc.Permutation(seed=3))
     assert r.permutation.T2_z.tobytes() == T2_z.tobytes()
     assert r.permutation.HJ_z.tobytes() == HJ_z.tobytes()
     plain = nlgc.test(X, Y, [Q], pvalue=nlgc.Permutation(surrogates=9, seed=3))

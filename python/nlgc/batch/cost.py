@@ -12,7 +12,7 @@ from typing import Sequence
 
 import numpy as np
 
-from . import one_test
+from . import execution
 from .plan import PlannedTest
 from .table import Table
 
@@ -107,6 +107,6 @@ def _best_seconds(test: PlannedTest, values: int, runs: int) -> float:
     best = float("inf")
     for _ in range(runs):
         start = time.perf_counter()
-        one_test.run_test(test, generated, threads=1)
+        execution.run_test(test, generated, threads=1)
         best = min(best, time.perf_counter() - start)
     return best

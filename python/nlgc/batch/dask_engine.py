@@ -17,7 +17,7 @@ import time
 import warnings
 from typing import TYPE_CHECKING, Any, Callable, Iterable, Sequence
 
-from . import one_test
+from . import execution
 from .chunks import chunks
 from .cost import CostModel
 
@@ -26,7 +26,7 @@ if TYPE_CHECKING:
 
     from .chunks import Job
     from .local_engine import OnRow
-    from .one_test import SurrogateGroup
+    from .execution import SurrogateGroup
     from .plan import PlannedTest
     from .row import Row
     from .table import Table
@@ -56,7 +56,7 @@ def _quiet_library_warnings() -> None:
 def tests_task(tests: Sequence[PlannedTest], table: Table) -> list[Row]:
     """The rows of consecutive tests, in their order."""
     _quiet_library_warnings()
-    return [one_test.run_test(test, table, threads=_threads_free()) for test in tests]
+    return [execution.run_test(test, table, threads=_threads_free()) for test in tests]
 
 
 def _threads_free() -> int:
@@ -76,12 +76,12 @@ def _threads_free() -> int:
 
 def surrogates_task(test: PlannedTest, table: Table, first: int, count: int) -> SurrogateGroup:
     _quiet_library_warnings()
-    return one_test.run_surrogates(test, table, first, count, threads=1)
+    return execution.run_surrogates(test, table, first, count, threads=1)
 
 
 def finish_task(test: PlannedTest, table: Table, groups: Sequence[SurrogateGroup]) -> Row:
     _quiet_library_warnings()
-    return one_test.finish_permutation(test, table, 1, groups)
+    return execution.finish_permutation(test, table, 1, groups)
 
 
 def _cost_model(test: PlannedTest) -> CostModel:
@@ -210,7 +210,7 @@ def _run_round(client: Client, remaining: dict[str, PlannedTest], table: Table, 
     for key, test in remaining.items():
         if test.surrogates > surrogate_group:
             groups = [client.submit(surrogates_task, test, table_future, first, count)
-                      for first, count in one_test.surrogate_groups(test.surrogates,
+                      for first, count in execution.surrogate_groups(test.surrogates,
                                                                     surrogate_group)]
             futures[client.submit(finish_task, test, table_future, groups)] = [key]
         else:

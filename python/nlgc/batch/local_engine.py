@@ -17,7 +17,7 @@ import threading
 import warnings
 from typing import Callable, Iterable
 
-from . import one_test
+from . import execution
 from .chunks import Job, chunks
 from .cost import squared_work
 from .row import Row
@@ -97,7 +97,7 @@ def run_local(jobs: Iterable[Job], table: Table, on_row: OnRow, *,
                     if threads is None:
                         break
                     try:
-                        done.append((key, one_test.run_test(test, table, threads)))
+                        done.append((key, execution.run_test(test, table, threads)))
                     finally:
                         state.give_back(threads)
             except BaseException as e:  # a fault of the engine itself: re-raised on the caller

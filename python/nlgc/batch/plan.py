@@ -73,17 +73,22 @@ class PlannedTest:
             bandwidth=self.bandwidth,
             sharpening_bandwidth=self.sharpening_bandwidth,
             variance_lags=self.variance_lags,
-            pvalue="permutation" if self.surrogates > 0 else "asymptotic",
-            neighbours=self.neighbours,
-            seed=self.seed,
+            pvalue=self.pvalue(),
         )
         if not self.sharpening:
             options["sharpening"] = False
         if self.missing != "refuse":
             options["missing"] = self.missing
-        if self.surrogates > 0:
-            options["surrogates"] = self.surrogates
         return options
+
+    def pvalue(self) -> Any:
+        """The pvalue= of ``nlgc.test``: the test's nlgc.Permutation, or "asymptotic" without
+        surrogates."""
+        if self.surrogates > 0:
+            import nlgc  # the library of the process that runs the test
+            return nlgc.Permutation(surrogates=self.surrogates, neighbours=self.neighbours,
+                                    seed=self.seed)
+        return "asymptotic"
 
 
 _KEY_FIELDS = tuple(field.name for field in dataclasses.fields(PlannedTest)

@@ -47,7 +47,7 @@ def _permutation_available() -> bool:
     import nlgc
     values = np.random.default_rng(0).standard_normal((3, 30))
     try:
-        nlgc.test(values[0], values[1], [values[2]], pvalue="permutation", surrogates=1)
+        nlgc.test(values[0], values[1], [values[2]], pvalue=nlgc.Permutation(1))
     except ValueError as e:
         if "not available" in str(e):
             return False

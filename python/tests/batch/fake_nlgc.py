@@ -17,6 +17,21 @@ import numpy as np
 
 
 @dataclasses.dataclass(frozen=True)
+class Permutation:
+    surrogates: int = 199
+    neighbours: int = 5
+    seed: int = 0
+
+
+def _permutation_of(pvalue):
+    if isinstance(pvalue, Permutation):
+        return pvalue
+    if pvalue not in ("asymptotic", "permutation"):
+        raise ValueError(f"pvalue must be asymptotic or permutation, not {pvalue!r}")
+    return Permutation() if pvalue == "permutation" else None
+
+
+@dataclasses.dataclass(frozen=True)
 class PermutationResult:
     surrogates: int
     neighbours: int
@@ -163,8 +178,10 @@ def _observed(x, y, conditioning, lags, transform, bandwidth, sharpening_bandwid
 
 def surrogate_statistics(x, y, conditioning=(), *, first, count, lags=1,
                          transform="standardise", bandwidth=None, sharpening_bandwidth=None,
-                         variance_lags=None, threads=None, pvalue="asymptotic", surrogates=199,
-                         neighbours=5, seed=0):
+                         variance_lags=None, threads=None, pvalue="asymptotic",
+                         sharpening=True, missing="refuse"):
+    settings = _permutation_of(pvalue) or Permutation()
+    neighbours, seed = settings.neighbours, settings.seed
     (series, L, n, d, eps, eps2, K, flags), _ = _observed(
         x, y, conditioning, lags, transform, bandwidth, sharpening_bandwidth, variance_lags,
         threads, warn=False)
@@ -179,7 +196,8 @@ def surrogate_statistics(x, y, conditioning=(), *, first, count, lags=1,
     return T2_z, HJ_z
 
 
-def summarise_surrogates(result, T2_z, HJ_z, *, surrogates, neighbours, seed):
+def summarise_surrogates(result, T2_z, HJ_z, permutation=None):
+    surrogates, neighbours, seed = dataclasses.astuple(permutation or Permutation())
     T2_z, HJ_z = np.asarray(T2_z), np.asarray(HJ_z)
     if T2_z.size != surrogates or HJ_z.size != surrogates:
         raise ValueError(f"{T2_z.size} surrogate statistics for {surrogates} surrogates")
@@ -193,26 +211,24 @@ def summarise_surrogates(result, T2_z, HJ_z, *, surrogates, neighbours, seed):
 
 def test(x, y, conditioning=(), *, lags=1, transform="standardise", bandwidth=None,
          sharpening_bandwidth=None, variance_lags=None, threads=None, pvalue="asymptotic",
-         surrogates=199, neighbours=5, seed=0, sharpening=True, missing="refuse"):
+         sharpening=True, missing="refuse"):
     # The stand-in's statistics know no sharpening and no gaps: both switches are taken and
     # left unused, as the runner's plumbing is what the stand-in tests.
-    if pvalue not in ("asymptotic", "permutation"):
-        raise ValueError(f"pvalue must be asymptotic or permutation, not {pvalue!r}")
-    if pvalue == "permutation" and surrogates < 1:
-        raise ValueError(f"surrogates must be at least 1, not {surrogates}")
+    settings = _permutation_of(pvalue)
+    if settings is not None and settings.surrogates < 1:
+        raise ValueError(f"surrogates must be at least 1, not {settings.surrogates}")
     (series, L, n, d, eps, eps2, K, flags), stats = _observed(
         x, y, conditioning, lags, transform, bandwidth, sharpening_bandwidth, variance_lags,
         threads)
     _delay()
     result = Result(n, d, eps, eps2, K, *stats, None, tuple(flags))
-    if pvalue == "permutation":
+    if settings is not None:
         options = dict(lags=lags, transform=transform, bandwidth=bandwidth,
                        sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags,
-                       neighbours=neighbours, seed=seed)
-        T2_z, HJ_z = surrogate_statistics(x, y, conditioning, first=0, count=surrogates,
-                                          **options)
-        permutation = summarise_surrogates(result, T2_z, HJ_z, surrogates=surrogates,
-                                           neighbours=neighbours, seed=seed)
+                       pvalue=settings)
+        T2_z, HJ_z = surrogate_statistics(x, y, conditioning, first=0,
+                                          count=settings.surrogates, **options)
+        permutation = summarise_surrogates(result, T2_z, HJ_z, settings)
         result = dataclasses.replace(result, permutation=permutation)
     return result
 
@@ -233,7 +249,8 @@ def install():
     package.__path__ = [SOURCE_PACKAGE]
     package.__package__ = "nlgc"
     sys.modules["nlgc"] = package
-    for name in ("test", "surrogate_statistics", "summarise_surrogates", "PermutationResult"):
+    for name in ("test", "surrogate_statistics", "summarise_surrogates", "Permutation",
+                 "PermutationResult"):
         setattr(package, name, globals()[name])
     native = types.ModuleType("nlgc._native", "stand-in of the compiled part's coordinates")
     native.coordinates = lambda lag_cause, lag_effect, lag_conditioning: (

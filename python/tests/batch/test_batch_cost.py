@@ -6,7 +6,7 @@ from batch_support import USE_FAKE
 
 from nlgc.batch import PlannedTest
 from nlgc.batch.cost import coordinates_of, generated_table
-from nlgc.batch.one_test import run_test
+from nlgc.batch.execution import run_test
 
 
 @pytest.mark.skipif(USE_FAKE, reason="the library's count needs the compiled module")

@@ -2,6 +2,7 @@
 
 import pytest
 
+import nlgc
 from nlgc.batch import Plan
 
 COLUMNS = ["a", "b", "c", "q"]
@@ -60,8 +61,8 @@ def test_permutation_settings_and_options_reach_every_test():
                  neighbours=7, seed=5, variance_lags=4, bandwidths=[0.7]).tests(COLUMNS)
     assert tests[0].options() == dict(
         lags={"cause": 2, "effect": 1, "conditioning": [3]}, transform=S, bandwidth=0.7,
-        sharpening_bandwidth=None, variance_lags=4, pvalue="permutation", surrogates=99,
-        neighbours=7, seed=5)
+        sharpening_bandwidth=None, variance_lags=4,
+        pvalue=nlgc.Permutation(surrogates=99, neighbours=7, seed=5))
     assert Plan(pairs=[("a", "b")]).tests(COLUMNS)[0].options()["pvalue"] == "asymptotic"
     assert "conditioning" not in Plan(pairs=[("a", "b")]).tests(COLUMNS)[0].options()["lags"]
 

@@ -36,8 +36,8 @@ def direct(frame, row, sharpening=True):
         lags["conditioning"] = [int(lag) for lag in row["lag_conditioning"].split(";")]
     options = {}
     if row.get("perm_surrogates"):
-        options = dict(pvalue="permutation", surrogates=row["perm_surrogates"],
-                       neighbours=row["perm_neighbours"], seed=row["perm_seed"])
+        options = dict(pvalue=nlgc.Permutation(row["perm_surrogates"], row["perm_neighbours"],
+                                                row["perm_seed"]))
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", RuntimeWarning)
         return nlgc.test(frame[row["cause"]], frame[row["effect"]],

@@ -83,8 +83,6 @@ def run_surrogates(test: PlannedTest, table: Table, first: int, count: int,
     if isinstance(series, str):
         return series
     options = test.options()
-    options.pop("surrogates")
-    options["pvalue"] = "asymptotic"
     try:
         T2_z, HJ_z = _library().surrogate_statistics(
             series[0], series[1], series[2:], first=first, count=count, threads=threads,
@@ -105,19 +103,16 @@ def finish_permutation(test: PlannedTest, table: Table, threads: int | None,
         if isinstance(group, str):
             return rows.error_row(test, group)
     options = test.options()
-    options.pop("surrogates")
-    options["pvalue"] = "asymptotic"
+    permutation = options.pop("pvalue")
     library = _library()
     try:
         result = library.test(series[0], series[1], series[2:], threads=threads, **options)
         T2_z = np.concatenate([group[0] for group in groups])
         HJ_z = np.concatenate([group[1] for group in groups])
-        permutation = library.summarise_surrogates(
-            result, T2_z, HJ_z, surrogates=test.surrogates, neighbours=test.neighbours,
-            seed=test.seed)
+        summary = library.summarise_surrogates(result, T2_z, HJ_z, permutation)
     except Exception as e:
         return rows.error_row(test, e)
-    return rows.permutation_row(test, result, permutation)
+    return rows.permutation_row(test, result, summary)
 
 
 def surrogate_groups(surrogates: int, size: int) -> list[tuple[int, int]]:

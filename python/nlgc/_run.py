@@ -10,7 +10,7 @@ import numpy.typing as npt
 
 from . import _flags, _native, _options
 from ._checks import integer
-from ._permutation import Permutation, as_native, permutation_of
+from ._permutation import Permutation, as_native, permutation_of, refuse_keywords
 from ._results import (Lags, PermutationResult, TestResult, computed_fields, permutation_result,
                        test_result)
 from ._series import Inputs, as_series, collect
@@ -65,10 +65,6 @@ _PERMUTATION_ARGUMENTS = """\
             adds local-permutation p-values in result.permutation (the asymptotic ones are
             always there); "permutation" is ``Permutation()`` with its defaults.
             ``help(nlgc.Permutation)`` explains the surrogates and their settings.
-        surrogates, neighbours, seed: with ``pvalue="permutation"``, the same as
-            ``pvalue=nlgc.Permutation(surrogates=..., neighbours=..., seed=...)`` (those left
-            out take Permutation's defaults); not allowed beside a Permutation, ignored with
-            "asymptotic".
 """
 
 _KEEP_SURROGATES_ARGUMENT = """\
@@ -84,18 +80,17 @@ def test(x: Any, y: Any, conditioning: Sequence[Any] = (), *, lags: Any = 1,
          transform: str = "standardise", bandwidth: Optional[float] = None,
          sharpening_bandwidth: Optional[float] = None, variance_lags: Optional[int] = None,
          threads: Optional[int] = None, pvalue: PValue = "asymptotic",
-         surrogates: Optional[int] = None, neighbours: Optional[int] = None,
-         seed: Optional[int] = None, sharpening: bool = True, missing: str = "refuse",
-         keep_surrogates: bool = False) -> TestResult:
+         sharpening: bool = True, missing: str = "refuse", keep_surrogates: bool = False,
+         **gone: Any) -> TestResult:
     """Tests the null hypothesis that x does not Granger-cause y given the conditioning series:
     that x's present (and, with lags, past) values add nothing to the prediction of y's next
     value once those of y and of the conditioning series are known.
     """
+    refuse_keywords("test", gone)
     inputs = collect(x, y, conditioning)
     call = prepared(inputs, lags=lags, transform=transform, bandwidth=bandwidth,
                     sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags,
-                    threads=threads, pvalue=pvalue, surrogates=surrogates,
-                    neighbours=neighbours, seed=seed, sharpening=sharpening, missing=missing,
+                    threads=threads, pvalue=pvalue, sharpening=sharpening, missing=missing,
                     keep_surrogates=keep_surrogates)
     native = _native.run_test(inputs.cause, inputs.effect, inputs.conditioning, call.options)
     result = test_result(native, inputs.labels, call.transform, call.lags)
@@ -115,14 +110,12 @@ class Call:
 
 # The keywords of test beside the series.
 TEST_KEYWORDS = ("lags", "transform", "bandwidth", "sharpening_bandwidth", "variance_lags",
-                 "threads", "pvalue", "surrogates", "neighbours", "seed", "sharpening",
-                 "missing", "keep_surrogates")
+                 "threads", "pvalue", "sharpening", "missing", "keep_surrogates")
 
 
 def prepared(inputs: Inputs, *, lags: Any = 1, transform: str = "standardise",
              bandwidth: Any = None, sharpening_bandwidth: Any = None, variance_lags: Any = None,
-             threads: Any = None, pvalue: PValue = "asymptotic", surrogates: Any = None,
-             neighbours: Any = None, seed: Any = None, sharpening: Any = True,
+             threads: Any = None, pvalue: PValue = "asymptotic", sharpening: Any = True,
              missing: str = "refuse", keep_surrogates: Any = False) -> Call:
     """The keywords of test, checked, for the series of inputs."""
     transform = _options.transform_of(transform)
@@ -130,7 +123,7 @@ def prepared(inputs: Inputs, *, lags: Any = 1, transform: str = "standardise",
     options = _options.options(
         transform=transform, lags=lag_values, bandwidth=bandwidth,
         sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags, threads=threads,
-        sharpening=sharpening, permutation=permutation_of(pvalue, surrogates, neighbours, seed),
+        sharpening=sharpening, permutation=permutation_of(pvalue),
         missing=_options.missing_of(missing), keep_surrogates=keep_surrogates)
     return Call(options, transform, lag_values)
 
@@ -150,7 +143,8 @@ test.__doc__ = (test.__doc__ or "") + """
         ValueError: for arguments the test cannot use (series of different lengths, too few
             values for the lags, a lag below 1, a bandwidth that is not a positive finite
             number, ...).
-        TypeError: for input that is not numbers.
+        TypeError: for input that is not numbers, and for the former keywords surrogates,
+            neighbours and seed (the message names the Permutation to write instead).
         MemoryError: when the work arrays do not fit.
         KeyboardInterrupt: on Ctrl-C. The GIL is released while the test runs.
 """
@@ -162,23 +156,21 @@ def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, fi
                          bandwidth: Optional[float] = None,
                          sharpening_bandwidth: Optional[float] = None,
                          variance_lags: Optional[int] = None, threads: Optional[int] = None,
-                         pvalue: PValue = "asymptotic", surrogates: Optional[int] = None,
-                         neighbours: Optional[int] = None, seed: Optional[int] = None,
-                         sharpening: bool = True, missing: str = "refuse"
+                         pvalue: PValue = "asymptotic", sharpening: bool = True,
+                         missing: str = "refuse", **gone: Any
                          ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]:
     """The standardised T2 and HJ of the permutation surrogates first, ..., first + count - 1 of
     ``test(x, y, conditioning, ...)`` with the same arguments: for spreading the surrogates of
     one test over processes or machines. Surrogate b depends only on the seed and b, so the
     pieces may be computed anywhere, in any order; join them in surrogate order and pass them
     to summarise_surrogates. The surrogates' neighbours and seed are those of pvalue (a
-    Permutation; with "asymptotic" or "permutation", of the keywords neighbours and seed, else
-    Permutation's defaults); the number of surrogates is ignored, so that the arguments of
-    test can be passed on.
+    Permutation; with "asymptotic" or "permutation", Permutation's defaults); the number of
+    surrogates is ignored, so that the arguments of test can be passed on.
     """
+    refuse_keywords("surrogate_statistics", gone)
     inputs = collect(x, y, conditioning)
     transform = _options.transform_of(transform)
-    settings = permutation_of(pvalue if isinstance(pvalue, Permutation) else "permutation",
-                              surrogates, neighbours, seed)
+    settings = permutation_of(pvalue if isinstance(pvalue, Permutation) else "permutation")
     options = _options.options(
         transform=transform, lags=_options.lags_of(lags, len(inputs.conditioning)),
         bandwidth=bandwidth, sharpening_bandwidth=sharpening_bandwidth,
@@ -202,9 +194,8 @@ surrogate_statistics.__doc__ = (surrogate_statistics.__doc__ or "") + """
 
 
 def summarise_surrogates(result: TestResult, T2_z: Any, HJ_z: Any,
-                         permutation: Optional[Permutation] = None, *,
-                         surrogates: Optional[int] = None, neighbours: Optional[int] = None,
-                         seed: Optional[int] = None) -> PermutationResult:
+                         permutation: Optional[Permutation] = None,
+                         **gone: Any) -> PermutationResult:
     """The permutation p-values of a test from all of its surrogates' standardised statistics:
     the same bits as ``test(..., pvalue=permutation)``;
     ``dataclasses.replace(result, permutation=summary)`` makes the full result.
@@ -213,9 +204,8 @@ def summarise_surrogates(result: TestResult, T2_z: Any, HJ_z: Any,
         result: the test without surrogates (``test(..., pvalue="asymptotic")``).
         T2_z, HJ_z: the standardised T2 and HJ of surrogates 0 .. B - 1 in order, e.g. the
             pieces of surrogate_statistics joined with numpy.concatenate.
-        permutation: the Permutation they were made with, or None and its fields as the
-            keywords surrogates, neighbours and seed (those left out take Permutation's
-            defaults).
+        permutation: the Permutation they were made with; None: ``Permutation()``, its
+            defaults.
 
     Returns:
         PermutationResult: the p-values and the spread of the surrogates.
@@ -224,11 +214,12 @@ def summarise_surrogates(result: TestResult, T2_z: Any, HJ_z: Any,
         ValueError: when T2_z and HJ_z do not hold one value per surrogate.
         TypeError: for a permutation that is not an nlgc.Permutation.
     """
+    refuse_keywords("summarise_surrogates", gone, target="permutation")
     T2_z, HJ_z = as_series(T2_z, "T2_z"), as_series(HJ_z, "HJ_z")
     if not (permutation is None or isinstance(permutation, Permutation)):
         raise TypeError(
             f"permutation must be an nlgc.Permutation or None, not {type(permutation).__name__}")
-    settings = permutation_of(permutation or "permutation", surrogates, neighbours, seed)
+    settings = permutation_of(permutation or "permutation")
     if not len(T2_z) == len(HJ_z) == settings.surrogates:
         raise ValueError(
             f"T2_z and HJ_z must hold one value per surrogate ({settings.surrogates}), not "
