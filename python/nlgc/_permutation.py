@@ -2,8 +2,9 @@
 
 from __future__ import annotations
 
+import inspect
 from dataclasses import dataclass
-from typing import Any, Literal, Mapping, Optional, Union, overload
+from typing import Any, Callable, Literal, Mapping, Optional, Union, overload
 
 from . import _checks, _native
 
@@ -72,6 +73,15 @@ def refuse_keywords(function: str, keywords: Mapping[str, Any], target: str = "p
                        if keywords.get(name) is not None)
     verb = "is" if len(keywords) == 1 else "are"
     raise TypeError(f"{names} {verb} gone: write {target}=nlgc.Permutation({fields})")
+
+
+def hide_refused_keywords(function: Callable[..., Any]) -> None:
+    """function's signature, for help and inspect, without the ** that catches the former
+    keywords: they are refused, not taken."""
+    signature = inspect.signature(function)
+    setattr(function, "__signature__", signature.replace(parameters=[
+        parameter for parameter in signature.parameters.values()
+        if parameter.kind is not parameter.VAR_KEYWORD]))
 
 
 @overload

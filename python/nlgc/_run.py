@@ -10,7 +10,8 @@ import numpy.typing as npt
 
 from . import _flags, _native, _options
 from ._checks import integer
-from ._permutation import Permutation, as_native, permutation_of, refuse_keywords
+from ._permutation import (Permutation, as_native, hide_refused_keywords, permutation_of,
+                           refuse_keywords)
 from ._results import (Lags, PermutationResult, TestResult, computed_fields, permutation_result,
                        test_result)
 from ._series import Inputs, as_series, collect
@@ -227,3 +228,8 @@ def summarise_surrogates(result: TestResult, T2_z: Any, HJ_z: Any,
     observed = computed_fields(result, _native.Result())
     native = _native.summarise_surrogates(observed, T2_z, HJ_z, as_native(settings))
     return permutation_result(native)
+
+
+for _function in (test, surrogate_statistics, summarise_surrogates):
+    hide_refused_keywords(_function)
+del _function
