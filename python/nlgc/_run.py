@@ -213,7 +213,8 @@ def summarise_surrogates(result: TestResult, T2_z: Any, HJ_z: Any,
 
     Raises:
         ValueError: when T2_z and HJ_z do not hold one value per surrogate.
-        TypeError: for a permutation that is not an nlgc.Permutation.
+        TypeError: for a permutation that is not an nlgc.Permutation, and for the former
+            keywords surrogates, neighbours and seed (the message names the Permutation).
     """
     refuse_keywords("summarise_surrogates", gone, target="permutation")
     T2_z, HJ_z = as_series(T2_z, "T2_z"), as_series(HJ_z, "HJ_z")
