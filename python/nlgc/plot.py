@@ -23,11 +23,10 @@ _COLOURS = {"T2": "tab:blue", "HJ": "tab:orange"}
 
 
 def _pyplot() -> Any:
-    try:
-        import matplotlib
-        import matplotlib.figure
-    except ImportError as error:  # pragma: no cover - matplotlib is optional
-        raise ImportError("nlgc.plot needs matplotlib (pip install matplotlib)") from error
+    from ._extras import require
+    require("nlgc.plot", ["matplotlib"])
+    import matplotlib
+    import matplotlib.figure
     return matplotlib
 
 
@@ -35,6 +34,26 @@ def _figure(width: float, height: float) -> Any:
     # A Figure of its own, not pyplot's: nothing is shown or kept open behind the caller's back.
     matplotlib = _pyplot()
     return matplotlib.figure.Figure(figsize=(width, height), layout="constrained")
+
+
+def level(alpha: Any, name: str = "alpha") -> float:
+    """``alpha`` as a float, refused unless a number strictly between 0 and 1."""
+    if isinstance(alpha, (bool, np.bool_)) or not isinstance(alpha, (int, float, np.integer,
+                                                                      np.floating)):
+        raise TypeError(f"{name} must be a number between 0 and 1, not {type(alpha).__name__}")
+    value = float(alpha)
+    if not 0 < value < 1:  # NaN included
+        raise ValueError(f"{name} must lie between 0 and 1 (both excluded), not {value:g}")
+    return value
+
+
+def _data_frame(frame: Any, name: str, what: str) -> None:
+    try:
+        import pandas
+    except ImportError:
+        pandas = None
+    if pandas is None or not isinstance(frame, pandas.DataFrame):
+        raise TypeError(f"{name} must be a pandas DataFrame ({what}), not {type(frame).__name__}")
 
 
 def _has(frame: Any, column: str) -> bool:
@@ -49,15 +68,27 @@ def rolling(frame: Any, *, alpha: float = 0.05, title: Optional[str] = None) -> 
     Args:
         frame: nlgc.rolling's DataFrame; a batch table with windows (one test's rows) is drawn
             as well: it is read through nlgc.batch.rolling_frame.
-        alpha: the level at which the line is drawn.
+        alpha: the level at which the line is drawn, between 0 and 1.
         title: the title of the picture (None: one made from the test).
 
     Returns:
         matplotlib.figure.Figure: one Axes.
+
+    Raises:
+        TypeError: for a frame that is not a DataFrame, or an alpha that is not a number.
+        ValueError: for an alpha outside (0, 1), and for a table without windows (a batch
+            run without --window: its rows are different tests) or of several tests.
     """
+    _data_frame(frame, "frame", "nlgc.rolling's, or one test's rows of a batch table with windows")
+    alpha = level(alpha)
     if "end" in frame.columns and "start" in frame.columns:
         from .batch.rolling_frame import rolling_frame
         frame = rolling_frame(frame)
+    elif "start" not in frame.columns and frame.index.name != "end":
+        # A batch table without windows: its rows are different tests, not one over time.
+        raise ValueError("the frame has no windows (no start and end): draw nlgc.rolling's "
+                         "frame or a batch table run with --window; a table of tests is "
+                         "drawn by nlgc.plot.pvalue_matrix")
     figure = _figure(9, 4)
     axes = figure.add_subplot()
     where = frame.index
@@ -129,8 +160,8 @@ def _pvalue_column(table: Any, statistic: str, pvalue: Optional[str],
 
 def _lag_text(lags: tuple[object, ...]) -> str:
     cause, effect, conditioning = lags
-    text = f"lags x={cause}, y={effect}"
-    return text + (f", q={conditioning}" if conditioning not in ("", None) and
+    text = f"lags cause={cause}, effect={effect}"
+    return text + (f", conditioning={conditioning}" if conditioning not in ("", None) and
                    not (isinstance(conditioning, float) and math.isnan(conditioning)) else "")
 
 
@@ -147,13 +178,21 @@ def pvalue_matrix(table: Any, *, adjusted: Optional[str] = "bh", pvalue: Optiona
             the unadjusted p-values.
         pvalue: "asymptotic", "permutation", or None (the default: the permutation p-values
             when the table has them).
-        alpha: the level below which a cell is marked.
+        alpha: the level below which a cell is marked, between 0 and 1.
         title: the title of the picture (None: the conditioning series, when every row has
             the same).
 
     Returns:
-        matplotlib.figure.Figure: one Axes per panel.
+        matplotlib.figure.Figure: one Axes per panel, titled by statistic and lags (e.g.
+        "T2, lags cause=1, effect=1").
+
+    Raises:
+        TypeError: for a table that is not a DataFrame, or an alpha that is not a number.
+        ValueError: for an alpha outside (0, 1), an empty table, a missing p-value column,
+            or several rows of one pair in a panel.
     """
+    _data_frame(table, "table", "a batch table, e.g. pandas.read_csv of its output")
+    alpha = level(alpha)
     matplotlib = _pyplot()
     from matplotlib.colors import LogNorm
 

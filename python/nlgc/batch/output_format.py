@@ -7,9 +7,10 @@ from __future__ import annotations
 import csv
 import io
 import json
-import os
 import re
 from typing import TYPE_CHECKING, Literal, Sequence, TypedDict
+
+from .._output_file import write_atomically as write_atomically
 
 if TYPE_CHECKING:
     from .row import Cell, Row
@@ -61,20 +62,3 @@ def render(rows: Sequence[Row], columns: Sequence[str], output_format: str = "cs
     else:
         raise ValueError(f"output format {output_format!r} is not one of {', '.join(FORMATS)}")
     return buffer.getvalue()
-
-
-def write_atomically(path: str, text: str) -> None:
-    """Replaces ``path`` only once the new text is whole on disk: a reader sees the old file
-    or the new one, never a torn one."""
-    directory = os.path.dirname(os.path.abspath(path))
-    temporary = os.path.join(directory, f".{os.path.basename(path)}.{os.getpid()}.tmp")
-    try:
-        with open(temporary, "w", encoding="utf-8", newline="") as f:
-            f.write(text)
-            f.flush()
-            os.fsync(f.fileno())
-        os.replace(temporary, path)
-    except BaseException:
-        if os.path.exists(temporary):
-            os.unlink(temporary)
-        raise
