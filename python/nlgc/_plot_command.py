@@ -111,7 +111,7 @@ def main(argv: list[str]) -> int:
     args = _parser().parse_args(argv)
     from ._extras import require
     try:
-        require(PROG, ["pandas", "matplotlib"])
+        require("this command", ["pandas", "matplotlib"])
     except ImportError as error:
         return _fail(error)
     from ._output_file import output_file

@@ -7,6 +7,7 @@ from typing import TYPE_CHECKING, Any, Sequence
 
 from . import _flags, _native
 from ._checks import integer
+from ._extras import require
 from ._permutation import refuse_keywords
 from ._run import TEST_KEYWORDS, prepared
 from ._results import test_result
@@ -57,6 +58,7 @@ def rolling(x: Any, y: Any, conditioning: Sequence[Any] = (), *, window: int, st
             naming the window by its last label, and for a window or step below 1 or a window
             longer than the series.
     """
+    require("nlgc.rolling", ["pandas"])
     import pandas
 
     refuse_keywords("rolling", {key: value for key, value in test_options.items()

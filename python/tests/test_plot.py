@@ -2,9 +2,14 @@
 the command line writes the matrix of a batch's table; the docs' script draws every figure
 from the example series."""
 
+import os
 import pathlib
+import signal
+import stat
 import subprocess
 import sys
+import threading
+import time
 
 import numpy as np
 import pandas
@@ -56,8 +61,9 @@ def batch_table(**extra):
 def test_pvalue_matrix_has_a_panel_per_statistic_and_lag_and_marks_significant_cells():
     figure = nlgc.plot.pvalue_matrix(batch_table())
     panels = [a for a in visible_axes(figure) if a.get_label() != "<colorbar>"]
-    assert [a.get_title() for a in panels] == ["T2, lags x=1, y=1", "HJ, lags x=1, y=1",
-                                               "T2, lags x=2, y=2", "HJ, lags x=2, y=2"]
+    assert [a.get_title() for a in panels] == [
+        "T2, lags cause=1, effect=1", "HJ, lags cause=1, effect=1",
+        "T2, lags cause=2, effect=2", "HJ, lags cause=2, effect=2"]
     assert [t.get_text() for t in panels[0].get_xticklabels()] == ["a", "b", "c"]
     texts = sorted(t.get_text() for t in panels[0].texts)
     assert texts == ["0.001*", "0.5"]  # the failed test (NaN) has no number
@@ -94,3 +100,170 @@ def test_the_docs_figures_are_drawn_from_the_examples(tmp_path):
                     str(tmp_path)], check=True, capture_output=True)
     for name in ("rolling", "pvalue_matrix", "surrogates"):
         assert (tmp_path / f"{name}.png").read_bytes().startswith(b"\x89PNG"), name
+
+
+def test_a_conditioning_lag_is_named_in_the_panel_title():
+    table = batch_table().assign(conditioning="q", lag_conditioning=2)
+    panels = [a for a in visible_axes(nlgc.plot.pvalue_matrix(table)) if a.get_title()]
+    assert panels[0].get_title() == "T2, lags cause=1, effect=1, conditioning=2"
+
+
+@pytest.mark.parametrize("alpha, error, message", [
+    (float("nan"), ValueError, "alpha must lie between 0 and 1 (both excluded), not nan"),
+    (-1, ValueError, "not -1"), (5, ValueError, "not 5"), (0, ValueError, "not 0"),
+    (1.0, ValueError, "not 1"), ("x", TypeError, "alpha must be a number between 0 and 1, not str"),
+    (None, TypeError, "not NoneType"), (True, TypeError, "not bool")])
+def test_alpha_outside_the_unit_interval_is_refused(alpha, error, message):
+    frame = nlgc.rolling(X, Y, [Q], window=60, step=30)
+    for draw, data in ((nlgc.plot.rolling, frame), (nlgc.plot.pvalue_matrix, batch_table())):
+        with pytest.raises(error) as caught:
+            draw(data, alpha=alpha)
+        assert message in str(caught.value), draw
+
+
+def test_rolling_refuses_what_is_not_one_test_over_windows():
+    with pytest.raises(TypeError, match=r"^frame must be a pandas DataFrame .*, not NoneType$"):
+        nlgc.plot.rolling(None)
+    with pytest.raises(TypeError, match=r"^table must be a pandas DataFrame .*, not list$"):
+        nlgc.plot.pvalue_matrix([])
+    # A batch table without --window: twelve different tests, not twelve windows of one.
+    with pytest.raises(ValueError, match=r"^the frame has no windows \(no start and end\)"):
+        nlgc.plot.rolling(batch_table())
+    windows = nlgc.rolling(X, Y, [Q], window=60, step=30).reset_index()
+    with pytest.raises(ValueError, match="more than one test"):
+        nlgc.plot.rolling(pandas.concat([windows, windows.assign(cause="z")]))
+
+
+# --out of the command: the rules of every output file the user names (those of the batch).
+
+PNG = b"\x89PNG"
+
+
+def plot_command(tmp_path, *args):
+    table = tmp_path / "t.csv"
+    if not table.exists():
+        batch_table().to_csv(table, index=False)
+    return subprocess.run([sys.executable, "-m", "nlgc", "plot", str(table), *map(str, args)],
+                          capture_output=True, cwd=tmp_path, timeout=120)
+
+
+def test_plot_writes_into_devices_and_fifos_and_never_replaces_them(tmp_path):
+    null, full = tmp_path / "null", tmp_path / "full"
+    try:  # devices of our own with the numbers of /dev/null and /dev/full: never the machine's
+        os.mknod(null, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+        os.mknod(full, stat.S_IFCHR | 0o666, os.makedev(1, 7))
+    except PermissionError:
+        pytest.skip("creating a device needs CAP_MKNOD")
+    done = plot_command(tmp_path, "--out", null)
+    assert (done.returncode, done.stderr) == (0, b"")
+    failed = plot_command(tmp_path, "--out", full)
+    assert failed.returncode == 1
+    assert failed.stderr.decode() == (f"python3 -m nlgc plot: error: --out {full}: "
+                                      "No space left on device\n")
+    assert all(stat.S_ISCHR(os.stat(device).st_mode) for device in (null, full))
+    fifo = tmp_path / "picture"
+    os.mkfifo(fifo)
+    received = []
+    reader = threading.Thread(target=lambda: received.append(fifo.read_bytes()), daemon=True)
+    reader.start()
+    done = plot_command(tmp_path, "--out", fifo)
+    reader.join(timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert stat.S_ISFIFO(os.stat(fifo).st_mode) and received[0].startswith(PNG)
+    assert sorted(os.listdir(tmp_path)) == ["full", "null", "picture", "t.csv"]
+
+
+def test_plot_replaces_a_symlinks_target_and_keeps_the_link(tmp_path):
+    target = tmp_path / "pictures" / "m.svg"
+    target.parent.mkdir()
+    target.write_text("old")
+    target.chmod(0o640)
+    link = tmp_path / "m.svg"
+    link.symlink_to(target)
+    done = plot_command(tmp_path, "--out", link)
+    assert done.returncode == 0, done.stderr
+    assert link.is_symlink() and os.readlink(link) == str(target)
+    assert target.read_bytes().startswith(b"<?xml") and stat.S_IMODE(target.stat().st_mode) == 0o640
+    assert os.listdir(target.parent) == ["m.svg"]
+
+
+def test_plot_to_standard_output_needs_a_format(tmp_path):
+    done = plot_command(tmp_path, "--out", "-", "--format", "png")
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.startswith(PNG) and os.listdir(tmp_path) == ["t.csv"]
+    refused = plot_command(tmp_path, "--out", "-")
+    assert (refused.returncode, refused.stdout) == (2, b"")
+    assert refused.stderr.decode() == (
+        "python3 -m nlgc plot: error: --out - (standard output) has no extension to take the "
+        "format from: give --format (png, pdf, svg, ...)\n")
+
+
+def _plot_refusal(tmp_path, case):
+    """(arguments, the message after "error: ", the file that must keep its bytes)."""
+    if case == "the table itself":
+        table = tmp_path / "t.svg"
+        batch_table().to_csv(table, index=False)
+        return [table, "--out", table], f"--out {table} is the same file as the input {table}", table
+    out = tmp_path / "m.png"
+    if case == "directory":
+        out.mkdir()
+        return [tmp_path / "t.csv", "--out", out], f"--out {out} is a directory; give a file name", None
+    if case == "read-only":
+        out.write_bytes(b"kept")
+        out.chmod(0o444)
+        return [tmp_path / "t.csv", "--out", out], f"--out {out} is read-only; it is not replaced", out
+    if case == "missing folder":
+        missing = tmp_path / "no" / "m.png"
+        return [tmp_path / "t.csv", "--out", missing], \
+            f"--out {missing}: the folder {tmp_path / 'no'} does not exist", None
+    assert case == "unknown format"
+    return [tmp_path / "t.csv", "--out", tmp_path / "m.txt"], \
+        f"--out {tmp_path / 'm.txt'}: txt is not a picture format matplotlib writes", None
+
+
+@pytest.mark.parametrize("case", ["the table itself", "directory", "read-only",
+                                  "missing folder", "unknown format"])
+def test_plot_refuses_an_output_before_any_work(tmp_path, case):
+    batch_table().to_csv(tmp_path / "t.csv", index=False)
+    args, message, kept = _plot_refusal(tmp_path, case)
+    before = sorted(os.listdir(tmp_path)), kept.read_bytes() if kept else None
+    done = subprocess.run([sys.executable, "-m", "nlgc", "plot", *map(str, args)],
+                          capture_output=True, text=True, cwd=tmp_path, timeout=120)
+    assert done.returncode == 2 and done.stderr.count("\n") == 1
+    assert done.stderr.startswith(f"python3 -m nlgc plot: error: {message}")
+    assert (sorted(os.listdir(tmp_path)), kept.read_bytes() if kept else None) == before
+
+
+@pytest.mark.parametrize("alpha", ["nan", "-1", "5"])
+def test_the_command_refuses_alpha_outside_the_unit_interval(tmp_path, alpha):
+    done = plot_command(tmp_path, "--out", tmp_path / "m.png", "--alpha", alpha)
+    assert done.returncode == 2 and not (tmp_path / "m.png").exists()
+    assert done.stderr.decode().splitlines()[-1] == (
+        "python3 -m nlgc plot: error: argument --alpha: alpha must lie between 0 and 1 (both "
+        f"excluded), not {float(alpha):g}")
+
+
+@pytest.mark.parametrize("stop", ["ctrl-c", "sigterm"])
+def test_a_stop_while_saving_leaves_the_old_picture_and_no_temporary_file(tmp_path, monkeypatch,
+                                                                          capsys, stop):
+    from nlgc import _plot_command
+    batch_table().to_csv(tmp_path / "t.csv", index=False)
+    out = tmp_path / "m.png"
+    out.write_bytes(b"the old picture")
+
+    def stopped_halfway(figure, f, **options):
+        f.write(PNG + b" half")
+        if stop == "ctrl-c":
+            raise KeyboardInterrupt
+        os.kill(os.getpid(), signal.SIGTERM)
+        time.sleep(30)  # the handler raises before this ends
+
+    monkeypatch.setattr(Figure, "savefig", stopped_halfway)
+    handler = signal.getsignal(signal.SIGTERM)
+    status = _plot_command.main([str(tmp_path / "t.csv"), "--out", str(out)])
+    assert status == (130 if stop == "ctrl-c" else 128 + signal.SIGTERM)
+    assert capsys.readouterr().err == ("python3 -m nlgc plot: interrupted\n" if stop == "ctrl-c"
+                                       else "python3 -m nlgc plot: stopped by SIGTERM\n")
+    assert out.read_bytes() == b"the old picture"
+    assert sorted(os.listdir(tmp_path)) == ["m.png", "t.csv"]
+    assert signal.getsignal(signal.SIGTERM) is handler

@@ -8,6 +8,7 @@ import sys
 import warnings
 from typing import TYPE_CHECKING, Any, Iterator
 
+from .._extras import require
 from . import read_input
 from .command_line import (SEED_LIMIT, Stopped, add_engine_arguments, engine_options,
                            exit_stopped, stop_on_sigterm, whole_number)
@@ -232,6 +233,10 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
         parser.error("--repair goes with --resume: it mends the journal that is resumed")
     if args.step is not None and args.window is None:
         parser.error("--step goes with --window: it spaces the windows")
+    try:
+        require("this command", _needed_modules(args), extra="batch")
+    except ImportError as e:
+        return _fail(parser, e)
     output_format = args.format or (
         "jsonl" if args.out and args.out.lower().endswith((".jsonl", ".json")) else "csv")
     try:
@@ -264,6 +269,17 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
                       file=sys.stderr)
     with _deprecations_on_one_line(prog):
         return _run(args, parser, prog, table, tests, journal, target, output_format)
+
+
+def _needed_modules(args: argparse.Namespace) -> list[str]:
+    """The modules of the batch extra that this run imports: the adjustment's at the end
+    always, Dask's for a cluster, tqdm's for a bar on a terminal."""
+    modules = ["pandas", "statsmodels"]
+    if args.scheduler or args.scheduler_file:
+        modules.append("distributed")
+    if not args.quiet and sys.stderr.isatty():
+        modules.append("tqdm")
+    return modules
 
 
 @contextlib.contextmanager

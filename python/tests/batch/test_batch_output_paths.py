@@ -117,3 +117,17 @@ def test_a_full_device_is_an_error_after_the_work(tmp_path, csv_path):
     done = run_cli(csv_path, *ARGS, "--out", "/dev/full")
     assert done.returncode == 1
     assert done.stderr.startswith("python3 -m nlgc batch: error: ") and "No space" in done.stderr
+
+
+def test_a_new_table_takes_the_umask_and_a_replaced_one_keeps_its_permissions(tmp_path, csv_path):
+    mask = os.umask(0o022)
+    os.umask(mask)
+    new, old = tmp_path / "new.csv", tmp_path / "old.csv"
+    old.write_text("old\n")
+    old.chmod(0o640)
+    for out in (new, old):
+        done = run_cli(csv_path, *ARGS, "--out", out)
+        assert done.returncode == 0, done.stderr
+    assert stat.S_IMODE(new.stat().st_mode) == 0o666 & ~mask
+    assert stat.S_IMODE(old.stat().st_mode) == 0o640
+    assert not [name for name in os.listdir(tmp_path) if name.endswith(".tmp")]
