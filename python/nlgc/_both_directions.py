@@ -78,6 +78,8 @@ class BothDirections(Sequence[TestResult]):
         Returns:
             pandas.DataFrame: four rows, in the order of the runs.
         """
+        from ._extras import require
+        require("to_frame", ["pandas"])
         import pandas
 
         return pandas.DataFrame([run.as_dict() for run in self.runs])

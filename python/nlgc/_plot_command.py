@@ -151,8 +151,8 @@ def _draw_and_write(args: argparse.Namespace, target: OutputFile, chosen: str) -
         with target.open(binary=True) as f:
             figure.savefig(f, format=chosen, dpi=120)
     except (OSError, ValueError) as error:
-        what = error.strerror if isinstance(error, OSError) and error.strerror else error
-        return _fail(f"--out {args.out}: {what}")
+        reason = error.strerror if isinstance(error, OSError) and error.strerror else error
+        return _fail(f"--out {args.out}: {reason}")
     return 0
 
 

@@ -50,9 +50,10 @@ def level(alpha: Any, name: str = "alpha") -> float:
 def _data_frame(frame: Any, name: str, what: str) -> None:
     try:
         import pandas
-    except ImportError:
-        pandas = None
-    if pandas is None or not isinstance(frame, pandas.DataFrame):
+        is_frame = isinstance(frame, pandas.DataFrame)
+    except ImportError:  # without pandas nothing is a DataFrame
+        is_frame = False
+    if not is_frame:
         raise TypeError(f"{name} must be a pandas DataFrame ({what}), not {type(frame).__name__}")
 
 
@@ -183,8 +184,8 @@ def pvalue_matrix(table: Any, *, adjusted: Optional[str] = "bh", pvalue: Optiona
             the same).
 
     Returns:
-        matplotlib.figure.Figure: one Axes per panel, titled by statistic and lags (e.g.
-        "T2, lags cause=1, effect=1").
+        matplotlib.figure.Figure: one Axes per panel, titled by its statistic and, below,
+        its lags (e.g. "lags cause=1, effect=1").
 
     Raises:
         TypeError: for a table that is not a DataFrame, or an alpha that is not a number.
@@ -241,7 +242,7 @@ def pvalue_matrix(table: Any, *, adjusted: Optional[str] = "bh", pvalue: Optiona
         axes.set_xlabel("effect")
         axes.set_ylabel("cause")
         lag_key = key if isinstance(key, tuple) else (key,)
-        axes.set_title(f"{statistic}, {_lag_text(lag_key)}" if len(lag_key) == 3 else statistic,
+        axes.set_title(f"{statistic}\n{_lag_text(lag_key)}" if len(lag_key) == 3 else statistic,
                        fontsize="medium")
     for axes in list(grid.flat)[len(panels):]:
         axes.set_visible(False)

@@ -60,7 +60,9 @@ def test_a_command_without_its_extra_says_which_to_install_before_any_work(
     (["matplotlib"], "nlgc.plot.surrogates(nlgc.test(*values, pvalue=nlgc.Permutation(3), "
                      "keep_surrogates=True))",
      'nlgc.plot needs matplotlib, which is not installed: pip install "nlgc[plot]"'),
-], ids=["rolling", "plot"])
+    (["pandas"], "nlgc.both_directions(*values).to_frame()",
+     'to_frame needs pandas, which is not installed: pip install "nlgc[pandas]"'),
+], ids=["rolling", "plot", "to_frame"])
 def test_a_function_without_its_extra_raises_module_not_found(tmp_path, modules, code, message):
     done = hidden(modules, f"""
         import numpy, nlgc

@@ -62,8 +62,8 @@ def test_pvalue_matrix_has_a_panel_per_statistic_and_lag_and_marks_significant_c
     figure = nlgc.plot.pvalue_matrix(batch_table())
     panels = [a for a in visible_axes(figure) if a.get_label() != "<colorbar>"]
     assert [a.get_title() for a in panels] == [
-        "T2, lags cause=1, effect=1", "HJ, lags cause=1, effect=1",
-        "T2, lags cause=2, effect=2", "HJ, lags cause=2, effect=2"]
+        "T2\nlags cause=1, effect=1", "HJ\nlags cause=1, effect=1",
+        "T2\nlags cause=2, effect=2", "HJ\nlags cause=2, effect=2"]
     assert [t.get_text() for t in panels[0].get_xticklabels()] == ["a", "b", "c"]
     texts = sorted(t.get_text() for t in panels[0].texts)
     assert texts == ["0.001*", "0.5"]  # the failed test (NaN) has no number
@@ -105,7 +105,7 @@ def test_the_docs_figures_are_drawn_from_the_examples(tmp_path):
 def test_a_conditioning_lag_is_named_in_the_panel_title():
     table = batch_table().assign(conditioning="q", lag_conditioning=2)
     panels = [a for a in visible_axes(nlgc.plot.pvalue_matrix(table)) if a.get_title()]
-    assert panels[0].get_title() == "T2, lags cause=1, effect=1, conditioning=2"
+    assert panels[0].get_title() == "T2\nlags cause=1, effect=1, conditioning=2"
 
 
 @pytest.mark.parametrize("alpha, error, message", [
