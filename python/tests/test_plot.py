@@ -4,6 +4,7 @@ from the example series."""
 
 import os
 import pathlib
+import pty
 import signal
 import stat
 import subprocess
@@ -183,7 +184,8 @@ def test_plot_replaces_a_symlinks_target_and_keeps_the_link(tmp_path):
     done = plot_command(tmp_path, "--out", link)
     assert done.returncode == 0, done.stderr
     assert link.is_symlink() and os.readlink(link) == str(target)
-    assert target.read_bytes().startswith(b"<?xml") and stat.S_IMODE(target.stat().st_mode) == 0o640
+    assert target.read_bytes().startswith(b"<?xml")
+    assert stat.S_IMODE(target.stat().st_mode) == 0o640
     assert os.listdir(target.parent) == ["m.svg"]
 
 
@@ -196,6 +198,17 @@ def test_plot_to_standard_output_needs_a_format(tmp_path):
     assert refused.stderr.decode() == (
         "python3 -m nlgc plot: error: --out - (standard output) has no extension to take the "
         "format from: give --format (png, pdf, svg, ...)\n")
+    terminal, other = pty.openpty()
+    try:
+        done = subprocess.run([sys.executable, "-m", "nlgc", "plot", "t.csv", "--out", "-",
+                               "--format", "png"], stdout=other, stderr=subprocess.PIPE,
+                              cwd=tmp_path, timeout=120)
+    finally:
+        os.close(other)
+        os.close(terminal)
+    assert done.returncode == 2 and done.stderr.decode() == (
+        "python3 -m nlgc plot: error: --out - is a terminal: redirect standard output to a "
+        "file or a pipe\n")
 
 
 def _plot_refusal(tmp_path, case):
@@ -203,21 +216,22 @@ def _plot_refusal(tmp_path, case):
     if case == "the table itself":
         table = tmp_path / "t.svg"
         batch_table().to_csv(table, index=False)
-        return [table, "--out", table], f"--out {table} is the same file as the input {table}", table
-    out = tmp_path / "m.png"
+        return [table, "--out", table], f"--out {table} is the same file as the input {table}", \
+            table
+    table, out = tmp_path / "t.csv", tmp_path / "m.png"
     if case == "directory":
         out.mkdir()
-        return [tmp_path / "t.csv", "--out", out], f"--out {out} is a directory; give a file name", None
+        return [table, "--out", out], f"--out {out} is a directory; give a file name", None
     if case == "read-only":
         out.write_bytes(b"kept")
         out.chmod(0o444)
-        return [tmp_path / "t.csv", "--out", out], f"--out {out} is read-only; it is not replaced", out
+        return [table, "--out", out], f"--out {out} is read-only; it is not replaced", out
     if case == "missing folder":
         missing = tmp_path / "no" / "m.png"
-        return [tmp_path / "t.csv", "--out", missing], \
+        return [table, "--out", missing], \
             f"--out {missing}: the folder {tmp_path / 'no'} does not exist", None
     assert case == "unknown format"
-    return [tmp_path / "t.csv", "--out", tmp_path / "m.txt"], \
+    return [table, "--out", tmp_path / "m.txt"], \
         f"--out {tmp_path / 'm.txt'}: txt is not a picture format matplotlib writes", None
 
 
