@@ -38,13 +38,13 @@ Needs the extras pandas and plot: pip install "nlgc[pandas,plot]"."""
 
 
 def _alpha(text: str) -> float:
-    from .plot import level
+    from .plot import _level
     try:
         value = float(text)
     except ValueError:
         raise argparse.ArgumentTypeError(f"{text!r} is not a number") from None
     try:
-        return level(value)
+        return _level(value)
     except ValueError as error:
         raise argparse.ArgumentTypeError(str(error)) from None
 

@@ -36,7 +36,7 @@ def _figure(width: float, height: float) -> Any:
     return matplotlib.figure.Figure(figsize=(width, height), layout="constrained")
 
 
-def level(alpha: Any, name: str = "alpha") -> float:
+def _level(alpha: Any, name: str = "alpha") -> float:
     """``alpha`` as a float, refused unless a number strictly between 0 and 1."""
     if isinstance(alpha, (bool, np.bool_)) or not isinstance(alpha, (int, float, np.integer,
                                                                       np.floating)):
@@ -81,7 +81,7 @@ def rolling(frame: Any, *, alpha: float = 0.05, title: Optional[str] = None) -> 
             run without --window: its rows are different tests) or of several tests.
     """
     _data_frame(frame, "frame", "nlgc.rolling's, or one test's rows of a batch table with windows")
-    alpha = level(alpha)
+    alpha = _level(alpha)
     if "end" in frame.columns and "start" in frame.columns:
         from .batch.rolling_frame import rolling_frame
         frame = rolling_frame(frame)
@@ -193,7 +193,7 @@ def pvalue_matrix(table: Any, *, adjusted: Optional[str] = "bh", pvalue: Optiona
             or several rows of one pair in a panel.
     """
     _data_frame(table, "table", "a batch table, e.g. pandas.read_csv of its output")
-    alpha = level(alpha)
+    alpha = _level(alpha)
     matplotlib = _pyplot()
     from matplotlib.colors import LogNorm
 
