@@ -156,8 +156,9 @@ def _draw_and_write(args: argparse.Namespace, target: OutputFile, chosen: str) -
     return 0
 
 
-class _Stopped(Exception):
-    """SIGTERM, raised where the main thread is, so that a half-written picture is removed."""
+class _Stopped(BaseException):
+    """SIGTERM, raised where the main thread is, so that a half-written picture is removed
+    (a BaseException, as KeyboardInterrupt: no handler of Exception on the way catches it)."""
 
 
 def _raise_stopped(signum: int, frame: object) -> None:
