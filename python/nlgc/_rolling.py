@@ -3,14 +3,14 @@
 from __future__ import annotations
 
 import os
-from typing import TYPE_CHECKING, Any, Sequence
+from typing import TYPE_CHECKING, Any
 
 from . import _flags, _native, _options
 from ._checks import integer
 from ._permutation import refuse_keywords
 from ._run import TEST_KEYWORDS, prepared
 from ._results import test_result
-from ._series import collect
+from ._series import ConditioningLike, SeriesLike, collect
 from ._windows import window_starts
 
 if TYPE_CHECKING:
@@ -30,8 +30,8 @@ def _workers(threads: int) -> int:
     return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1
 
 
-def rolling(x: Any, y: Any, conditioning: Sequence[Any] = (), *, window: int, step: int = 1,
-            **test_options: Any) -> "pandas.DataFrame":
+def rolling(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike = (), *, window: int,
+            step: int = 1, **test_options: Any) -> "pandas.DataFrame":
     """The test of nlgc.test on every window of ``window`` consecutive values, windows ``step``
     values apart, the last one ending at the last value: "does the link hold over time?".
 

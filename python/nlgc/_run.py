@@ -4,7 +4,7 @@ from __future__ import annotations
 
 import warnings
 from dataclasses import dataclass
-from typing import Any, Optional, Sequence, Union
+from typing import Any, Mapping, NoReturn, Optional, Sequence, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -15,7 +15,7 @@ from ._permutation import (Permutation, as_native, hide_refused_keywords, permut
                            refuse_keywords)
 from ._results import (Lags, PermutationResult, TestResult, computed_fields, permutation_result,
                        test_result)
-from ._series import Inputs, as_series, collect
+from ._series import ConditioningLike, Inputs, SeriesLike, as_series, collect
 
 _ARGUMENTS = """
         x, y: the cause and the effect, each a one-dimensional sequence of N real numbers: a
@@ -82,14 +82,15 @@ _KEEP_SURROGATES_ARGUMENT = """\
 """
 
 PValue = Union[str, Permutation]
+LagsArgument = Union[int, Mapping[str, Union[int, Sequence[int]]]]
 
 
-def test(x: Any, y: Any, conditioning: Sequence[Any] = (), *, lags: Any = 1,
-         transform: str = "standardise", bandwidth: Optional[float] = None,
-         sharpening_bandwidth: Optional[float] = None, variance_lags: Optional[int] = None,
-         threads: Optional[int] = None, pvalue: PValue = "asymptotic",
-         sharpening: bool = True, missing: str = "refuse", keep_surrogates: bool = False,
-         **gone: Any) -> TestResult:
+def test(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike = (), *,
+         lags: LagsArgument = 1, transform: str = "standardise",
+         bandwidth: Optional[float] = None, sharpening_bandwidth: Optional[float] = None,
+         variance_lags: Optional[int] = None, threads: Optional[int] = None,
+         pvalue: PValue = "asymptotic", sharpening: bool = True, missing: str = "refuse",
+         keep_surrogates: bool = False, **gone: NoReturn) -> TestResult:
     """Tests the null hypothesis that x does not Granger-cause y given the conditioning series:
     that x's present (and, with lags, past) values add nothing to the prediction of y's next
     value once those of y and of the conditioning series are known.
@@ -165,13 +166,13 @@ test.__doc__ = (test.__doc__ or "") + """
 test.__test__ = False  # type: ignore[attr-defined]  # not a test case for pytest
 
 
-def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, first: int,
-                         count: int, lags: Any = 1, transform: str = "standardise",
-                         bandwidth: Optional[float] = None,
+def surrogate_statistics(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike = (),
+                         *, first: int, count: int, lags: LagsArgument = 1,
+                         transform: str = "standardise", bandwidth: Optional[float] = None,
                          sharpening_bandwidth: Optional[float] = None,
                          variance_lags: Optional[int] = None, threads: Optional[int] = None,
                          pvalue: PValue = "asymptotic", sharpening: bool = True,
-                         missing: str = "refuse", **gone: Any
+                         missing: str = "refuse", **gone: NoReturn
                          ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]:
     """The standardised T2 and HJ of the permutation surrogates first, ..., first + count - 1 of
     ``test(x, y, conditioning, ...)`` with the same arguments: for spreading the surrogates of

@@ -4,10 +4,18 @@ from __future__ import annotations
 
 import numbers
 from dataclasses import dataclass
-from typing import Any, Optional, Sequence
+from typing import TYPE_CHECKING, Any, Optional, Sequence, Union
 
 import numpy as np
 import numpy.typing as npt
+
+if TYPE_CHECKING:
+    import pandas
+
+# The series that the public functions take, as type checkers see them (the functions
+# themselves check any value).
+SeriesLike = Union[npt.ArrayLike, "pandas.Series[Any]"]
+ConditioningLike = Union[Sequence[SeriesLike], "pandas.DataFrame"]
 
 # The kinds of numpy dtype that hold real numbers: bool, signed and unsigned int, float.
 _REAL_KINDS = "biuf"
@@ -32,8 +40,9 @@ def as_series(values: Any, name: str, missing: str = "refuse") -> npt.NDArray[np
     refused, or NaN with missing="drop", which the library then leaves out."""
     mask = None
     if isinstance(values, np.ma.MaskedArray):
-        mask = np.ma.getmaskarray(values)
-        values = np.ma.getdata(values)
+        masked: Any = values  # numpy.ma has no annotations
+        mask = np.broadcast_to(np.asarray(masked.mask, dtype=bool), masked.shape)
+        values = masked.data
     if isinstance(values, (str, bytes)):
         raise TypeError(f"{name} must be a sequence of numbers, not {_describe(values)}")
     try:

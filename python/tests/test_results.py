@@ -1,12 +1,12 @@
 """The result values (immutable, picklable, readable, flat as a dict or a DataFrame) and the
 documentation of every public function."""
 
-import ast
 import dataclasses
 import inspect
 import pathlib
 import pickle
 import re
+import site
 
 import pandas as pd
 import pytest
@@ -131,15 +131,43 @@ def test_version_and_default_bandwidths():
     assert r.variance_lags == nlgc.default_variance_lags(100) == 3
 
 
-def test_the_type_stubs_match_the_functions():
-    stub = ast.parse((pathlib.Path(nlgc.__file__).parent / "__init__.pyi").read_text())
-    functions = {node.name: node for node in stub.body if isinstance(node, ast.FunctionDef)}
-    classes = {node.name for node in stub.body if isinstance(node, ast.ClassDef)}
-    assert set(functions) | classes | {"__version__"} == set(nlgc.__all__)
-    for name, node in functions.items():
-        parameters = inspect.signature(getattr(nlgc, name)).parameters.values()
-        stubbed = [a.arg for a in node.args.posonlyargs + node.args.args + node.args.kwonlyargs]
-        stubbed += [node.args.kwarg.arg] if node.args.kwarg else []
-        assert stubbed == [p.name for p in parameters], name
-        keyword_only = [a.arg for a in node.args.kwonlyargs]
-        assert keyword_only == [p.name for p in parameters if p.kind is p.KEYWORD_ONLY], name
+# Calls as a user's code writes them, and whether a type checker must let each through: the
+# annotations of the package's .py files are what mypy reads.
+TYPED_CALLS = [
+    ("nlgc.test(x, [1.0, 2.0], frame)", True),
+    ("nlgc.test(pd.Series(x), x, [x, pd.Series(x)], lags={'cause': 2, 'conditioning': [1]})", True),
+    ("nlgc.rolling(x, x, frame, window=3, step=2, transform='ranks')", True),
+    ("nlgc.both_directions(x, x, [x], bandwidth=1.0)", True),
+    ("nlgc.surrogate_statistics(x, x, (), first=0, count=1, pvalue=nlgc.Permutation())", True),
+    ("nlgc.summarise_surrogates(nlgc.test(x, x), x, x, nlgc.Permutation(9))", True),
+    ("nlgc.example(as_frame=True).columns", True),
+    ("nlgc.example()['x'].sum()", True),
+    ("nlgc.test(x, x, lags='2')", False),
+    ("nlgc.test(x, x, surogates=3)", False),
+    ("nlgc.test(x, x, surrogates=99)", False),
+    ("nlgc.test(x, x).p_T3", False),
+    ("nlgc.both_directions(x, x, lags=2)", False),
+    ("nlgc.surrogate_statistics(x, x, first=0)", False),
+]
+
+
+def test_type_checkers_see_the_signatures_of_the_public_functions(tmp_path, monkeypatch):
+    api = pytest.importorskip("mypy.api")
+    lines = ["import numpy as np", "import pandas as pd", "import nlgc",
+             "x = np.zeros(10)", "frame = pd.DataFrame({'q': x})"]
+    first = len(lines) + 1
+    lines += [call for call, _ in TYPED_CALLS]
+    script = tmp_path / "calls.py"
+    script.write_text("\n".join(lines) + "\n")
+    # The package under test: installed, mypy finds it beside the interpreter; else (the
+    # build tree, through PYTHONPATH) it is pointed there.
+    folder = pathlib.Path(nlgc.__file__).parent.parent
+    if str(folder) not in site.getsitepackages():
+        monkeypatch.setenv("MYPYPATH", str(folder))
+    out, err, _ = api.run(["--strict", "--no-incremental", "--cache-dir", str(tmp_path / "c"),
+                           "--no-error-summary", str(script)])
+    flagged = {int(m.group(1)) for m in re.finditer(r"calls\.py:(\d+): error", out)}
+    assert not err
+    for number, (call, allowed) in enumerate(TYPED_CALLS, first):
+        assert (number not in flagged) == allowed, (call, out)
+    assert flagged <= set(range(first, first + len(TYPED_CALLS))), out
