@@ -30,6 +30,19 @@ def test_results_are_immutable_and_survive_pickling():
     assert hash(r) == hash(pickle.loads(pickle.dumps(r)))
 
 
+def test_the_arrays_of_a_result_are_read_only_too():
+    kept = nlgc.test(X, Y, [Q], pvalue=nlgc.Permutation(surrogates=3), keep_surrogates=True)
+    for result in (kept, pickle.loads(pickle.dumps(kept))):
+        for values in (result.permutation.T2_z, result.permutation.HJ_z):
+            with pytest.raises(ValueError, match="read-only"):
+                values[0] = 0.0
+    # A result made of the caller's arrays freezes its own view of them, not theirs.
+    mine = kept.permutation.T2_z.copy()
+    made = dataclasses.replace(kept.permutation, T2_z=mine)
+    assert not made.T2_z.flags.writeable and mine.flags.writeable
+    assert made.T2_z.tobytes() == kept.permutation.T2_z.tobytes()
+
+
 def test_repr_shows_the_labels_and_p_values():
     r = nlgc.test(pd.Series(X, name="oil"), Y, [Q], transform="ranks")
     text = repr(r)
