@@ -64,15 +64,16 @@ def as_series(values: Any, name: str, missing: str = "refuse") -> npt.NDArray[np
         raise ValueError(f"{name} must be one-dimensional, not {shape}")
     series = np.ascontiguousarray(array, dtype=np.float64)
     if mask is not None and mask.any():
-        masked = np.flatnonzero(mask)
+        holes = np.flatnonzero(mask)
         if missing != "drop":
-            count = f"{masked.size} masked values, the first" if masked.size > 1 else "a masked value"
+            count = (f"{holes.size} masked values, the first" if holes.size > 1
+                     else "a masked value")
             raise ValueError(
-                f"{name} holds {count} at position {masked[0]}; masked entries are missing "
+                f"{name} holds {count} at position {holes[0]}; masked entries are missing "
                 "values: fill them, or pass missing=\"drop\" to leave out the observations "
                 "that hold one")
         series = series.copy()  # the caller's data stay as they are
-        series[masked] = np.nan
+        series[holes] = np.nan
     return series
 
 
