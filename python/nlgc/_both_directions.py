@@ -8,7 +8,7 @@ from typing import TYPE_CHECKING, Any, Iterator, Sequence, overload
 from . import _flags, _native, _options
 from ._report import report_lines
 from ._results import Lags, TestResult, test_result
-from ._series import collect
+from ._series import ConditioningLike, SeriesLike, collect
 
 if TYPE_CHECKING:
     import pandas
@@ -85,7 +85,7 @@ class BothDirections(Sequence[TestResult]):
         return pandas.DataFrame([run.as_dict() for run in self.runs])
 
 
-def both_directions(x: Any, y: Any, conditioning: Sequence[Any] = (), *,
+def both_directions(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike = (), *,
                     bandwidth: float | None = None, sharpening_bandwidth: float | None = None,
                     variance_lags: int | None = None, threads: int | None = None,
                     sharpening: bool = True) -> BothDirections:

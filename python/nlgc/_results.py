@@ -54,9 +54,9 @@ class PermutationResult:
             observed one) / (B + 1).
         T2_mean, T2_sd, HJ_mean, HJ_sd: mean and standard deviation of the surrogates'
             standardised T2 and HJ.
-        T2_z, HJ_z: the surrogates' standardised T2 and HJ, float64 arrays in surrogate
-            order, with ``keep_surrogates=True``; else None. Not compared, shown or put in
-            as_dict.
+        T2_z, HJ_z: the surrogates' standardised T2 and HJ, read-only float64 arrays in
+            surrogate order (``.copy()`` gives a writable one), with
+            ``keep_surrogates=True``; else None. Not compared, shown or put in as_dict.
     """
 
     surrogates: int
@@ -70,6 +70,25 @@ class PermutationResult:
     HJ_sd: float
     T2_z: Optional[npt.NDArray[np.float64]] = field(default=None, compare=False, repr=False)
     HJ_z: Optional[npt.NDArray[np.float64]] = field(default=None, compare=False, repr=False)
+
+    def __post_init__(self) -> None:
+        self._freeze_arrays()
+
+    def __setstate__(self, state: dict[str, Any]) -> None:
+        # Unpickled arrays come back writable.
+        for name, value in state.items():
+            object.__setattr__(self, name, value)
+        self._freeze_arrays()
+
+    def _freeze_arrays(self) -> None:
+        # A result is a value: its arrays cannot change under it any more than its numbers.
+        # A read-only view, so that the arrays a caller passed stay writable for the caller.
+        for name in ("T2_z", "HJ_z"):
+            values = getattr(self, name)
+            if isinstance(values, np.ndarray) and values.flags.writeable:
+                view = values.view()
+                view.flags.writeable = False
+                object.__setattr__(self, name, view)
 
 # The fields of a PermutationResult that as_dict and the tables carry.
 SUMMARY_FIELDS = tuple(f.name for f in fields(PermutationResult) if f.compare)

@@ -3,15 +3,15 @@
 from __future__ import annotations
 
 import os
-from typing import TYPE_CHECKING, Any, Sequence
+from typing import TYPE_CHECKING, Any
 
-from . import _flags, _native
+from . import _flags, _native, _options
 from ._checks import integer
 from ._extras import require
 from ._permutation import refuse_keywords
 from ._run import TEST_KEYWORDS, prepared
 from ._results import test_result
-from ._series import collect
+from ._series import ConditioningLike, SeriesLike, collect
 from ._windows import window_starts
 
 if TYPE_CHECKING:
@@ -31,8 +31,8 @@ def _workers(threads: int) -> int:
     return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1
 
 
-def rolling(x: Any, y: Any, conditioning: Sequence[Any] = (), *, window: int, step: int = 1,
-            **test_options: Any) -> "pandas.DataFrame":
+def rolling(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike = (), *, window: int,
+            step: int = 1, **test_options: Any) -> "pandas.DataFrame":
     """The test of nlgc.test on every window of ``window`` consecutive values, windows ``step``
     values apart, the last one ending at the last value: "does the link hold over time?".
 
@@ -45,7 +45,8 @@ def rolling(x: Any, y: Any, conditioning: Sequence[Any] = (), *, window: int, st
             complete observations, with ``missing="drop"``). threads: how many windows run at
             once, each on one thread (None or 0: OMP_NUM_THREADS if set, else every CPU the
             process may use); the GIL is released meanwhile, and Ctrl-C stops every window
-            promptly with KeyboardInterrupt.
+            promptly with KeyboardInterrupt. keep_surrogates=True without surrogates warns,
+            as in nlgc.test.
 
     Returns:
         pandas.DataFrame: one row per window with the columns of TestResult.as_dict, indexed by
@@ -53,10 +54,13 @@ def rolling(x: Any, y: Any, conditioning: Sequence[Any] = (), *, window: int, st
         its name "end"; the column "start" holds each window's first label. Every row equals
         nlgc.test on the same slice of the series, to the bit.
 
+        The windows run forward in time: a pandas index of times that does not run forward
+        is refused, as by nlgc.test.
+
     Raises:
         ValueError: for a window the test refuses (too few complete observations, say),
-            naming the window by its last label, and for a window or step below 1 or a window
-            longer than the series.
+            naming the window by its last label, for a window or step below 1 or a window
+            longer than the series, and for an index of times that does not run forward.
     """
     require("nlgc.rolling", ["pandas"])
     import pandas
@@ -67,7 +71,8 @@ def rolling(x: Any, y: Any, conditioning: Sequence[Any] = (), *, window: int, st
     if window < 1 or step < 1:
         raise ValueError(f"{'window' if window < 1 else 'step'} must be at least 1, not "
                          f"{window if window < 1 else step}")
-    inputs = collect(x, y, conditioning)
+    inputs = collect(x, y, conditioning,
+                     _options.missing_of(test_options.get("missing", "refuse")))
     N = len(inputs.cause)
     if window > N:
         raise ValueError(f"window: {window} values, but the series hold {N}")

@@ -2,8 +2,9 @@
 
 from __future__ import annotations
 
+import warnings
 from dataclasses import dataclass
-from typing import Any, Optional, Sequence, Union
+from typing import Any, Mapping, NoReturn, Optional, Sequence, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -14,15 +15,19 @@ from ._permutation import (Permutation, as_native, hide_refused_keywords, permut
                            refuse_keywords)
 from ._results import (Lags, PermutationResult, TestResult, computed_fields, permutation_result,
                        test_result)
-from ._series import Inputs, as_series, collect
+from ._series import ConditioningLike, Inputs, SeriesLike, as_series, collect
 
 _ARGUMENTS = """
         x, y: the cause and the effect, each a one-dimensional sequence of N real numbers: a
             numpy array of any float, int or bool dtype, a list, a pandas Series (its values;
-            its name labels the result). A C-contiguous float64 array is read in place, not
-            copied; other input is converted to float64 first.
+            its name labels the result), read in the order given as consecutive observations:
+            a pandas index of times (dates, periods) that does not run forward, one value per
+            time, is a ValueError (sort first: ``x.sort_index()``). A C-contiguous float64
+            array is read in place, not copied; other input is converted to float64 first.
+            The masked entries of a numpy masked array are missing values (see missing).
         conditioning: a sequence of further series of N values each (e.g. ``[q]`` or
             ``[q, u]``; a pandas DataFrame gives its columns); ``()`` for the bivariate test.
+            A 2-D array is a TypeError: ``list(array)`` gives its rows as series.
         lags: an int, the lag of every series (default 1); or a dict with optional keys
             "cause" and "effect" (ints, the lags of x and y) and "conditioning" (an int for
             every conditioning series, or a list of one int per conditioning series); keys
@@ -51,7 +56,8 @@ _ARGUMENTS = """
         threads: the number of threads of this call. None or 0: OMP_NUM_THREADS if set, else
             every CPU the process may use.
         missing: "refuse" (the default, as the programs: a NaN or an infinity in any value the
-            test uses is flagged, not_finite, and makes the numbers meaningless) or "drop":
+            test uses is flagged, not_finite, and makes the numbers meaningless; a masked
+            entry of a masked array is a ValueError) or "drop" (masked entries as NaN):
             every observation with a NaN or an infinity in any of its coordinates (a lag of x,
             y or a conditioning series, or the lead) is left out. The n' complete observations
             are then used as if they were consecutive, by the transforms, the kernels and the
@@ -70,25 +76,27 @@ _PERMUTATION_ARGUMENTS = """\
 
 _KEEP_SURROGATES_ARGUMENT = """\
         keep_surrogates: True keeps every surrogate's standardised T2 and HJ in
-            result.permutation.T2_z and .HJ_z (float64 arrays in surrogate order), e.g. for
-            nlgc.plot.surrogates; False (the default) keeps only their summary.
+            result.permutation.T2_z and .HJ_z (read-only float64 arrays in surrogate order),
+            e.g. for nlgc.plot.surrogates; False (the default) keeps only their summary.
+            True without surrogates (pvalue="asymptotic") is ignored, with a UserWarning.
 """
 
 PValue = Union[str, Permutation]
+LagsArgument = Union[int, Mapping[str, Union[int, Sequence[int]]]]
 
 
-def test(x: Any, y: Any, conditioning: Sequence[Any] = (), *, lags: Any = 1,
-         transform: str = "standardise", bandwidth: Optional[float] = None,
-         sharpening_bandwidth: Optional[float] = None, variance_lags: Optional[int] = None,
-         threads: Optional[int] = None, pvalue: PValue = "asymptotic",
-         sharpening: bool = True, missing: str = "refuse", keep_surrogates: bool = False,
-         **gone: Any) -> TestResult:
+def test(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike = (), *,
+         lags: LagsArgument = 1, transform: str = "standardise",
+         bandwidth: Optional[float] = None, sharpening_bandwidth: Optional[float] = None,
+         variance_lags: Optional[int] = None, threads: Optional[int] = None,
+         pvalue: PValue = "asymptotic", sharpening: bool = True, missing: str = "refuse",
+         keep_surrogates: bool = False, **gone: NoReturn) -> TestResult:
     """Tests the null hypothesis that x does not Granger-cause y given the conditioning series:
     that x's present (and, with lags, past) values add nothing to the prediction of y's next
     value once those of y and of the conditioning series are known.
     """
     refuse_keywords("test", gone)
-    inputs = collect(x, y, conditioning)
+    inputs = collect(x, y, conditioning, _options.missing_of(missing))
     call = prepared(inputs, lags=lags, transform=transform, bandwidth=bandwidth,
                     sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags,
                     threads=threads, pvalue=pvalue, sharpening=sharpening, missing=missing,
@@ -118,14 +126,20 @@ def prepared(inputs: Inputs, *, lags: Any = 1, transform: str = "standardise",
              bandwidth: Any = None, sharpening_bandwidth: Any = None, variance_lags: Any = None,
              threads: Any = None, pvalue: PValue = "asymptotic", sharpening: Any = True,
              missing: str = "refuse", keep_surrogates: Any = False) -> Call:
-    """The keywords of test, checked, for the series of inputs."""
+    """The keywords of test, checked, for the series of inputs; called by the public
+    function itself, whose caller a warning names."""
     transform = _options.transform_of(transform)
     lag_values = _options.lags_of(lags, len(inputs.conditioning))
+    permutation = permutation_of(pvalue)
     options = _options.options(
         transform=transform, lags=lag_values, bandwidth=bandwidth,
         sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags, threads=threads,
-        sharpening=sharpening, permutation=permutation_of(pvalue),
+        sharpening=sharpening, permutation=permutation,
         missing=_options.missing_of(missing), keep_surrogates=keep_surrogates)
+    if keep_surrogates and permutation is None:
+        warnings.warn("keep_surrogates=True keeps nothing without surrogates: it is ignored "
+                      "with pvalue=\"asymptotic\"; ask for them with pvalue=\"permutation\" "
+                      "or pvalue=nlgc.Permutation(...)", UserWarning, stacklevel=3)
     return Call(options, transform, lag_values)
 
 
@@ -152,13 +166,13 @@ test.__doc__ = (test.__doc__ or "") + """
 test.__test__ = False  # type: ignore[attr-defined]  # not a test case for pytest
 
 
-def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, first: int,
-                         count: int, lags: Any = 1, transform: str = "standardise",
-                         bandwidth: Optional[float] = None,
+def surrogate_statistics(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike = (),
+                         *, first: int, count: int, lags: LagsArgument = 1,
+                         transform: str = "standardise", bandwidth: Optional[float] = None,
                          sharpening_bandwidth: Optional[float] = None,
                          variance_lags: Optional[int] = None, threads: Optional[int] = None,
                          pvalue: PValue = "asymptotic", sharpening: bool = True,
-                         missing: str = "refuse", **gone: Any
+                         missing: str = "refuse", **gone: NoReturn
                          ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]:
     """The standardised T2 and HJ of the permutation surrogates first, ..., first + count - 1 of
     ``test(x, y, conditioning, ...)`` with the same arguments: for spreading the surrogates of
@@ -169,7 +183,7 @@ def surrogate_statistics(x: Any, y: Any, conditioning: Sequence[Any] = (), *, fi
     surrogates is ignored, so that the arguments of test can be passed on.
     """
     refuse_keywords("surrogate_statistics", gone)
-    inputs = collect(x, y, conditioning)
+    inputs = collect(x, y, conditioning, _options.missing_of(missing))
     transform = _options.transform_of(transform)
     settings = permutation_of(pvalue if isinstance(pvalue, Permutation) else "permutation")
     options = _options.options(
@@ -213,9 +227,13 @@ def summarise_surrogates(result: TestResult, T2_z: Any, HJ_z: Any,
 
     Raises:
         ValueError: when T2_z and HJ_z do not hold one value per surrogate.
-        TypeError: for a permutation that is not an nlgc.Permutation, and for the former
-            keywords surrogates, neighbours and seed (the message names the Permutation).
+        TypeError: for a result that is not a TestResult, for a permutation that is not an
+            nlgc.Permutation, and for the former keywords surrogates, neighbours and seed
+            (the message names the Permutation).
     """
+    if not isinstance(result, TestResult):
+        raise TypeError("result must be the nlgc.TestResult of the test, "
+                        f"test(..., pvalue=\"asymptotic\"), not {type(result).__name__}")
     refuse_keywords("summarise_surrogates", gone, target="permutation")
     T2_z, HJ_z = as_series(T2_z, "T2_z"), as_series(HJ_z, "HJ_z")
     if not (permutation is None or isinstance(permutation, Permutation)):

@@ -4,10 +4,18 @@ from __future__ import annotations
 
 import numbers
 from dataclasses import dataclass
-from typing import Any, Sequence
+from typing import TYPE_CHECKING, Any, Optional, Sequence, Union
 
 import numpy as np
 import numpy.typing as npt
+
+if TYPE_CHECKING:
+    import pandas
+
+# The series that the public functions take, as type checkers see them (the functions
+# themselves check any value).
+SeriesLike = Union[npt.ArrayLike, "pandas.Series[Any]"]
+ConditioningLike = Union[Sequence[SeriesLike], "pandas.DataFrame"]
 
 # The kinds of numpy dtype that hold real numbers: bool, signed and unsigned int, float.
 _REAL_KINDS = "biuf"
@@ -25,9 +33,16 @@ def _describe(value: Any) -> str:
     return f"a {type(value).__name__}"
 
 
-def as_series(values: Any, name: str) -> npt.NDArray[np.float64]:
+def as_series(values: Any, name: str, missing: str = "refuse") -> npt.NDArray[np.float64]:
     """values as a one-dimensional C-contiguous float64 array; a contiguous float64 array (or a
-    pandas Series holding one) is returned as it is, without a copy."""
+    pandas Series holding one, or a masked array without masked entries) is returned as it
+    is, without a copy. The masked entries of a numpy masked array are missing values:
+    refused, or NaN with missing="drop", which the library then leaves out."""
+    mask = None
+    if isinstance(values, np.ma.MaskedArray):
+        masked: Any = values  # numpy.ma has no annotations
+        mask = np.broadcast_to(np.asarray(masked.mask, dtype=bool), masked.shape)
+        values = masked.data
     if isinstance(values, (str, bytes)):
         raise TypeError(f"{name} must be a sequence of numbers, not {_describe(values)}")
     try:
@@ -47,7 +62,19 @@ def as_series(values: Any, name: str) -> npt.NDArray[np.float64]:
     if array.ndim != 1:
         shape = "a single number" if array.ndim == 0 else f"an array of shape {array.shape}"
         raise ValueError(f"{name} must be one-dimensional, not {shape}")
-    return np.ascontiguousarray(array, dtype=np.float64)
+    series = np.ascontiguousarray(array, dtype=np.float64)
+    if mask is not None and mask.any():
+        holes = np.flatnonzero(mask)
+        if missing != "drop":
+            count = (f"{holes.size} masked values, the first" if holes.size > 1
+                     else "a masked value")
+            raise ValueError(
+                f"{name} holds {count} at position {holes[0]}; masked entries are missing "
+                "values: fill them, or pass missing=\"drop\" to leave out the observations "
+                "that hold one")
+        series = series.copy()  # the caller's data stay as they are
+        series[holes] = np.nan
+    return series
 
 
 def label_of(values: Any, default: str) -> str:
@@ -79,6 +106,12 @@ def _conditioning_items(conditioning: Any) -> list[tuple[Any, str]]:
     """The conditioning argument as (series, default label) pairs."""
     if _is_pandas(conditioning, "DataFrame"):
         return [(conditioning[column], str(column)) for column in conditioning.columns]
+    if isinstance(conditioning, np.ndarray) and conditioning.ndim != 1:
+        # Rows or columns? Either reading of a 2-D array is a guess; the list says which.
+        raise TypeError(
+            "conditioning must be a sequence of series, e.g. [q] or [q, u], not an array of "
+            f"shape {conditioning.shape}: pass its series as a list (list(array) for its "
+            "rows, list(array.T) for its columns), or () for none")
     if isinstance(conditioning, np.ndarray) or _is_pandas(conditioning, "Series"):
         raise TypeError(
             "conditioning must be a sequence of series, e.g. [q] or [q, u], not a single "
@@ -96,10 +129,50 @@ def _index_text(index: Any) -> str:
     return f"{len(index)} labels from {index[0]} to {index[-1]}"
 
 
+# The pandas indexes whose labels are times.
+_TIME_INDEXES = ("DatetimeIndex", "PeriodIndex", "TimedeltaIndex")
+
+
+def time_disorder(index: Any) -> Optional[tuple[int, str]]:
+    """Where an index of times (dates, periods, durations) stops running forward: the position
+    of the first time that does not come after the one before it, and what it is; None when
+    every time follows the last, or the index holds no times (numbers and words may be any
+    labels, in any order)."""
+    if not any(_is_pandas(index, kind) for kind in _TIME_INDEXES):
+        return None
+    missing = np.flatnonzero(np.asarray(index.isna()))
+    if missing.size:
+        return int(missing[0]), "a missing time (NaT)"
+    steps = np.diff(np.asarray(index.asi8))
+    back = np.flatnonzero(steps <= 0)
+    if not back.size:
+        return None
+    at = int(back[0]) + 1
+    if steps[at - 1] == 0:
+        return at, f"{index[at]} a second time"
+    return at, f"{index[at]} after {index[at - 1]}" + (
+        " (newest first)" if (steps < 0).all() else "")
+
+
+def _check_time_order(name: str, index: Any) -> None:
+    disorder = time_disorder(index)
+    if disorder is not None:
+        position, what = disorder
+        series = name if name.isidentifier() else "series"
+        # Sorting here would reorder every series behind the caller's back, and cannot pick
+        # between two values of one time; the caller decides, in one line.
+        raise ValueError(
+            f"{name} has a time index that does not run forward: {what} at position "
+            f"{position}; the test reads the values in the order given, as consecutive "
+            f"observations. Sort the series by time first, e.g. {series} = {series}.sort_index() "
+            "(a DataFrame: frame.sort_index()), with one value per time")
+
+
 def common_index(named: Sequence[tuple[str, Any]]) -> Any:
     """The index of the pandas inputs among (name, value) pairs, which must all have the same
     one; None when no input has one. Pairing values by position across different indexes
-    would test one date's x against another date's y."""
+    would test one date's x against another date's y. An index of times must run forward
+    (time_disorder): the test reads the values as consecutive observations."""
     indexed = [(name, value.index) for name, value in named
                if _is_pandas(value, "Series") or _is_pandas(value, "DataFrame")]
     if not indexed:
@@ -116,12 +189,14 @@ def common_index(named: Sequence[tuple[str, Any]]) -> Any:
                 f"{_index_text(index)}); the values would be paired by position. Align them "
                 "first, e.g. frame = pandas.concat([x, y, q], axis=1).dropna() (or "
                 "x, y = x.align(y, join='inner')), and pass the frame's columns")
+    _check_time_order(first_name, first)
     return first
 
 
-def collect(x: Any, y: Any, conditioning: Any) -> Inputs:
-    """Checks and converts the series of a call; the names in the messages are the arguments'."""
-    cause, effect = as_series(x, "x"), as_series(y, "y")
+def collect(x: Any, y: Any, conditioning: Any, missing: str = "refuse") -> Inputs:
+    """Checks and converts the series of a call; the names in the messages are the arguments'.
+    missing: the test's, as missing_of gives it (for the masked entries of masked arrays)."""
+    cause, effect = as_series(x, "x", missing), as_series(y, "y", missing)
     items = _conditioning_items(conditioning)
     named = [("x", x), ("y", y)]
     if _is_pandas(conditioning, "DataFrame"):
@@ -134,7 +209,7 @@ def collect(x: Any, y: Any, conditioning: Any) -> Inputs:
             raise TypeError(
                 "conditioning must be a sequence of series, e.g. [q] or [q, u], but "
                 f"conditioning[{i}] is a single number")
-        converted.append(as_series(series, f"conditioning[{i}]"))
+        converted.append(as_series(series, f"conditioning[{i}]", missing))
     return Inputs(
         cause=cause,
         effect=effect,

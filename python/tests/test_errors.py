@@ -36,6 +36,16 @@ CASES = [
     ("numbers as conditioning", lambda: nlgc.test(X, Y, list(Q)), TypeError,
      "conditioning must be a sequence of series, e.g. [q] or [q, u], but conditioning[0] is a "
      "single number"),
+    ("2-D array as conditioning", lambda: nlgc.test(X, Y, np.vstack([Q, Q])), TypeError,
+     "conditioning must be a sequence of series, e.g. [q] or [q, u], not an array of shape "
+     "(2, 60): pass its series as a list (list(array) for its rows, list(array.T) for its "
+     "columns), or () for none"),
+    ("empty 2-D array as conditioning", lambda: nlgc.rolling(X, Y, np.empty((0, N)), window=9),
+     TypeError, ("conditioning must be a sequence of series, e.g. [q] or [q, u], not an array "
+                 "of shape (0, 60): ", ANY)),
+    ("masked value", lambda: nlgc.test(np.ma.masked_array(X, np.arange(N) == 4), Y), ValueError,
+     'x holds a masked value at position 4; masked entries are missing values: fill them, or '
+     'pass missing="drop" to leave out the observations that hold one'),
     ("2-D conditioning series", lambda: nlgc.test(X, Y, [np.ones((N, 2))]), ValueError,
      "conditioning[0] must be one-dimensional, not an array of shape (60, 2)"),
     ("lengths differ", lambda: nlgc.test(X, Y[:-1]), ValueError, "y: 59 values, but x has 60"),
@@ -130,6 +140,9 @@ CASES = [
      lambda: nlgc.summarise_surrogates(nlgc.test(X, Y), [1.0, 2.0], [1.0, 2.0],
                                        nlgc.Permutation(3, 5, 0)), ValueError,
      "T2_z and HJ_z must hold one value per surrogate (3), not 2 and 2"),
+    ("summary of no result", lambda: nlgc.summarise_surrogates(None, [1.0], [1.0]), TypeError,
+     'result must be the nlgc.TestResult of the test, test(..., pvalue="asymptotic"), not '
+     'NoneType'),
     ("summary of a pvalue string",
      lambda: nlgc.summarise_surrogates(nlgc.test(X, Y), [1.0], [1.0], "permutation"), TypeError,
      "permutation must be an nlgc.Permutation or None, not str"),

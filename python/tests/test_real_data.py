@@ -4,6 +4,7 @@ refused, and a rolling run equal to the single tests on the same slices."""
 import math
 import subprocess
 import sys
+import warnings
 
 import numpy as np
 import pandas
@@ -76,6 +77,114 @@ def test_indexes_that_differ_are_refused_with_the_way_to_align_them():
     # The same index, or plain arrays beside a Series, are paired as given.
     nlgc.test(x, y, q)
     nlgc.test(x, Y, [Q])
+
+
+def bits(result):
+    return {k: np.float64(v).tobytes() if isinstance(v, float) else v
+            for k, v in result.as_dict().items() if k not in ("cause", "effect", "conditioning")}
+
+
+# Indexes of times that do not run forward, and what the refusal names (the message's middle).
+REPEATED = DAYS[:5].append(DAYS[4:159])
+DISORDERED = [
+    ("newest first", DAYS[::-1],
+     "2020-08-10 00:00:00 after 2020-08-11 00:00:00 (newest first) at position 1"),
+    ("a repeated day", REPEATED, "2020-01-07 00:00:00 a second time at position 5"),
+    ("a missing time", DAYS.insert(7, pandas.NaT)[:160], "a missing time (NaT) at position 7"),
+    ("months newest first", pandas.period_range("2000-01", periods=160, freq="M")[::-1],
+     "2013-03 after 2013-04 (newest first) at position 1"),
+]
+
+
+@pytest.mark.parametrize("index, what", [case[1:] for case in DISORDERED],
+                         ids=[case[0] for case in DISORDERED])
+def test_an_index_of_times_that_does_not_run_forward_is_refused(index, what):
+    x, y = pandas.Series(X, index), pandas.Series(Y, index)
+    calls = [lambda: nlgc.test(x, y, [Q]), lambda: nlgc.rolling(x, y, window=50, step=50),
+             lambda: nlgc.both_directions(x, y, [Q]),
+             lambda: nlgc.surrogate_statistics(x, y, first=0, count=1)]
+    for call in calls:
+        with pytest.raises(ValueError) as refused:
+            call()
+        assert str(refused.value) == (
+            f"x has a time index that does not run forward: {what}; the test reads the values "
+            "in the order given, as consecutive observations. Sort the series by time first, "
+            "e.g. x = x.sort_index() (a DataFrame: frame.sort_index()), with one value per time")
+    # The series that carries the index is named, a conditioning frame as a whole.
+    with pytest.raises(ValueError, match=r"^y has a time index .* e\.g\. y = y\.sort_index\(\)"):
+        nlgc.test(X, y)
+    with pytest.raises(ValueError, match=r"^conditioning has a time index .* e\.g\. "
+                                         r"conditioning = conditioning\.sort_index\(\)"):
+        nlgc.test(X, Y, pandas.DataFrame({"q": Q}, index=index))
+    with pytest.raises(ValueError, match=r"^conditioning\[1\] has a time index .* e\.g\. "
+                                         r"series = series\.sort_index\(\)"):
+        nlgc.test(X, Y, [Q, pandas.Series(Q, index)])
+
+
+def test_sorted_by_time_the_test_reads_the_values_forward():
+    # Listed newest first, as many downloads are: sorted, they are the arrays in time order.
+    x, y = pandas.Series(X[::-1], DAYS[::-1]), pandas.Series(Y[::-1], DAYS[::-1])
+    q = pandas.DataFrame({"q": Q[::-1]}, index=DAYS[::-1])
+    forward = nlgc.test(x.sort_index(), y.sort_index(), q.sort_index())
+    assert bits(forward) == bits(nlgc.test(X, Y, [Q]))
+    frame = nlgc.rolling(x.sort_index(), y.sort_index(), window=50, step=30)
+    assert (frame["start"] < frame.index).all() and frame.index.is_monotonic_increasing
+    # Labels that are not times may come in any order: they pair the series, nothing more.
+    shuffled = RNG.permutation(160)
+    assert bits(nlgc.test(pandas.Series(X, shuffled), pandas.Series(Y, shuffled), [Q])) == \
+        bits(nlgc.test(X, Y, [Q]))
+
+
+MASK = np.isin(np.arange(160), [10, 11, 50])
+
+
+@pytest.mark.parametrize("place", ["x", "y", "conditioning"])
+def test_masked_entries_are_missing_values(place):
+    def series(values):
+        return np.ma.masked_array(values, MASK)
+    x, y, q = (series(v) if place == name else v
+               for v, name in ((X, "x"), (Y, "y"), (Q, "conditioning")))
+    label = "conditioning[0]" if place == "conditioning" else place
+    with pytest.raises(ValueError) as refused:
+        nlgc.test(x, y, [q])
+    assert str(refused.value) == (
+        f"{label} holds 3 masked values, the first at position 10; masked entries are missing "
+        'values: fill them, or pass missing="drop" to leave out the observations that hold one')
+    with pytest.raises(ValueError, match="masked values"):
+        nlgc.both_directions(x, y, [q])
+    # Dropped as the NaNs in their place would be; the caller's data stay as they were.
+    holes = [np.where(MASK, np.nan, v) if place == name else v
+             for v, name in ((X, "x"), (Y, "y"), (Q, "conditioning"))]
+    dropped = nlgc.test(x, y, [q], missing="drop")
+    assert dropped.dropped > 0 and bits(dropped) == bits(
+        nlgc.test(holes[0], holes[1], [holes[2]], missing="drop"))
+    assert all(np.isfinite(np.ma.getdata(v)).all() for v in (x, y, q))
+    rolled = nlgc.rolling(x, y, [q], window=80, step=80, missing="drop")
+    assert list(rolled["dropped"]) == [dropped.dropped, 0]  # the masks lie in the first window
+    pieces = nlgc.surrogate_statistics(x, y, [q], first=0, count=2, missing="drop")
+    assert pieces[0].tobytes() == nlgc.surrogate_statistics(
+        holes[0], holes[1], [holes[2]], first=0, count=2, missing="drop")[0].tobytes()
+
+
+def test_masked_integers_and_masks_that_hide_nothing():
+    counts = np.ma.masked_array(np.arange(160) % 7, MASK)
+    assert bits(nlgc.test(X, counts, missing="drop")) == bits(
+        nlgc.test(X, np.where(MASK, np.nan, np.arange(160) % 7), missing="drop"))
+    # Nothing masked: the values as they are, also where missing="refuse".
+    assert bits(nlgc.test(np.ma.masked_array(X, False), Y)) == bits(nlgc.test(X, Y))
+
+
+def test_keep_surrogates_without_surrogates_warns_at_the_callers_line():
+    for call in (lambda: nlgc.test(X, Y, [Q], keep_surrogates=True),
+                 lambda: nlgc.rolling(X, Y, [Q], window=80, step=80, keep_surrogates=True)):
+        with pytest.warns(UserWarning, match=r"^keep_surrogates=True keeps nothing without "
+                                             r"surrogates: it is ignored") as caught:
+            call()
+        assert [w.filename for w in caught] == [__file__]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        nlgc.test(X, Y, [Q], pvalue=nlgc.Permutation(surrogates=2), keep_surrogates=True)
+        nlgc.rolling(X, Y, window=80, step=80, pvalue="permutation", keep_surrogates=False)
 
 
 @pytest.mark.parametrize("options", [

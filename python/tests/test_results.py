@@ -1,12 +1,12 @@
 """The result values (immutable, picklable, readable, flat as a dict or a DataFrame) and the
 documentation of every public function."""
 
-import ast
 import dataclasses
 import inspect
 import pathlib
 import pickle
 import re
+import site
 
 import pandas as pd
 import pytest
@@ -28,6 +28,19 @@ def test_results_are_immutable_and_survive_pickling():
     assert pickle.loads(pickle.dumps(r)) == r
     assert pickle.loads(pickle.dumps(report)) == report
     assert hash(r) == hash(pickle.loads(pickle.dumps(r)))
+
+
+def test_the_arrays_of_a_result_are_read_only_too():
+    kept = nlgc.test(X, Y, [Q], pvalue=nlgc.Permutation(surrogates=3), keep_surrogates=True)
+    for result in (kept, pickle.loads(pickle.dumps(kept))):
+        for values in (result.permutation.T2_z, result.permutation.HJ_z):
+            with pytest.raises(ValueError, match="read-only"):
+                values[0] = 0.0
+    # A result made of the caller's arrays freezes its own view of them, not theirs.
+    mine = kept.permutation.T2_z.copy()
+    made = dataclasses.replace(kept.permutation, T2_z=mine)
+    assert not made.T2_z.flags.writeable and mine.flags.writeable
+    assert made.T2_z.tobytes() == kept.permutation.T2_z.tobytes()
 
 
 def test_repr_shows_the_labels_and_p_values():
@@ -131,15 +144,43 @@ def test_version_and_default_bandwidths():
     assert r.variance_lags == nlgc.default_variance_lags(100) == 3
 
 
-def test_the_type_stubs_match_the_functions():
-    stub = ast.parse((pathlib.Path(nlgc.__file__).parent / "__init__.pyi").read_text())
-    functions = {node.name: node for node in stub.body if isinstance(node, ast.FunctionDef)}
-    classes = {node.name for node in stub.body if isinstance(node, ast.ClassDef)}
-    assert set(functions) | classes | {"__version__"} == set(nlgc.__all__)
-    for name, node in functions.items():
-        parameters = inspect.signature(getattr(nlgc, name)).parameters.values()
-        stubbed = [a.arg for a in node.args.posonlyargs + node.args.args + node.args.kwonlyargs]
-        stubbed += [node.args.kwarg.arg] if node.args.kwarg else []
-        assert stubbed == [p.name for p in parameters], name
-        keyword_only = [a.arg for a in node.args.kwonlyargs]
-        assert keyword_only == [p.name for p in parameters if p.kind is p.KEYWORD_ONLY], name
+# Calls as a user's code writes them, and whether a type checker must let each through: the
+# annotations of the package's .py files are what mypy reads.
+TYPED_CALLS = [
+    ("nlgc.test(x, [1.0, 2.0], frame)", True),
+    ("nlgc.test(pd.Series(x), x, [x, pd.Series(x)], lags={'cause': 2, 'conditioning': [1]})", True),
+    ("nlgc.rolling(x, x, frame, window=3, step=2, transform='ranks')", True),
+    ("nlgc.both_directions(x, x, [x], bandwidth=1.0)", True),
+    ("nlgc.surrogate_statistics(x, x, (), first=0, count=1, pvalue=nlgc.Permutation())", True),
+    ("nlgc.summarise_surrogates(nlgc.test(x, x), x, x, nlgc.Permutation(9))", True),
+    ("nlgc.example(as_frame=True).columns", True),
+    ("nlgc.example()['x'].sum()", True),
+    ("nlgc.test(x, x, lags='2')", False),
+    ("nlgc.test(x, x, surogates=3)", False),
+    ("nlgc.test(x, x, surrogates=99)", False),
+    ("nlgc.test(x, x).p_T3", False),
+    ("nlgc.both_directions(x, x, lags=2)", False),
+    ("nlgc.surrogate_statistics(x, x, first=0)", False),
+]
+
+
+def test_type_checkers_see_the_signatures_of_the_public_functions(tmp_path, monkeypatch):
+    api = pytest.importorskip("mypy.api")
+    lines = ["import numpy as np", "import pandas as pd", "import nlgc",
+             "x = np.zeros(10)", "frame = pd.DataFrame({'q': x})"]
+    first = len(lines) + 1
+    lines += [call for call, _ in TYPED_CALLS]
+    script = tmp_path / "calls.py"
+    script.write_text("\n".join(lines) + "\n")
+    # The package under test: installed, mypy finds it beside the interpreter; else (the
+    # build tree, through PYTHONPATH) it is pointed there.
+    folder = pathlib.Path(nlgc.__file__).parent.parent
+    if str(folder) not in site.getsitepackages():
+        monkeypatch.setenv("MYPYPATH", str(folder))
+    out, err, _ = api.run(["--strict", "--no-incremental", "--cache-dir", str(tmp_path / "c"),
+                           "--no-error-summary", str(script)])
+    flagged = {int(m.group(1)) for m in re.finditer(r"calls\.py:(\d+): error", out)}
+    assert not err
+    for number, (call, allowed) in enumerate(TYPED_CALLS, first):
+        assert (number not in flagged) == allowed, (call, out)
+    assert flagged <= set(range(first, first + len(TYPED_CALLS))), out

@@ -10,9 +10,11 @@ import re
 import numpy as np
 import numpy.typing as npt
 
+from .._series import time_disorder
 from .table import Table
 
 _HEX = re.compile(r"[+-]?0[xX]")
+_ISO_DATE = re.compile(r"\d{4}-\d{2}-\d{2}")  # an index column of dates, as rolling_frame reads it
 TABLE_SUFFIXES = (".csv", ".tsv")
 # Read in place of the comma when the header row has none of it.
 _OTHER_DELIMITERS = (("\t", "tab"), (";", "semicolon"))
@@ -126,10 +128,31 @@ def read_csv_table(path: str, index: str | None = None,
                                         f"{text!r} is not a number")
         except csv.Error as e:
             raise ValueError(f"{path}: row {row_number + 1}: {e}") from None
+    if label_column is not None:
+        _check_date_order(path, f"column {index}" if index else "the index column", labels)
     series = {name: np.array(column, dtype=np.float64)
               for name, column in zip(names, values) if name not in errors}
     return Table(names, series, errors, tuple(labels) if label_column is not None else None,
                  row_count)
+
+
+def _check_date_order(path: str, column: str, labels: list[str]) -> None:
+    """Labels that are all ISO dates must run forward, as the library asks of a pandas index
+    of times: the rows are tested in the file's order, as consecutive observations."""
+    if not labels or not all(_ISO_DATE.match(label) for label in labels):
+        return
+    import pandas
+    try:
+        dates = pandas.DatetimeIndex(pandas.to_datetime(labels))
+    except (ValueError, TypeError):  # not dates after all, or of several time zones
+        return
+    disorder = time_disorder(dates)
+    if disorder is not None:
+        at = disorder[0]
+        raise ValueError(
+            f"{path}: {column}: the date {labels[at]} of row {at + 2} does not come after "
+            f"{labels[at - 1]}; the rows are tested in the file's order, as consecutive "
+            "observations: sort the file by date first, oldest first, one row per date")
 
 
 def _text_of(path: str) -> str:

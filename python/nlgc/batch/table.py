@@ -9,6 +9,8 @@ from typing import TYPE_CHECKING, Any
 import numpy as np
 import numpy.typing as npt
 
+from .._series import time_disorder
+
 if TYPE_CHECKING:
     import pandas as pd
 
@@ -79,6 +81,12 @@ class Table:
                 errors[name] = _first_non_number(name, column)
         import pandas as pd
         index = frame.index
+        disorder = time_disorder(index)
+        if disorder is not None:
+            raise ValueError(
+                f"the table's index of times does not run forward: {disorder[1]} at position "
+                f"{disorder[0]}; the rows are tested in order, as consecutive observations: "
+                "pass frame.sort_index(), with one row per time")
         positions = isinstance(index, pd.RangeIndex) and np.array_equal(
             index.to_numpy(), np.arange(len(index)))
         return cls(names, series, errors, None if positions else tuple(frame.index),

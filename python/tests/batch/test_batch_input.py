@@ -112,3 +112,44 @@ def test_tables_refused_with_what_to_do(tmp_path, content, message):
     with pytest.raises(ValueError) as caught:
         read_inputs([str(path)])
     assert str(caught.value) == f"{path}: {message}"
+
+
+# Dates newest first, as many downloads list them; repeated; written as pandas writes its index.
+NEWEST_FIRST = "date,a,b\n2020-01-03,1,2\n2020-01-02,3,4\n2020-01-01,5,6\n"
+
+
+@pytest.mark.parametrize("text, index, message", [
+    (NEWEST_FIRST, "date", "column date: the date 2020-01-02 of row 3 does not come after "
+     "2020-01-03"),
+    ("date,a\n2020-01-01,1\n2020-01-02,3\n2020-01-02,5\n", "date",
+     "column date: the date 2020-01-02 of row 4 does not come after 2020-01-02"),
+    (",a\n2020-01-02 10:00:00,1\n2020-01-02 09:30:00,2\n", None,
+     "the index column: the date 2020-01-02 09:30:00 of row 3 does not come after "
+     "2020-01-02 10:00:00"),
+], ids=["newest first", "a repeated date", "an unnamed index column"])
+def test_dates_that_do_not_run_forward_are_refused(tmp_path, text, index, message):
+    path = write(tmp_path, "t.csv", text)
+    with pytest.raises(ValueError) as caught:
+        read_inputs([path], index=index)
+    assert str(caught.value) == (
+        f"{path}: {message}; the rows are tested in the file's order, as consecutive "
+        "observations: sort the file by date first, oldest first, one row per date")
+
+
+def test_labels_other_than_dates_may_come_in_any_order(tmp_path):
+    forward = write(tmp_path, "f.csv", "date,a,b\n2020-01-01,5,6\n2020-01-02,3,4\n")
+    assert read_inputs([forward], index="date").labels == ("2020-01-01", "2020-01-02")
+    words = write(tmp_path, "w.csv", "id,a\nz,1\nb,2\na,3\n")
+    assert read_inputs([words], index="id").series["a"].tolist() == [1, 2, 3]
+    years = write(tmp_path, "y.csv", "year,a\n2021,1\n2020,2\n")  # numbers label rows
+    assert read_inputs([years], index="year").labels == ("2021", "2020")
+
+
+def test_a_frame_whose_times_do_not_run_forward_is_refused():
+    days = pd.date_range("2020-01-01", periods=3, name="date")
+    frame = pd.DataFrame({"a": [1.0, 2.0, 3.0]}, index=days[::-1])
+    with pytest.raises(ValueError, match=r"^the table's index of times does not run forward: "
+                       r"2020-01-02 00:00:00 after 2020-01-03 00:00:00 \(newest first\) at "
+                       r"position 1; .*frame\.sort_index\(\)"):
+        Table.from_frame(frame)
+    assert Table.from_frame(frame.sort_index()).labels == tuple(days)

@@ -34,7 +34,8 @@ as_series <- function(values, argument, column = "", allow_na = FALSE) {
 }
 
 # The conditioning argument as a list of series with their labels: NULL (none), one vector,
-# a matrix (its columns), a data frame (its columns) or a list of series.
+# a matrix (its columns: none for a matrix of no columns, as for a data frame), a data frame
+# (its columns) or a list of series.
 conditioning_series <- function(conditioning, label, allow_na = FALSE) {
   if (is.null(conditioning)) {
     return(list(series = list(), labels = character(), times = list(), time_labels = character(),
@@ -44,7 +45,7 @@ conditioning_series <- function(conditioning, label, allow_na = FALSE) {
   if (is.data.frame(conditioning)) {
     items <- as.list(conditioning)
     times <- items
-  } else if (is.matrix(conditioning) && ncol(conditioning) > 1L ||
+  } else if (is.matrix(conditioning) && ncol(conditioning) != 1L ||
              inherits(conditioning, "zoo") && length(dim(conditioning)) == 2L) {
     items <- lapply(seq_len(ncol(conditioning)), function(j) unclass(conditioning)[, j])
     names(items) <- colnames(conditioning)
@@ -107,7 +108,12 @@ check_index <- function(base, argument, label) {
               match(index[repeated], index), repeated)
     } else if (is.unsorted(index)) "times out of order"
   if (is.null(spoilt)) return(invisible())
-  refuse(argument, sprintf("the zoo index of %s holds %s; the test reads the values as consecutive observations, one per time, in time order", label, spoilt))
+  # As the Python module refuses an index of times that does not run forward: sorting here
+  # would reorder the values behind the caller's back, and cannot choose between two values
+  # of one time.
+  remedy <- if (identical(spoilt, "times out of order"))
+    "; sort it by time first, e.g. s <- zoo::zoo(zoo::coredata(s), zoo::index(s))" else ""
+  refuse(argument, sprintf("the zoo index of %s holds %s; the test reads the values as consecutive observations, one per time, in time order%s", label, spoilt, remedy))
 }
 
 # The times of a zoo index as numbers when they are numbers (numeric, integer, yearmon,

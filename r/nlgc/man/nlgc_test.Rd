@@ -39,7 +39,8 @@ nlgc_test(x, \dots)
   \item{y}{the effect, a series of N values like \code{x}.}
   \item{conditioning}{\code{NULL} (the bivariate test), one series, a matrix or multivariate
     \code{ts}/\code{zoo} (its columns), a data frame (its columns) or a list of series, each
-    of N values. Their names label the result (else \code{q1}, \code{q2}, \dots).}
+    of N values. Their names label the result (else \code{q1}, \code{q2}, \dots). A matrix
+    or data frame of no columns, or \code{list()}, is no series: the bivariate test.}
   \item{lags}{a whole number, the lag of every series; or a list with optional entries
     \code{cause}, \code{effect} (whole numbers, the lags of \code{x} and \code{y}) and
     \code{conditioning} (one for every conditioning series, or one each); entries left out
@@ -104,8 +105,13 @@ times would be paired, and the test refuses them, naming both series and a way t
 \code{ts.intersect(x, y)} or, for \code{zoo} series, \code{merge(x, y, all = FALSE)}, whose
 columns hold the common times only. Series of different frequencies are refused as well:
 bring one to the other's frequency first (\code{aggregate}). A \code{zoo} series must
-hold one observation per time: \code{zoo} sorts its index, but keeps repeated times (with a
-warning) and puts missing times last, and such a series is refused. The test does not align
+hold one observation per time, in time order: \code{zoo} sorts its index, but keeps repeated
+times (with a warning) and puts missing times last, and such a series is refused; so is a
+\code{zoo} series built by hand with its times out of order, with the way to sort it
+(\code{s <- zoo::zoo(zoo::coredata(s), zoo::index(s))}). The test does not sort series
+itself, as the Python module refuses a pandas index of times that does not run forward: the
+order of the values is the data of the test, and a sort cannot choose between two values of
+one time. The test does not align
 series itself: leaving observations out changes n and the default bandwidths, and the common
 times of irregular \code{zoo} series may have gaps that the lags would read as consecutive.
 }

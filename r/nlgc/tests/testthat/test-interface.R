@@ -34,6 +34,11 @@ test_that("vectors, ts, zoo, integers, matrices, data frames and lists give the 
                          cbind(s$q, s$u)), reference)
   same_numbers(nlgc_test(s$x, round(100 * s$y), data.frame(a = s$q, b = s$u)), reference)
   same_numbers(nlgc_test(matrix(s$x), round(100 * s$y), stats::ts(cbind(s$q, s$u))), reference)
+  # No columns, no conditioning series: the bivariate test, as for list() and data.frame().
+  bivariate <- nlgc_test(s$x, s$y)
+  for (none in list(matrix(numeric(), 100, 0), list(), data.frame())) {
+    same_numbers(nlgc_test(s$x, s$y, none), bivariate)
+  }
   skip_if_not_installed("zoo")
   same_numbers(nlgc_test(zoo::zoo(s$x, 1:100), round(100 * s$y),
                          zoo::zoo(cbind(q = s$q, u = s$u), 1:100)), reference)

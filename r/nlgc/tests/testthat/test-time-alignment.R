@@ -48,7 +48,7 @@ test_that("series of other times or frequencies are refused, naming both series 
       list(quote(nlgc_test(s$x, zoo::zoo(s$y, c(3, NA, 1:2, 4:59)))), "y",
            "holds a missing time \\(NA\\) at position 60"),
       list(quote(nlgc_test(s$x, s$y, structure(s$q, index = 60:1, class = "zoo"))), "conditioning[[1]]",
-           "holds times out of order")
+           "holds times out of order; .*sort it by time first, e.g. s <- zoo::zoo\\(zoo::coredata\\(s\\), zoo::index\\(s\\)\\)$")
     ))
   }
   for (case in cases) {
@@ -81,6 +81,10 @@ test_that("the same times pair as vectors do, and the alignment the refusal name
   # zoo sorts on construction: shuffled values with their times are read in time order.
   order <- sample(80)
   same_numbers(nlgc_test(zoo::zoo(s$x[order], days[order]), s$y, s$q), plain)
+  # The sorting that the refusal of a hand-built index out of order names.
+  hand <- structure(rev(s$q), index = 80:1, class = "zoo")
+  sorted <- zoo::zoo(zoo::coredata(hand), zoo::index(hand))
+  same_numbers(nlgc_test(s$x, s$y, sorted), plain)
   merged <- merge(a = zoo::zoo(s$x, days), b = zoo::zoo(s$y, days + 1), all = FALSE)
   same_numbers(nlgc_test(merged$a, merged$b), nlgc_test(s$x[-1], s$y[-80]))
 })
