@@ -36,4 +36,10 @@ struct RunTrace {
 };
 RunTrace last_run();
 
+// How many surrogates' statistics a test keeps at once when it need not keep them all
+// (Options::keep_surrogates false): beyond that many it runs them in pieces of that size,
+// twice (the sums, then the squares around their mean), with the same bits as in one piece.
+// 0 restores the default, 2^20. Process-wide, like the switch above: not while a test runs.
+void set_surrogates_in_memory(int surrogates);
+
 }  // namespace nlgc::testing
