@@ -62,10 +62,15 @@ struct Options {
   int threads = 0;                    ///< threads of the call; 0: OMP_NUM_THREADS if set, else
                                       ///< the affinity mask
   Permutation permutation = {};       ///< surrogates for permutation p-values: none by default
-  /// Keep the surrogates' standardised statistics in PermutationResult::T2_z and HJ_z.
+  /// Keep the surrogates' standardised statistics in PermutationResult::T2_z and HJ_z: 16
+  /// bytes a surrogate, refused before any work (Error out_of_memory, argument
+  /// "keep_surrogates") beyond the memory the process may have. Unkept, memory does not grow
+  /// with B (beyond 2^20 surrogates they run twice, in pieces, with the same bits).
   bool keep_surrogates = false;
-  /// Polled on the calling thread between blocks of work; returning true stops the call with
-  /// Error(ErrorCode::cancelled). Empty: never cancelled.
+  /// Polled on the calling thread only (never on the call's other threads), between blocks of
+  /// work and every 10 ms while it waits for other threads' blocks; returning true stops the
+  /// call with Error(ErrorCode::cancelled), surrogates running on other threads within one of
+  /// their blocks. Empty: never cancelled.
   std::function<bool()> cancel = {};
 };
 

@@ -1,6 +1,7 @@
 // Hooks for tests and benchmarks: a switch that forces one implementation of the pair loops,
-// the names to call them by, and a record of what the latest test ran. Every implementation
-// gives the same bits; forcing one changes only the time.
+// the names to call them by, a record of what the latest test ran, and the number of
+// surrogates a test holds at once. Every implementation gives the same bits; forcing one
+// changes only the time, and so does the number held.
 //
 // The switch is process-wide (it is a test hook, not estimation state): force_implementation
 // and reset_implementation must not race with a running test. The environment variable
