@@ -42,7 +42,9 @@ struct Permutation {
 /// What a test does with an observation that holds a NaN or an infinity in any coordinate.
 enum class Missing : int {
   refuse,  ///< nothing is left out: the run flags the series (SeriesFlags::not_finite) and its
-           ///< numbers are meaningless, as in the programs
+           ///< numbers are meaningless, as in the programs; when they are all NaN (a NaN in a
+           ///< transformed coordinate, or an infinity with the sharpening) the run returns
+           ///< them without its pair loops
   drop,    ///< the observation is left out; the n' complete ones are used as if consecutive,
            ///< and the default bandwidths and K take N' = n' + L values in place of N
 };
