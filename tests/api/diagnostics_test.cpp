@@ -187,9 +187,10 @@ TEST(MissingValues, ANaNIsFoundBeforeThePairLoops) {
       continue;
     }
     for (const double v : {r.T2, r.T2_z, r.p_T2, r.HJ, r.HJ_z, r.p_HJ}) EXPECT_TRUE(std::isnan(v));
-    if (c.transform == nlgc::Transform::none && c.sharpening && std::isnan(in.x[3]))
+    if (c.transform == nlgc::Transform::none && c.sharpening && std::isnan(in.x[3])) {
       EXPECT_EQ(std::bit_cast<std::uint64_t>(r.T2_z) & kPayload,
                 std::bit_cast<std::uint64_t>(r_na) & kPayload);
+    }
     EXPECT_TRUE(r.diagnostics.T2_variance_unreliable);
     EXPECT_TRUE(r.diagnostics.HJ_variance_unreliable);
   }

@@ -150,6 +150,9 @@ TEST(Permutation, SurrogatesInPiecesGiveTheBitsOfTheWholeArray) {
 // test start work within it (32 GiB of statistics once made it run out before the first
 // surrogate), and kept ones that cannot fit are refused before any work, naming the setting.
 TEST(PermutationDeathTest, MemoryDoesNotGrowWithUnkeptSurrogates) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const Sample s = common_driver(50, 2);
   const auto limit_address_space = [] {
