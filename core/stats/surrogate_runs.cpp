@@ -8,6 +8,11 @@
 // columns of the observed run. When the surrogates outnumber the team's threads each runs on
 // one thread, several at a time; otherwise they run one after another on the whole team. A
 // surrogate's numbers are the same either way.
+//
+// A test that need not keep its surrogates holds the statistics of at most 2^20 of them: more
+// run in pieces, twice over, since the standard deviation wants the mean first and the exact
+// two-pass sums must not change (a one-pass update would change its bits). Running them again
+// costs only time, and only beyond 2^20 surrogates, where a test is long anyway.
 #include "stats/surrogate_runs.h"
 
 #include <sys/resource.h>
