@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -16,6 +17,9 @@
 
 namespace nlgc::kernels {
 namespace {
+
+// How often a caller waiting for the workers at the end of a job asks its cancel flag.
+constexpr std::chrono::milliseconds kCancelPollWhileWaiting{10};
 
 // One call's blocks. Lives on the caller's stack; workers leave it under the pool's mutex
 // before the caller may return.
@@ -93,7 +97,19 @@ class Pool {
       --running_;
       if (!stopping_) idle_.push_back(worker);
     }
-    job.done.wait(lock, [&] { return job.helpers == 0; });
+    // Blocks still running may be long (a whole surrogate test each): the caller keeps
+    // polling `cancel` while it waits, with the pool unlocked, so that bodies that watch what
+    // it finds can stop early.
+    const auto all_back = [&] { return job.helpers == 0; };
+    if (cancel)
+      while (!job.cancelled.load(std::memory_order_relaxed) &&
+             !job.done.wait_for(lock, kCancelPollWhileWaiting, all_back)) {
+        lock.unlock();
+        const bool stop = cancel();
+        lock.lock();
+        if (stop) job.cancelled.store(true, std::memory_order_relaxed);
+      }
+    job.done.wait(lock, all_back);
     --running_;
     finished = !job.cancelled.load(std::memory_order_relaxed);
     return helpers;

@@ -24,7 +24,8 @@ int pool_workers(int workers);
 
 // Runs body(b) for every b in [0, blocks), handed out one at a time in ascending order, on the
 // calling thread and on up to `helpers` idle workers. Between blocks the calling thread polls
-// `cancel` (when given); once it returns true no further block starts. Returns the number of
+// `cancel` (when given), and every 10 ms while it waits for the workers' last blocks; once it
+// returns true no further block starts. Returns the number of
 // workers borrowed; one that has not woken up by the time the blocks run out goes back to the
 // pool without having run any. `finished` is false if the call was cancelled. body must not
 // throw.

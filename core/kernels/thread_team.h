@@ -29,9 +29,9 @@ class ThreadTeam {
   // Runs body(b) for every b in [0, blocks), handed out one at a time in ascending order as
   // threads become free, on at most `most` threads (0: the team's size) and at most one per
   // block; the calling thread takes part, and a job with one thread runs on it alone, without
-  // waking the pool. Between blocks the calling thread polls `cancel` (when given); once it
-  // returns true no further block starts and the call returns false after the running ones
-  // end. Stores the number of threads that ran the job in `team` when given. body must not
+  // waking the pool. Between blocks the calling thread polls `cancel` (when given), and every
+  // 10 ms while it waits for the workers' last blocks; once it returns true no further block
+  // starts and the call returns false after the running ones end. Stores the number of threads that ran the job in `team` when given. body must not
   // throw.
   bool for_each_block(int blocks, const std::function<void(int)>& body,
                       const std::function<bool()>& cancel = {}, int* team = nullptr,

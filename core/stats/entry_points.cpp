@@ -1,6 +1,8 @@
 // The entry points of the library: one test, the programs' four runs, and the surrogates in
 // pieces.
 #include <array>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "nlgc/nlgc.hpp"
@@ -69,17 +71,35 @@ Result one_run(const Prepared& p, std::span<const Transform> transforms,
   r.dropped = p.settings.dropped;
   r.diagnostics.series = inputs.series;
   r.diagnostics.identical = inputs.identical;
-  if (options.permutation.surrogates != 0) {
-    const SurrogateStatistics all = stats::run_surrogates(
-        p.embedding, transformed, transforms, p.settings, options.permutation, 0,
-        options.permutation.surrogates, context);
-    r.permutation = summarise_surrogates(r, all, options.permutation);
-    if (options.keep_surrogates) {
-      r.permutation->T2_z = all.T2_z;
-      r.permutation->HJ_z = all.HJ_z;
-    }
-  }
+  if (options.permutation.surrogates != 0)
+    r.permutation = stats::permutation_result(p.embedding, transformed, transforms, p.settings,
+                                              options.permutation, r.T2_z, r.HJ_z,
+                                              options.keep_surrogates, context);
   return r;
+}
+
+// The permutation settings, and room for the surrogates' statistics when they are kept.
+void check_surrogates(const Options& options, int n) {
+  if (options.permutation.surrogates == 0) return;
+  stats::check_permutation(options.permutation, n);
+  if (options.keep_surrogates)
+    stats::check_kept_surrogates_fit(options.permutation.surrogates, "keep_surrogates");
+}
+
+// Surrogate indices are ints: the range first .. first + count - 1 must end by INT_MAX - 1.
+void check_surrogate_range(int first, int count) {
+  if (first < 0)
+    throw Error(ErrorCode::bad_permutation,
+                "first: " + std::to_string(first) + "; it must be at least 0", "first");
+  if (count < 0)
+    throw Error(ErrorCode::bad_permutation,
+                "count: " + std::to_string(count) + "; it must be at least 0", "count");
+  if (count > std::numeric_limits<int>::max() - first)
+    throw Error(ErrorCode::bad_permutation,
+                "count: " + std::to_string(count) + " from first = " + std::to_string(first) +
+                    " runs past the last surrogate index; first + count must be at most " +
+                    std::to_string(std::numeric_limits<int>::max()),
+                "count");
 }
 
 }  // namespace
@@ -88,8 +108,7 @@ Result run_test(Series cause, Series effect, std::span<const Series> conditionin
                 const Options& options) {
   return stats::reporting_memory([&] {
     const Prepared p = prepare(cause, effect, conditioning, options);
-    if (options.permutation.surrogates != 0)
-      stats::check_permutation(options.permutation, p.embedding.n);
+    check_surrogates(options, p.embedding.n);
     Call call(options, p.settings.threads);
     const Diagnostics inputs = stats::input_diagnostics(p.embedding, cause, effect, conditioning);
     Result r = one_run(p, transforms_of(options.transform), inputs, options, call.context());
@@ -112,8 +131,7 @@ std::array<Result, 4> run_both_directions(Series x, Series y, std::span<const Se
     // Both directions are checked before the first run, so that no run starts in vain.
     const Prepared forward = prepare(x, y, conditioning, options);
     const Prepared backward = prepare(y, x, conditioning, options);
-    if (options.permutation.surrogates != 0)
-      stats::check_permutation(options.permutation, forward.embedding.n);
+    check_surrogates(options, forward.embedding.n);
     Call call(options, forward.settings.threads);
     std::array<Result, 4> results;
     int run = 0;
@@ -145,11 +163,8 @@ SurrogateStatistics surrogate_statistics(Series cause, Series effect,
     Permutation permutation = options.permutation;
     permutation.surrogates = std::max(count, 1);
     stats::check_permutation(permutation, p.embedding.n);
-    if (first < 0 || count < 0)
-      throw Error(ErrorCode::bad_permutation, "surrogates: first " + std::to_string(first) +
-                                                  " and count " + std::to_string(count) +
-                                                  " must not be negative",
-                  first < 0 ? "first" : "count");
+    check_surrogate_range(first, count);
+    stats::check_kept_surrogates_fit(count, "count");
     Call call(options, p.settings.threads);
     const auto transforms = transforms_of(options.transform);
     const Columns transformed =

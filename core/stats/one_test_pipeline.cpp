@@ -1,6 +1,7 @@
 #include "stats/one_test_pipeline.h"
 
 #include <cmath>
+#include <optional>
 
 #include "stats/kernel_sums.h"
 #include "stats/long_run_variance.h"
@@ -26,14 +27,53 @@ Columns transformed_columns(const Columns& raw, int n, std::span<const Transform
   return out;
 }
 
+namespace {
+
+// The NaN that every kernel sum of a run comes to, found without the pair loops, or nothing
+// when the sums must be formed. A NaN in any coordinate of observation i* reaches the joint
+// density of every observation (each pairs with i*, and the joint group holds every
+// coordinate), so T2, HJ, h and the joint A are NaN throughout; with the sharpening an
+// infinity does the same (i*'s own weight takes inf - inf, which makes every sharpened value
+// of i* NaN). Without it an infinity only zeroes kernels, and the run goes on. Which NaN the
+// loops would have made depends on the order of their operands, which the implementations
+// differ in; this one is the first NaN of the columns, so its payload (R's NA, say) survives.
+std::optional<double> nan_of_every_sum(const Columns& transformed, int n, bool sharpening) {
+  for (const std::vector<double>& column : transformed)
+    for (int i = 0; i < n; ++i)
+      if (std::isnan(column[i])) return column[i];
+  if (sharpening)
+    for (const std::vector<double>& column : transformed)
+      for (int i = 0; i < n; ++i)
+        if (std::isinf(column[i])) return column[i] - column[i];
+  return std::nullopt;
+}
+
+KernelSums sums_of_nan(int n, double nan) {
+  KernelSums sums;
+  for (std::vector<double>& A : sums.A) A.assign(static_cast<std::size_t>(n), nan);
+  sums.h.assign(static_cast<std::size_t>(n), nan);
+  for (double& C : sums.C) C = nan;
+  sums.HJ = nan;
+  sums.T2 = nan;
+  return sums;
+}
+
+}  // namespace
+
 Result run_on_columns(const Embedding& embedding, const Columns& transformed,
                       const Settings& settings, const RunContext& context) {
   const int n = embedding.n;
-  std::vector<const double*> columns;
-  for (const std::vector<double>& c : transformed) columns.push_back(c.data());
-  const KernelSums sums =
-      kernel_sums(embedding.layout, columns, n, {settings.bandwidth, settings.sharpening_bandwidth},
-                  context);
+  const bool sharpening = settings.sharpening_bandwidth != 0.0;
+  KernelSums sums;
+  if (const std::optional<double> nan = nan_of_every_sum(transformed, n, sharpening)) {
+    sums = sums_of_nan(n, *nan);
+    context.tally.note(1);  // the run took place, on the calling thread alone
+  } else {
+    std::vector<const double*> columns;
+    for (const std::vector<double>& c : transformed) columns.push_back(c.data());
+    sums = kernel_sums(embedding.layout, columns, n,
+                       {settings.bandwidth, settings.sharpening_bandwidth}, context);
+  }
   const Standardised z = standardise_statistics(sums, n, embedding.largest_lag,
                                                 bartlett_weights(settings.variance_lags));
   Result r;

@@ -15,4 +15,23 @@ SurrogateStatistics run_surrogates(const Embedding& embedding, const Columns& tr
                                    const Settings& settings, const Permutation& permutation,
                                    int first, int count, const RunContext& context);
 
+// The permutation result of the test whose observed standardised statistics are T2_z and
+// HJ_z: surrogates 0 .. B - 1, kept in the result when `keep` asks. Without `keep`, more
+// than surrogates_in_memory() surrogates run in pieces of that many, twice over (the sums,
+// then the squares around their mean), so that memory does not grow with B; the bits are
+// those of the whole array.
+PermutationResult permutation_result(const Embedding& embedding, const Columns& transformed,
+                                     std::span<const Transform> transforms,
+                                     const Settings& settings, const Permutation& permutation,
+                                     double T2_z, double HJ_z, bool keep,
+                                     const RunContext& context);
+
+// The surrogates whose statistics a test keeps in memory at once when it need not keep them
+// all (nlgc::testing::set_surrogates_in_memory).
+int surrogates_in_memory();
+
+// Refuses (Error out_of_memory naming `argument`) to keep the statistics of `surrogates`
+// surrogates when they would not fit in the memory that this process may have.
+void check_kept_surrogates_fit(long long surrogates, const char* argument);
+
 }  // namespace nlgc::stats

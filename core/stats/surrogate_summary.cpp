@@ -6,33 +6,47 @@
 #include "nlgc/error.hpp"
 
 namespace nlgc::stats {
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+}  // namespace
+
+void PiecewiseSummary::add_to_sums(std::span<const double> piece) {
+  values_ += static_cast<int>(piece.size());
+  for (const double v : piece)
+    if (v >= observed_) ++reached_;
+  for (const double v : piece)
+    if (std::isfinite(v)) {
+      sum_ += v;
+      ++finite_;
+    }
+}
+
+double PiecewiseSummary::mean() const { return sum_ / static_cast<double>(finite_); }
+
+void PiecewiseSummary::add_to_squares(std::span<const double> piece) {
+  if (finite_ == 0) return;
+  const double m = mean();
+  for (const double v : piece)
+    if (std::isfinite(v)) squares_ += (v - m) * (v - m);
+}
+
+SurrogateSummary PiecewiseSummary::summary() const {
+  const int B = values_;
+  if (B < 1) throw Error(ErrorCode::bad_permutation, "surrogates B = 0 is below 1", "all");
+  const double p = std::isnan(observed_) ? kNaN
+                                         : (1.0 + static_cast<double>(reached_)) /
+                                               (static_cast<double>(B) + 1.0);  // B may be INT_MAX
+  if (finite_ == 0) return {p, kNaN, kNaN};
+  const double sd =
+      finite_ == 1 ? 0.0 : std::sqrt(squares_ / static_cast<double>(finite_ - 1));
+  return {p, mean(), sd};
+}
 
 SurrogateSummary summarise(double observed, std::span<const double> surrogate_values) {
-  const int B = static_cast<int>(surrogate_values.size());
-  if (B < 1) throw Error(ErrorCode::bad_permutation, "surrogates B = 0 is below 1", "all");
-  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-  int reached = 0;
-  for (const double v : surrogate_values)
-    if (v >= observed) ++reached;
-  const double p = std::isnan(observed) ? kNaN
-                                        : static_cast<double>(1 + reached) /
-                                              static_cast<double>(B + 1);
-
-  int count = 0;
-  double sum = 0;
-  for (const double v : surrogate_values)
-    if (std::isfinite(v)) {
-      sum += v;
-      ++count;
-    }
-  if (count == 0) return {p, kNaN, kNaN};
-  const double mean = sum / static_cast<double>(count);
-  double squares = 0;
-  for (const double v : surrogate_values)
-    if (std::isfinite(v)) squares += (v - mean) * (v - mean);
-  const double sd = count == 1 ? 0.0 : std::sqrt(squares / static_cast<double>(count - 1));
-  return {p, mean, sd};
+  PiecewiseSummary summary(observed);
+  summary.add_to_sums(surrogate_values);
+  summary.add_to_squares(surrogate_values);
+  return summary.summary();
 }
 
 }  // namespace nlgc::stats

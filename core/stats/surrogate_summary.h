@@ -21,4 +21,29 @@ struct SurrogateSummary {
 // bad_permutation).
 SurrogateSummary summarise(double observed, std::span<const double> surrogate_values);
 
+// The same summary from the surrogates in consecutive pieces, for callers that cannot keep
+// them all: every piece in surrogate order through add_to_sums, then every piece again in the
+// same order through add_to_squares, then summary(). Each sum takes the values one at a time
+// in surrogate order, as summarise does, so the bits are the same however the pieces are cut.
+class PiecewiseSummary {
+ public:
+  explicit PiecewiseSummary(double observed) : observed_(observed) {}
+  // First pass: the count that reaches the observed value, and the finite values' count and
+  // sum.
+  void add_to_sums(std::span<const double> piece);
+  // Second pass: the squared deviations from the mean of the first.
+  void add_to_squares(std::span<const double> piece);
+  // After both passes over B >= 1 values (nlgc::Error bad_permutation for none).
+  SurrogateSummary summary() const;
+
+ private:
+  double mean() const;
+  double observed_;
+  int values_ = 0;   // B so far
+  int reached_ = 0;
+  int finite_ = 0;
+  double sum_ = 0;
+  double squares_ = 0;
+};
+
 }  // namespace nlgc::stats

@@ -72,18 +72,26 @@ void insertion_sort(double* values, int* rank, int n) {
 //
 // Without a NaN, '<' orders the values strictly and weakly, and a stable sort's order is then
 // unique: a merge sort gives the insertion sort's ranks in n log n comparisons instead of up
-// to n^2 / 2 moves. A NaN, which no '<' orders, keeps the insertion sort and its stretches.
+// to n^2 / 2 moves. The insertion sort moves nothing past a NaN (every comparison with it is
+// false) and a NaN key moves nowhere, so a NaN keeps its place as its rank and the stretches
+// between the NaNs are sorted apart: each stretch by the merge sort, its ranks counted from
+// where it begins.
 void to_uniform_scores(double* column, int n) {
   std::vector<int> rank(count_of(n));
-  if (std::any_of(column, column + std::max(n, 0), [](double v) { return std::isnan(v); })) {
-    std::vector<double> scratch(column, column + n);
-    insertion_sort(scratch.data(), rank.data(), n);
-  } else {
-    std::vector<int> order(count_of(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
+  std::vector<int> order(count_of(n));
+  std::iota(order.begin(), order.end(), 0);
+  for (int begin = 0; begin < n;) {
+    if (std::isnan(column[begin])) {
+      rank[begin] = begin;
+      ++begin;
+      continue;
+    }
+    int end = begin;
+    while (end < n && !std::isnan(column[end])) ++end;
+    std::stable_sort(order.begin() + begin, order.begin() + end,
                      [column](int a, int b) { return column[a] < column[b]; });
-    for (int k = 0; k < n; ++k) rank[order[k]] = k;
+    for (int k = begin; k < end; ++k) rank[order[k]] = k;
+    begin = end;
   }
   const double count = static_cast<double>(n);
   for (int t = 0; t < n; ++t) column[t] = (static_cast<double>(rank[t]) / count) * kUniformScale;

@@ -22,7 +22,8 @@ enum class ErrorCode : int {
   bad_bandwidth,          ///< a bandwidth that is not a positive finite number
   bad_variance_lags,      ///< K below 1 or not below the number of observations
   bad_threads,            ///< a thread count below 0 or above 4096
-  bad_permutation,        ///< surrogates below 1, neighbours below 1 or above n
+  bad_permutation,        ///< surrogates below 1, neighbours below 1 or above n, a range
+                          ///< of surrogates outside 0 .. INT_MAX
   out_of_memory,          ///< a work array could not be allocated
   too_many_values,        ///< more than 2^30 values in a series
   cancelled,              ///< the caller's cancellation check asked to stop
@@ -46,9 +47,11 @@ class Error : public std::runtime_error {
   /// - "bandwidth", "sharpening_bandwidth", "variance_lags", "threads": that option
   /// - "missing": too few complete observations left to drop to
   /// - "permutation.surrogates", "permutation.neighbours": that setting of the surrogates
-  /// - "first", "count": of surrogate_statistics
-  /// - "all": of summarise_surrogates (no surrogates)
-  /// - "" (empty): out_of_memory and cancelled
+  /// - "first", "count": of surrogate_statistics (also out_of_memory: "count" surrogates'
+  ///   statistics would not fit)
+  /// - "keep_surrogates": out_of_memory, the kept surrogates' statistics would not fit
+  /// - "all": of summarise_surrogates (no surrogates, or T2_z and HJ_z of other sizes)
+  /// - "" (empty): cancelled, and out_of_memory for an allocation that failed
   const std::string& argument() const noexcept { return argument_; }
   /// Which conditioning series, for "conditioning" and for one entry of "lags.conditioning";
   /// -1 otherwise.

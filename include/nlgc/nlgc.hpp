@@ -126,7 +126,10 @@ struct SurrogateStatistics {
 /// The surrogates of a permutation test in pieces, for callers that spread them over
 /// machines: the standardised T2 and HJ of surrogates first .. first + count - 1, with
 /// options.permutation's seed and neighbours (options.permutation.surrogates is ignored).
-/// Surrogate b depends only on the seed and b. run_test with options.permutation.surrogates
+/// The range must hold first >= 0, count >= 0 and first + count <= INT_MAX (Error
+/// bad_permutation naming "first" or "count"), and its count * 16 bytes of statistics must
+/// fit in the memory the process may have (Error out_of_memory naming "count"), both checked
+/// before any work. Surrogate b depends only on the seed and b. run_test with options.permutation.surrogates
 /// = B gives the same bits as surrogate_statistics(..., 0, B) followed by
 /// summarise_surrogates.
 SurrogateStatistics surrogate_statistics(Series cause, Series effect,
@@ -138,9 +141,17 @@ inline SurrogateStatistics surrogate_statistics(Series cause, Series effect,
                                                 int first, int count) {
   return surrogate_statistics(cause, effect, as_span(conditioning), options, first, count);
 }
-/// The permutation p-values of the test `observed` (run without surrogates) from the
-/// statistics of all its surrogates, 0 .. B - 1 in order, made with `permutation`.
-PermutationResult summarise_surrogates(const Result& observed, const SurrogateStatistics& all,
+/// The permutation p-values of a test whose observed standardised statistics are T2_z and
+/// HJ_z (Result::T2_z and Result::HJ_z of the test run without surrogates) from the statistics
+/// of all its surrogates, 0 .. B - 1 in order, made with `permutation`. Throws Error
+/// (bad_permutation, argument "all") for no surrogates and for T2_z and HJ_z of other sizes.
+PermutationResult summarise_surrogates(double T2_z, double HJ_z, const SurrogateStatistics& all,
                                        const Permutation& permutation);
+/// summarise_surrogates with the observed statistics of `observed`.
+inline PermutationResult summarise_surrogates(const Result& observed,
+                                              const SurrogateStatistics& all,
+                                              const Permutation& permutation) {
+  return summarise_surrogates(observed.T2_z, observed.HJ_z, all, permutation);
+}
 
 }  // namespace nlgc

@@ -42,7 +42,9 @@ struct Permutation {
 /// What a test does with an observation that holds a NaN or an infinity in any coordinate.
 enum class Missing : int {
   refuse,  ///< nothing is left out: the run flags the series (SeriesFlags::not_finite) and its
-           ///< numbers are meaningless, as in the programs
+           ///< numbers are meaningless, as in the programs; when they are all NaN (a NaN in a
+           ///< transformed coordinate, or an infinity with the sharpening) the run returns
+           ///< them without its pair loops
   drop,    ///< the observation is left out; the n' complete ones are used as if consecutive,
            ///< and the default bandwidths and K take N' = n' + L values in place of N
 };
@@ -62,10 +64,15 @@ struct Options {
   int threads = 0;                    ///< threads of the call; 0: OMP_NUM_THREADS if set, else
                                       ///< the affinity mask
   Permutation permutation = {};       ///< surrogates for permutation p-values: none by default
-  /// Keep the surrogates' standardised statistics in PermutationResult::T2_z and HJ_z.
+  /// Keep the surrogates' standardised statistics in PermutationResult::T2_z and HJ_z: 16
+  /// bytes a surrogate, refused before any work (Error out_of_memory, argument
+  /// "keep_surrogates") beyond the memory the process may have. Unkept, memory does not grow
+  /// with B (beyond 2^20 surrogates they run twice, in pieces, with the same bits).
   bool keep_surrogates = false;
-  /// Polled on the calling thread between blocks of work; returning true stops the call with
-  /// Error(ErrorCode::cancelled). Empty: never cancelled.
+  /// Polled on the calling thread only (never on the call's other threads), between blocks of
+  /// work and every 10 ms while it waits for other threads' blocks; returning true stops the
+  /// call with Error(ErrorCode::cancelled), surrogates running on other threads within one of
+  /// their blocks. Empty: never cancelled.
   std::function<bool()> cancel = {};
 };
 

@@ -1,6 +1,7 @@
 // Hooks for tests and benchmarks: a switch that forces one implementation of the pair loops,
-// the names to call them by, and a record of what the latest test ran. Every implementation
-// gives the same bits; forcing one changes only the time.
+// the names to call them by, a record of what the latest test ran, and the number of
+// surrogates a test holds at once. Every implementation gives the same bits; forcing one
+// changes only the time, and so does the number held.
 //
 // The switch is process-wide (it is a test hook, not estimation state): force_implementation
 // and reset_implementation must not race with a running test. The environment variable
@@ -35,5 +36,11 @@ struct RunTrace {
   int threads = 0;
 };
 RunTrace last_run();
+
+// How many surrogates' statistics a test keeps at once when it need not keep them all
+// (Options::keep_surrogates false): beyond that many it runs them in pieces of that size,
+// twice (the sums, then the squares around their mean), with the same bits as in one piece.
+// 0 restores the default, 2^20. Process-wide, like the switch above: not while a test runs.
+void set_surrogates_in_memory(int surrogates);
 
 }  // namespace nlgc::testing

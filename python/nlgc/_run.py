@@ -13,7 +13,7 @@ from . import _flags, _native, _options
 from ._checks import integer
 from ._permutation import (Permutation, as_native, hide_refused_keywords, permutation_of,
                            refuse_keywords)
-from ._results import (Lags, PermutationResult, TestResult, computed_fields, permutation_result,
+from ._results import (Lags, PermutationResult, TestResult, permutation_result,
                        test_result)
 from ._series import ConditioningLike, Inputs, SeriesLike, as_series, collect
 
@@ -244,8 +244,8 @@ def summarise_surrogates(result: TestResult, T2_z: Any, HJ_z: Any,
         raise ValueError(
             f"T2_z and HJ_z must hold one value per surrogate ({settings.surrogates}), not "
             f"{len(T2_z)} and {len(HJ_z)}")
-    observed = computed_fields(result, _native.Result())
-    native = _native.summarise_surrogates(observed, T2_z, HJ_z, as_native(settings))
+    native = _native.summarise_surrogates(float(result.T2_z), float(result.HJ_z), T2_z, HJ_z,
+                                          as_native(settings))
     return permutation_result(native)
 
 

@@ -69,14 +69,16 @@ std::vector<double> to_vector(const py::array_t<double, py::array::c_style>& arr
   return std::vector<double>(array.data(), array.data() + array.size());
 }
 
-nlgc::PermutationResult summarise_surrogates(const nlgc::Result& observed,
+nlgc::PermutationResult summarise_surrogates(double observed_T2_z, double observed_HJ_z,
                                              const py::array_t<double, py::array::c_style>& T2_z,
                                              const py::array_t<double, py::array::c_style>& HJ_z,
                                              const nlgc::Permutation& permutation) {
   nlgc::SurrogateStatistics all;
   all.T2_z = to_vector(T2_z);
   all.HJ_z = to_vector(HJ_z);
-  return without_gil([&] { return nlgc::summarise_surrogates(observed, all, permutation); });
+  return without_gil([&] {
+    return nlgc::summarise_surrogates(observed_T2_z, observed_HJ_z, all, permutation);
+  });
 }
 
 py::tuple default_bandwidths(int N, int d) {
@@ -136,8 +138,8 @@ PYBIND11_MODULE(_native, m) {
         py::arg("conditioning"), py::arg("options"));
   m.def("surrogate_statistics", &surrogate_statistics, py::arg("cause"), py::arg("effect"),
         py::arg("conditioning"), py::arg("options"), py::arg("first"), py::arg("count"));
-  m.def("summarise_surrogates", &summarise_surrogates, py::arg("observed"), py::arg("T2_z"),
-        py::arg("HJ_z"), py::arg("permutation"));
+  m.def("summarise_surrogates", &summarise_surrogates, py::arg("observed_T2_z"),
+        py::arg("observed_HJ_z"), py::arg("T2_z"), py::arg("HJ_z"), py::arg("permutation"));
   m.def("run_windows", &run_windows, py::arg("cause"), py::arg("effect"),
         py::arg("conditioning"), py::arg("options"), py::arg("starts"), py::arg("length"),
         py::arg("workers"));

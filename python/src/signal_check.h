@@ -5,7 +5,8 @@
 
 namespace nlgc_python {
 
-// Polled by the library on the calling thread between blocks of work (nlgc::Options::cancel).
+// Polled by the library on the calling thread only, between blocks of work and while it waits
+// for other threads' blocks (nlgc::Options::cancel); its clock is not shared between threads.
 // Python runs its signal handlers only when asked, and only with the GIL: this check asks, so
 // Ctrl-C raises KeyboardInterrupt in the handler and stops the call. Taking the GIL costs
 // other threads, so the check does so at most every 10 ms.

@@ -114,8 +114,8 @@ void bind_results(py::module_& m) {
       .def_property_readonly("T2_z", [](const nlgc::PermutationResult& p) { return to_array(p.T2_z); })
       .def_property_readonly("HJ_z", [](const nlgc::PermutationResult& p) { return to_array(p.HJ_z); });
 
-  // Writable, so that summarise_surrogates can be handed the observed statistics of a result
-  // that came back through the package.
+  // Writable, so that result_line can be handed the statistics of a result that came back
+  // through the package.
   py::class_<nlgc::Result>(m, "Result", "What one test returns (nlgc::Result).")
       .def(py::init<>())
       .def_readwrite("n", &nlgc::Result::n)

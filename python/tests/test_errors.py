@@ -135,7 +135,11 @@ CASES = [
      lambda: nlgc.summarise_surrogates(nlgc.test(X, Y), [1.0], [1.0], surrogates=1), TypeError,
      "surrogates= is gone: write permutation=nlgc.Permutation(surrogates=1)"),
     ("surrogate range", lambda: nlgc.surrogate_statistics(X, Y, first=-1, count=2), ValueError,
-     "surrogates: first -1 and count 2 must not be negative"),
+     "first: -1; it must be at least 0"),
+    ("surrogate range past the last index",
+     lambda: nlgc.surrogate_statistics(X, Y, first=2**31 - 3, count=5), ValueError,
+     "count: 5 from first = 2147483645 runs past the last surrogate index; first + count must "
+     "be at most 2147483647"),
     ("surrogate statistics of another number",
      lambda: nlgc.summarise_surrogates(nlgc.test(X, Y), [1.0, 2.0], [1.0, 2.0],
                                        nlgc.Permutation(3, 5, 0)), ValueError,

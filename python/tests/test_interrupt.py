@@ -12,7 +12,12 @@ CALLS = {
     "one test": "nlgc.test(x, y, [q], threads=1)",
     "surrogates, one per thread": "nlgc.test(x[:2000], y[:2000], [q[:2000]], "
                                   "pvalue=nlgc.Permutation(100000), threads=2)",
+    # each surrogate a whole test of seconds on its own thread: stopped inside it
+    "long surrogates, one per thread": "nlgc.surrogate_statistics(x, y, [q], first=0, count=4, "
+                                       "threads=2)",
 }
+# Well within the seconds that one call above takes between its polls of old.
+PROMPT = 2.0
 CHILD = r"""
 import signal, time
 import numpy as np
@@ -49,6 +54,7 @@ def test_sigint_ends_a_long_call_with_keyboard_interrupt(call, capsys):
     assert child.returncode == 0, err
     assert out.startswith("KeyboardInterrupt after "), out
     assert out.endswith("then n=199\n"), out
+    assert latency < PROMPT, out
     with capsys.disabled():
         print(f"\n  SIGINT to the end of the child process: {latency:.2f} s; the child: "
               f"{out.splitlines()[0]}")

@@ -139,4 +139,61 @@ TEST(MissingValues, DropCountsWhatItLeavesOut) {
   EXPECT_FALSE(gapped.diagnostics.any());
 }
 
+// Refused, a NaN in any coordinate makes every statistic NaN, and so does an infinity with
+// the sharpening (its own weight takes inf - inf). The test sees that before its pair loops:
+// it asks no cancel flag (there are no blocks), and its NaN carries the payload of the first
+// NaN of the columns (R's NA survives). Where the values stay finite (ranks) or an infinity
+// only zeroes kernels (raw values, no sharpening), the loops run as ever.
+TEST(MissingValues, ANaNIsFoundBeforeThePairLoops) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double r_na = std::bit_cast<double>(std::uint64_t{0x7ff00000000007a2});  // R's NA
+  constexpr std::uint64_t kPayload = (std::uint64_t{1} << 51) - 1;
+  struct Case {
+    const char* name;
+    std::function<void(Inputs&)> change;
+    nlgc::Transform transform;
+    bool sharpening;
+    bool early;
+  };
+  const Case cases[] = {
+      {"NaN in the cause", [](Inputs& in) { in.x[7] = kNaN; }, nlgc::Transform::standardise,
+       true, true},
+      {"R's NA in the cause, raw", [&](Inputs& in) { in.x[3] = r_na; }, nlgc::Transform::none,
+       true, true},
+      {"NaN in the lead alone, raw, no sharpening", [](Inputs& in) { in.y.back() = kNaN; },
+       nlgc::Transform::none, false, true},
+      {"infinity, standardised: NaN", [](Inputs& in) { in.q[4] = -kInf; },
+       nlgc::Transform::standardise, false, true},
+      {"infinity, raw, sharpened", [](Inputs& in) { in.q[4] = kInf; }, nlgc::Transform::none,
+       true, true},
+      {"infinity, raw, no sharpening", [](Inputs& in) { in.q[4] = kInf; },
+       nlgc::Transform::none, false, false},
+      {"NaN among ranks", [](Inputs& in) { in.x[7] = kNaN; }, nlgc::Transform::ranks, true,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Inputs in = ordinary();
+    c.change(in);
+    int polls = 0;
+    in.options.cancel = [&] { return ++polls < 0; };
+    in.options.transform = c.transform;
+    in.options.sharpening = c.sharpening;
+    const nlgc::Result r = nlgc::run_test(in.x, in.y, {in.q}, in.options);
+    EXPECT_EQ(polls == 0, c.early) << polls << " polls";
+    EXPECT_EQ(r.n, 19);
+    if (!c.early) {
+      EXPECT_TRUE(std::isfinite(r.T2_z) && std::isfinite(r.HJ_z));
+      continue;
+    }
+    for (const double v : {r.T2, r.T2_z, r.p_T2, r.HJ, r.HJ_z, r.p_HJ}) EXPECT_TRUE(std::isnan(v));
+    if (c.transform == nlgc::Transform::none && c.sharpening && std::isnan(in.x[3])) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(r.T2_z) & kPayload,
+                std::bit_cast<std::uint64_t>(r_na) & kPayload);
+    }
+    EXPECT_TRUE(r.diagnostics.T2_variance_unreliable);
+    EXPECT_TRUE(r.diagnostics.HJ_variance_unreliable);
+  }
+}
+
 }  // namespace

@@ -215,11 +215,19 @@ TEST(ArgumentErrors, SurrogatePiecesAndCancellation) {
   const nlgc::Result observed = nlgc::run_test(call.cause, call.effect, conditioning);
   const ErrorCase cases[] = {
       {"negative first", {}, ErrorCode::bad_permutation, {"first"},
-       "surrogates: first -1 and count 2 must not be negative"},
+       "first: -1; it must be at least 0"},
       {"negative count", {}, ErrorCode::bad_permutation, {"count"},
-       "surrogates: first 0 and count -2 must not be negative"},
+       "count: -2; it must be at least 0"},
+      // the last index would be 2^31 + 1: it once wrapped round to a negative surrogate index
+      {"range past the last index", {}, ErrorCode::bad_permutation, {"count"},
+       "count: 5 from first = 2147483645 runs past the last surrogate index; first + count "
+       "must be at most 2147483647"},
+      {"most negative first", {}, ErrorCode::bad_permutation, {"first"},
+       "first: -2147483648; it must be at least 0"},
       {"no surrogates to summarise", {}, ErrorCode::bad_permutation, {"all"},
        "surrogates B = 0 is below 1"},
+      {"surrogate statistics of other sizes", {}, ErrorCode::bad_permutation, {"all"},
+       "all: 2 values of T2_z but 1 of HJ_z"},
       {"cancelled", {}, ErrorCode::cancelled, {""}, "the test was cancelled"},
       {"cancelled, every thread", {}, ErrorCode::cancelled, {""}, "the test was cancelled"},
   };
@@ -230,7 +238,19 @@ TEST(ArgumentErrors, SurrogatePiecesAndCancellation) {
       [&] {
         nlgc::surrogate_statistics(call.cause, call.effect, conditioning, with_surrogates, 0, -2);
       },
+      [&] {
+        nlgc::surrogate_statistics(call.cause, call.effect, conditioning, with_surrogates,
+                                   std::numeric_limits<int>::max() - 2, 5);
+      },
+      [&] {
+        nlgc::surrogate_statistics(call.cause, call.effect, conditioning, with_surrogates,
+                                   std::numeric_limits<int>::min(), 1);
+      },
       [&] { nlgc::summarise_surrogates(observed, {}, with_surrogates.permutation); },
+      [&] {
+        nlgc::summarise_surrogates(observed.T2_z, observed.HJ_z, {{1.0, 2.0}, {1.0}},
+                                   with_surrogates.permutation);
+      },
       [&] {  // 300 values: enough work for the cancellation check to be polled
         Values x, y, q;
         for (int t = 0; t < 300; ++t) {
@@ -261,6 +281,17 @@ TEST(ArgumentErrors, TheEdgesAreAccepted) {
     const auto conditioning = c->series();
     EXPECT_NO_THROW(nlgc::run_test(c->cause, c->effect, conditioning, c->options));
   }
+  // The last surrogate index, and an empty range that starts after it.
+  const Call call;
+  const auto conditioning = call.series();
+  nlgc::Options o;
+  o.permutation.neighbours = 3;
+  constexpr int kLast = std::numeric_limits<int>::max() - 1;
+  EXPECT_EQ(nlgc::surrogate_statistics(call.cause, call.effect, conditioning, o, kLast, 1)
+                .T2_z.size(),
+            1u);
+  EXPECT_TRUE(nlgc::surrogate_statistics(call.cause, call.effect, conditioning, o, kLast + 1, 0)
+                  .T2_z.empty());
 }
 
 }  // namespace

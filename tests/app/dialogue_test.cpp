@@ -114,9 +114,6 @@ std::vector<Failure> failures() {
        {}, stem_61 + ".txt " + stem_62 + ".txt q.txt u.txt", {20, 20, 20, 20}, false,
        "Error: names of files (X) and (Y) too long for the result file name (stems over 122 "
        "characters together). Exiting...\n"},
-      // The directory part stays in the stems: x_dir/y.out needs a directory x_dir.
-      {"result_directory_missing", 0, with(four_files(20), "dir/y.txt", count_up(20)), {"dir"},
-       "x.txt dir/y.txt q.txt u.txt", {20, 20, 20, 20}, false, kCannotWrite},
       // Refused before any run, as opening it for writing was.
       {"result_is_a_directory", 0, four_files(20), {"x_y.out"}, typed_names(4),
        {20, 20, 20, 20}, false, kCannotWrite},
@@ -208,8 +205,9 @@ TEST(Dialogue, GoodStartShowsDialogueAndHeader) {
   }
 }
 
-// The result name is the X stem, '_', the Y stem and ".out"; the stems end at the first '.'
-// and keep a directory part.
+// The result name is the X stem, '_', the Y stem and ".out"; a stem is the base name up to
+// its first '.', so a path before it (./, ../, a folder with a '.') neither empties it nor
+// counts towards its length.
 TEST(Dialogue, ResultNameAndHeaderShowTheStems) {
   struct Case {
     std::string x, y;
@@ -222,8 +220,13 @@ TEST(Dialogue, ResultNameAndHeaderShowTheStems) {
       {"gdp.final.txt", "m2", "gdp_m2.out", "file 1: gdp\nfile 2: m2\n"},
       {"x", "y.dat", "x_y.out", "file 1: x\nfile 2: y\n"},
       {".hidden.txt", "y.txt", "_y.out", "file 1: \nfile 2: y\n"},
-      {"x.txt", "dir/y.txt", "x_dir/y.out", "file 1: x\nfile 2: dir/y\n"},
+      {"x.txt", "dir/y.txt", "x_y.out", "file 1: x\nfile 2: y\n"},
+      // these once gave _.out with empty names, and sub/_sub/.out
+      {"./gdp.txt", "./m2.txt", "gdp_m2.out", "file 1: gdp\nfile 2: m2\n"},
+      {"sub/../x.txt", "dir.d/y.v2.txt", "x_y.out", "file 1: x\nfile 2: y\n"},
       {x_61 + ".txt", y_61 + ".txt", x_61 + "_" + y_61 + ".out",
+       "file 1: " + x_61 + "\nfile 2: " + y_61 + "\n"},
+      {"data/" + x_61 + ".txt", "./" + y_61 + ".txt", x_61 + "_" + y_61 + ".out",
        "file 1: " + x_61 + "\nfile 2: " + y_61 + "\n"},
   };
   for (const Case& c : cases) {
@@ -232,11 +235,14 @@ TEST(Dialogue, ResultNameAndHeaderShowTheStems) {
     dir.write(c.x, count_up(10));
     dir.write(c.y, count_up(10));
     dir.write("q.txt", count_up(10));
-    dir.make_directory("x_dir");
     const Outcome r = dir.run(kNlgc.path, c.x + " " + c.y + " q.txt");
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string file = dir.read(c.result).value_or("");
     EXPECT_EQ(file.substr(0, c.stems.size()), c.stems);
+    std::vector<std::string> results;
+    for (const std::string& name : dir.listing())
+      if (name.ends_with(".out")) results.push_back(name);
+    EXPECT_EQ(results, std::vector<std::string>{c.result});
   }
 }
 

@@ -3,7 +3,15 @@
 // and holding their size where the asymptotic p-values do not.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "bit_equal.h"
@@ -29,6 +37,9 @@ Sample common_driver(int N, std::uint64_t seed, double persistence = 0.9) {
   }
   return s;
 }
+
+// How long a cancel flag waits before it asks to stop.
+constexpr std::chrono::milliseconds kBriefly{100};
 
 void expect_same(const nlgc::PermutationResult& a, const nlgc::PermutationResult& b) {
   EXPECT_EQ(a.surrogates, b.surrogates);
@@ -106,6 +117,139 @@ TEST(Permutation, PiecesGiveTheBitsOfOneCall) {
   for (std::size_t b = 0; b < all.T2_z.size(); ++b) {
     EXPECT_BITS(all.T2_z[b], kept.permutation->T2_z[b]);
     EXPECT_BITS(all.HJ_z[b], kept.permutation->HJ_z[b]);
+  }
+}
+
+// Beyond the surrogates a test holds in memory, they run in pieces, twice (the sums, then
+// the squares around the mean): the bits of the whole array, on one thread and on several,
+// with pieces that do and do not divide B, and with pieces of one.
+TEST(Permutation, SurrogatesInPiecesGiveTheBitsOfTheWholeArray) {
+  const Sample s = common_driver(60, 17);
+  for (const int threads : {1, 3}) {
+    nlgc::Options o = with_surrogates(11, 8, threads);
+    const nlgc::Result whole = nlgc::run_test(s.x, s.y, {s.q}, o);
+    for (const int piece : {1, 4, 10, 11}) {
+      SCOPED_TRACE(std::to_string(piece) + " in memory, " + std::to_string(threads) +
+                   " threads");
+      nlgc::testing::set_surrogates_in_memory(piece);
+      const nlgc::Result pieces = nlgc::run_test(s.x, s.y, {s.q}, o);
+      expect_same(*pieces.permutation, *whole.permutation);
+      EXPECT_TRUE(pieces.permutation->T2_z.empty());
+      // Kept, they are held whole whatever the limit.
+      nlgc::Options keeping = o;
+      keeping.keep_surrogates = true;
+      const nlgc::Result kept = nlgc::run_test(s.x, s.y, {s.q}, keeping);
+      expect_same(*kept.permutation, *whole.permutation);
+      EXPECT_EQ(kept.permutation->T2_z.size(), 11u);
+      nlgc::testing::set_surrogates_in_memory(0);
+    }
+  }
+}
+
+// Under a 2 GiB address-space limit, in a child process: the 2^31 - 1 surrogates of a short
+// test start work within it (32 GiB of statistics once made it run out before the first
+// surrogate), and kept ones that cannot fit are refused before any work, naming the setting.
+TEST(PermutationDeathTest, MemoryDoesNotGrowWithUnkeptSurrogates) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const Sample s = common_driver(50, 2);
+  const auto limit_address_space = [] {
+    const rlim_t bytes = rlim_t{2} << 30;
+    const rlimit limit{bytes, bytes};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+  };
+  EXPECT_EXIT(
+      {
+        limit_address_space();
+        nlgc::Options o = with_surrogates(std::numeric_limits<int>::max(), 1, 2);
+        const auto start = std::chrono::steady_clock::now();
+        o.cancel = [&] { return std::chrono::steady_clock::now() - start > kBriefly; };
+        try {
+          nlgc::run_test(s.x, s.y, {s.q}, o);
+        } catch (const nlgc::Error& e) {
+          std::fprintf(stderr, "%s\n", e.what());
+          std::_Exit(e.code() == nlgc::ErrorCode::cancelled ? 0 : 1);
+        }
+        std::_Exit(2);
+      },
+      ::testing::ExitedWithCode(0), "the test was cancelled");
+
+  struct Kept {
+    const char* name;
+    std::function<void(const nlgc::Options&)> call;
+    const char* message;
+  };
+  const Kept cases[] = {
+      {"keep_surrogates",
+       [&](const nlgc::Options& o) {
+         nlgc::Options keeping = o;
+         keeping.permutation.surrogates = 1 << 28;
+         keeping.keep_surrogates = true;
+         nlgc::run_test(s.x, s.y, {s.q}, keeping);
+       },
+       "keep_surrogates: the statistics of 268435456 surrogates take 4.0 GiB, more than the "
+       "2.0 GiB of memory this process may have"},
+      {"count",
+       [&](const nlgc::Options& o) { nlgc::surrogate_statistics(s.x, s.y, {s.q}, o, 0, 1 << 28); },
+       "count: the statistics of 268435456 surrogates take 4.0 GiB, more than the 2.0 GiB of "
+       "memory this process may have"},
+  };
+  for (const Kept& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          limit_address_space();
+          int polls = 0;  // work would ask the cancel flag
+          nlgc::Options o = with_surrogates(1, 1, 2);
+          o.cancel = [&] { return ++polls < 0; };
+          try {
+            c.call(o);
+          } catch (const nlgc::Error& e) {
+            std::fprintf(stderr, "%s (%s, %d polls)\n", e.what(), e.argument().c_str(), polls);
+            std::_Exit(e.code() == nlgc::ErrorCode::out_of_memory && e.argument() == c.name &&
+                               polls == 0
+                           ? 0
+                           : 1);
+          }
+          std::_Exit(2);
+        },
+        ::testing::ExitedWithCode(0), c.message);
+  }
+}
+
+// A cancel reaches the surrogates that run on a thread each, within one of their blocks: the
+// call returns well before one surrogate (a whole test, the same number of pairs as the
+// observed one) would have ended. A surrogate's time is estimated from a test with a quarter
+// of the values on one thread, a sixteenth of the pairs.
+TEST(Permutation, CancelStopsSurrogatesOnEveryThreadWithinABlock) {
+  constexpr int kN = 40000;
+  const Sample s = common_driver(kN, 5);
+  const auto start_small = std::chrono::steady_clock::now();
+  {
+    const Sample quarter = common_driver(kN / 4, 5);
+    nlgc::Options one_thread;
+    one_thread.threads = 1;
+    nlgc::run_test(quarter.x, quarter.y, {quarter.q}, one_thread);
+  }
+  const auto surrogate = 16 * (std::chrono::steady_clock::now() - start_small);
+
+  for (const int threads : {2, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    nlgc::Options o = with_surrogates(0, 4, threads);
+    const auto start = std::chrono::steady_clock::now();
+    o.cancel = [&] { return std::chrono::steady_clock::now() - start > kBriefly; };
+    try {
+      nlgc::surrogate_statistics(s.x, s.y, {s.q}, o, 0, threads);
+      ADD_FAILURE() << "not cancelled";
+    } catch (const nlgc::Error& e) {
+      EXPECT_EQ(e.code(), nlgc::ErrorCode::cancelled) << e.what();
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, surrogate / 4)
+        << std::chrono::duration<double>(took).count() << " s, a surrogate "
+        << std::chrono::duration<double>(surrogate).count() << " s";
   }
 }
 

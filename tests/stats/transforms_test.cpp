@@ -103,15 +103,16 @@ TEST(InsertionSort, IsStableAndLeavesNaNStretches) {
   }
 }
 
-// The library ranks columns without a NaN by a merge sort; its scores must be the lag-1
-// reference's, from the insertion sort, ties (signed zeros among them) and infinities
-// included. Values from a handful of levels make long runs of ties; the sizes reach past the
-// merge sort's small-run cut-off.
+// The library ranks by a merge sort, the stretches between NaNs apart; its scores must be the
+// lag-1 reference's, from the insertion sort, ties (signed zeros among them), infinities and
+// NaNs included. Values from a handful of levels make long runs of ties; the sizes reach past
+// the merge sort's small-run cut-off. The last level is a NaN: spread 9 scatters them, and
+// spread 10 (two of them) makes runs of NaNs.
 TEST(Transforms, UniformScoresMatchTheReferenceInsertionSort) {
-  const double levels[] = {-0.0, 0.0, 1.5, -2.25, kInf, -kInf, 1e300, -1e-300};
+  const double levels[] = {-0.0, 0.0, 1.5, -2.25, kInf, -kInf, 1e300, -1e-300, kNaN, kNaN};
   std::mt19937_64 engine(20240611);
   for (int n : {2, 7, 16, 33, 200, 1001}) {
-    for (int spread : {2, 8}) {
+    for (int spread : {2, 8, 9, 10}) {
       SCOPED_TRACE("n=" + std::to_string(n) + " levels=" + std::to_string(spread));
       std::vector<double> series(static_cast<std::size_t>(n));
       for (double& v : series) v = levels[engine() % spread];
