@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Derives the pinned figures of random_stream_test.cpp and surrogates_test.cpp.
+"""Derives the pinned figures of random_stream_test.cpp and surrogate_donors_test.cpp.
 
 std::seed_seq::generate and std::mt19937_64 written out from their definitions in the C++
 standard, in plain Python integers, so that the figures owe nothing to any standard library.
