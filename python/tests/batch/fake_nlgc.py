@@ -140,8 +140,10 @@ def _prepare(x, y, conditioning, lags, transform, bandwidth, sharpening_bandwidt
     if d > 64:
         raise ValueError(f"lags: {d} coordinates in all; at most 64 are supported")
     if n < 2:
-        raise ValueError(f"x: {N} values leave {max(n, 0)} observations for a largest lag of "
-                         f"{L}; a test needs at least 2")
+        left = max(n, 0)
+        raise ValueError(f"x: {N} value{'s' * (N != 1)} leave{'s' * (N == 1)} {left} "
+                         f"observation{'s' * (left != 1)} for a largest lag of {L}; a test "
+                         "needs at least 2")
     for value, what in ((bandwidth, "bandwidth"), (sharpening_bandwidth, "sharpening_bandwidth")):
         if value is not None and not (0 < value < math.inf):
             raise ValueError(f"{what}: {value:g} is not a positive finite number")
