@@ -128,7 +128,13 @@ class Plan:
         """The tests in plan order: pairs, then lags, bandwidths, sharpening bandwidths,
         sharpening on or off, transforms, the missing-value rules and, innermost, the windows
         (from the earliest to the latest), each test once (at its first place). ``available``
-        names the columns of the table, ``rows`` counts its rows (needed for windows)."""
+        names the columns of the table, ``rows`` counts its rows (needed for windows).
+
+        Raises:
+            SettingRefused: (a ValueError) for a value of a setting that the library refuses
+                for every test, e.g. ``lags=[0]``; the message names the field.
+            ValueError: for columns the table does not have, or pairs that cannot be formed.
+            TypeError: for values of the wrong type."""
         return list(self.expand(available, rows))
 
     def expand(self, available: Iterable[str], rows: int | None = None) -> PlannedTests:

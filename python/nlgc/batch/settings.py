@@ -16,7 +16,7 @@ import dataclasses
 import numbers
 import re
 from types import ModuleType
-from typing import TYPE_CHECKING, Any, Mapping, Sequence
+from typing import TYPE_CHECKING, Any, Sequence, cast
 
 import numpy as np
 
@@ -136,7 +136,7 @@ def refuse_unrunnable(tests: PlannedTests, table: Table) -> None:
         refusals.append((lag, refusal))
     lag, refusal = refusals[0]
     argument, reason = _split(str(refusal))
-    setting, value = "lags", lag
+    setting, value = "lags", cast(object, lag)
     if argument == "neighbours":
         setting, value = "neighbours", tests.neighbours
     elif argument == "variance_lags" and tests.variance_lags is not None:
@@ -272,7 +272,7 @@ def _probe_length(count: Any) -> int | None:
     """The length of a probe whose observations outnumber ``count`` (K, or neighbours); None
     when that is beyond the longest probe."""
     if isinstance(count, numbers.Integral) and not isinstance(count, bool):
-        if count > _LONGEST_PROBE:
+        if int(count) > _LONGEST_PROBE:
             return None
         return max(int(count), 1) + _PROBE_EXTRA
     return 1 + _PROBE_EXTRA  # for the type check
