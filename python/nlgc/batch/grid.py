@@ -4,7 +4,7 @@ so that a plan of millions of tests takes no memory."""
 from __future__ import annotations
 
 import itertools
-from typing import Iterable, Iterator, Sequence, overload
+from typing import Any, Iterable, Iterator, Sequence, overload
 
 from .plan import PlannedTest
 
@@ -102,9 +102,10 @@ class PlannedTests(Sequence[PlannedTest]):
     def __init__(self, pairs: Pairs, conditioning: tuple[str, ...], lags: Sequence[LagTriple],
                  bandwidths: Sequence[float | None],
                  sharpening_bandwidths: Sequence[float | None], switches: Sequence[bool],
-                 transforms: Sequence[str], *, variance_lags: int | None, surrogates: int,
-                 neighbours: int, seed: int, rules: Sequence[str] = ("refuse",),
-                 windows: Sequence[tuple[int, int] | None] = (None,)):
+                 transforms: Sequence[str], *, rules: Sequence[str] = ("refuse",),
+                 windows: Sequence[tuple[int, int] | None] = (None,), **fixed: Any):
+        """``fixed``: the fields that every test shares (variance_lags, surrogates,
+        neighbours, seed), by name."""
         self.pairs = pairs
         self.conditioning = conditioning
         self.grid_size = (len(pairs) * len(lags) * len(bandwidths) * len(sharpening_bandwidths)
@@ -120,9 +121,11 @@ class PlannedTests(Sequence[PlannedTest]):
             list(dict.fromkeys(bandwidths)), list(dict.fromkeys(sharpening_bandwidths)),
             list(dict.fromkeys(switches)), list(dict.fromkeys(transforms)),
             self.rules, self.windows)
-        self._fixed = (variance_lags, surrogates, neighbours, seed)
-        self.variance_lags, self.surrogates = variance_lags, surrogates
-        self.neighbours, self.seed = neighbours, seed
+        self.fixed = dict(fixed)
+        self.variance_lags: int | None = fixed["variance_lags"]
+        self.surrogates: int = fixed["surrogates"]
+        self.neighbours: int = fixed["neighbours"]
+        self.seed: int = fixed["seed"]
 
     def __len__(self) -> int:
         return len(self.pairs) * len(self.lags) * self.per_lag()
@@ -137,10 +140,11 @@ class PlannedTests(Sequence[PlannedTest]):
     def _make(self, pair: tuple[str, str], lag: LagTriple, bandwidth: float | None,
               sharpening_bandwidth: float | None, switch: bool, transform: str, rule: str,
               window: tuple[int, int] | None) -> PlannedTest:
-        variance_lags, surrogates, neighbours, seed = self._fixed
-        return PlannedTest(pair[0], pair[1], self.conditioning, lag[0], lag[1], lag[2],
-                           transform, bandwidth, sharpening_bandwidth, variance_lags, surrogates,
-                           neighbours, seed, switch, rule, window)
+        return PlannedTest(cause=pair[0], effect=pair[1], conditioning=self.conditioning,
+                           lag_cause=lag[0], lag_effect=lag[1], lag_conditioning=lag[2],
+                           transform=transform, bandwidth=bandwidth,
+                           sharpening_bandwidth=sharpening_bandwidth, sharpening=switch,
+                           missing=rule, window=window, **self.fixed)
 
     def __iter__(self) -> Iterator[PlannedTest]:
         inner = list(itertools.product(*self._inner))

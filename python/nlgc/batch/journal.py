@@ -28,17 +28,22 @@ if TYPE_CHECKING:
 
 FORMAT = 1
 _SYNC_INTERVAL = 1.0  # seconds between fsyncs: every line is flushed, the disk is synced less
-_SETTINGS = ("cause", "effect", "conditioning", "lags", "transform", "bandwidth",
+_LAG_FIELDS = ("lag_cause", "lag_effect", "lag_conditioning")  # outlined as one setting, lags
+_OUTLINED = ("cause", "effect", "conditioning", "lags", "transform", "bandwidth",
              "sharpening_bandwidth", "sharpening", "variance_lags", "surrogates", "neighbours",
              "seed", "missing", "window")
+# ... and after them any other field of a test, in its order.
+_SETTINGS = _OUTLINED + tuple(field.name for field in dataclasses.fields(PlannedTest)
+                              if field.name not in _OUTLINED + _LAG_FIELDS)
 # Settings that journals of plans without them do not record: there they hold this value.
 _IMPLIED = {"missing": "refuse", "window": None}
 
 
-# The fields that tests gained after journals were first written, with the value that a test
-# of an older journal has: a test at that value keys without the field, as it did then, so
-# that older journals still resume.
-_LATER_FIELDS = {"sharpening": True, "missing": "refuse", "window": None}
+# The fields that tests gained after journals were first written (those with a default), with
+# the value that a test of an older journal has: a test at that value keys without the field,
+# as it did then, so that older journals still resume.
+_LATER_FIELDS = {field.name: field.default for field in dataclasses.fields(PlannedTest)
+                 if field.default is not dataclasses.MISSING}
 _KEY_FIELDS = tuple(field.name for field in dataclasses.fields(PlannedTest)
                     if field.name not in _LATER_FIELDS)
 
@@ -57,14 +62,8 @@ def plan_outline(tests: Iterable[PlannedTest]) -> dict[str, list[object]]:
     """The distinct values of each setting over ``tests``, as JSON values in sorted order."""
     values: dict[str, dict[object, object]] = {name: {} for name in _SETTINGS}
     for test in tests:
-        fields = dict(cause=test.cause, effect=test.effect, conditioning=test.conditioning,
-                      lags=(test.lag_cause, test.lag_effect, test.lag_conditioning),
-                      transform=test.transform, bandwidth=test.bandwidth,
-                      sharpening_bandwidth=test.sharpening_bandwidth,
-                      sharpening=test.sharpening,
-                      variance_lags=test.variance_lags, surrogates=test.surrogates,
-                      neighbours=test.neighbours, seed=test.seed, missing=test.missing,
-                      window=test.window)
+        fields = {name: getattr(test, name) for name in _SETTINGS if name != "lags"}
+        fields["lags"] = (test.lag_cause, test.lag_effect, test.lag_conditioning)
         for name, value in fields.items():
             # Each distinct value is written as JSON once (1, 1.0 and True stay apart).
             values[name].setdefault(_typed(value), value)

@@ -71,6 +71,10 @@ class PlannedTest:
             options["sharpening"] = False
         if self.missing != "refuse":
             options["missing"] = self.missing
+        for field in dataclasses.fields(self):
+            # Any further field is a keyword of nlgc.test, passed when it is not the default.
+            if field.name not in _TEST_FIELDS and getattr(self, field.name) != field.default:
+                options[field.name] = getattr(self, field.name)
         return options
 
     def pvalue(self) -> Any:
@@ -81,6 +85,13 @@ class PlannedTest:
             return nlgc.Permutation(surrogates=self.surrogates, neighbours=self.neighbours,
                                     seed=self.seed)
         return "asymptotic"
+
+
+# The fields of a test that options() turns into nlgc.test's keywords one by one.
+_TEST_FIELDS = frozenset(("cause", "effect", "conditioning", "lag_cause", "lag_effect",
+                          "lag_conditioning", "transform", "bandwidth", "sharpening_bandwidth",
+                          "variance_lags", "surrogates", "neighbours", "seed", "sharpening",
+                          "missing", "window"))
 
 
 @dataclasses.dataclass(frozen=True)
@@ -124,6 +135,9 @@ class Plan:
     window: int | None = None
     step: int = 1
 
+    # Further fields are settings that every test shares, a field of PlannedTest and a
+    # keyword of nlgc.test of the same name.
+
     def tests(self, available: Iterable[str], rows: int | None = None) -> list[PlannedTest]:
         """The tests in plan order: pairs, then lags, bandwidths, sharpening bandwidths,
         sharpening on or off, transforms, the missing-value rules and, innermost, the windows
@@ -148,6 +162,8 @@ class Plan:
         if len(set(conditioning)) != len(conditioning):
             raise ValueError(f"conditioning names a column twice: {', '.join(conditioning)}")
         pairs = self._pairs(available, conditioning)
+        more = {field.name: getattr(self, field.name) for field in dataclasses.fields(self)
+                if field.name not in _PLAN_FIELDS}
         settings = checked_settings(
             len(conditioning), lags=_non_empty(self.lags, "lags"),
             transforms=_non_empty(self.transforms, "transforms"),
@@ -156,13 +172,12 @@ class Plan:
                                              "sharpening_bandwidths"),
             sharpening=_non_empty(self.sharpening, "sharpening"),
             missing=_non_empty(self.missing, "missing"), variance_lags=self.variance_lags,
-            surrogates=self.surrogates, neighbours=self.neighbours, seed=self.seed)
+            surrogates=self.surrogates, neighbours=self.neighbours, seed=self.seed, **more)
         windows = self._windows(rows)
         return PlannedTests(pairs, conditioning, settings.lags, settings.bandwidths,
                             settings.sharpening_bandwidths, settings.sharpening,
-                            settings.transforms, variance_lags=settings.variance_lags,
-                            surrogates=settings.surrogates, neighbours=settings.neighbours,
-                            seed=settings.seed, rules=settings.missing, windows=windows)
+                            settings.transforms, rules=settings.missing, windows=windows,
+                            **settings.fixed)
 
     def _windows(self, rows: int | None) -> list[tuple[int, int] | None]:
         """(first row, length) of each window in time order; [None] without windows."""
@@ -234,3 +249,9 @@ def _window_size(value: object, what: str) -> None:
         raise TypeError(f"{what} must be an int, not {value!r}")
     if value < 1:
         raise ValueError(f"{what} must be at least 1, not {value}")
+
+
+# The fields of a Plan that expand() reads one by one.
+_PLAN_FIELDS = frozenset(("columns", "pairs", "conditioning", "lags", "transforms", "bandwidths",
+                          "sharpening_bandwidths", "sharpening", "variance_lags", "surrogates",
+                          "neighbours", "seed", "missing", "window", "step"))

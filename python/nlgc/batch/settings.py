@@ -72,19 +72,19 @@ class Settings:
     sharpening_bandwidths: list[float | None]
     sharpening: list[bool]
     missing: list[str]
-    variance_lags: int | None
-    surrogates: int
-    neighbours: int
-    seed: int
+    # The settings that every test shares, by the field of the test: variance_lags,
+    # surrogates, neighbours, seed and any other keyword of nlgc.test that a plan sets.
+    fixed: dict[str, Any]
 
 
 def checked_settings(conditioning: int, *, lags: Sequence[Any], transforms: Sequence[Any],
                      bandwidths: Sequence[Any], sharpening_bandwidths: Sequence[Any],
                      sharpening: Sequence[Any], missing: Sequence[Any], variance_lags: Any,
-                     surrogates: Any, neighbours: Any, seed: Any) -> Settings:
+                     surrogates: Any, neighbours: Any, seed: Any, **more: Any) -> Settings:
     """The settings of a plan with ``conditioning`` conditioning series, each value checked
-    once by the library. Raises SettingRefused for a value it refuses (TypeError for one of
-    the wrong type), naming the plan's setting."""
+    once by the library. ``more``: further keywords of nlgc.test that every test shares,
+    checked as nlgc.surrogate_statistics takes them. Raises SettingRefused for a value the
+    library refuses (TypeError for one of the wrong type), naming the plan's setting."""
     nlgc, options = _library()
     probe = _Probe(nlgc, conditioning)
     lag_triples = _each(lags, lambda entry: _lag_triple(probe, options, entry))
@@ -101,10 +101,13 @@ def checked_settings(conditioning: int, *, lags: Sequence[Any], transforms: Sequ
                      probe.refusal(length, variance_lags=variance_lags), data_judges=length is None)
         variance_lags = int(variance_lags)
     permutation = _permutation(probe, surrogates, neighbours, seed)
-    return Settings(lag_triples, names, test_bandwidths,
-                    sharpening_values, switches, rules, variance_lags,
-                    0 if _is_zero(surrogates) else permutation.surrogates,
-                    permutation.neighbours, permutation.seed)
+    for name, value in more.items():
+        probe.refuse(name, value, probe.refusal(**{name: value}))
+    fixed = dict(variance_lags=variance_lags,
+                 surrogates=0 if _is_zero(surrogates) else permutation.surrogates,
+                 neighbours=permutation.neighbours, seed=permutation.seed, **more)
+    return Settings(lag_triples, names, test_bandwidths, sharpening_values, switches, rules,
+                    fixed)
 
 
 def refuse_unrunnable(tests: PlannedTests, table: Table) -> None:
