@@ -59,8 +59,8 @@ def add_engine_arguments(parser: argparse.ArgumentParser,
     from .dask_engine import DEFAULT_SURROGATE_GROUP, DEFAULT_WORKER_TIMEOUT
     engine = parser.add_argument_group("engine")
     engine.add_argument("--jobs", type=thread_count, metavar="N",
-                        help="local engine: use N cores, at most as many as the library "
-                             "takes threads (default: every core this process may use, "
+                        help="local engine: use N cores, at most the library's limit of "
+                             "threads (default: every core this process may use, "
                              f"{available_cores()} here)")
     where = engine.add_mutually_exclusive_group()
     where.add_argument("--scheduler", metavar="ADDRESS",

@@ -54,9 +54,9 @@ class SettingRefused(ValueError):
 
     def named(self, name: str, value_text: str) -> str:
         """The message, the setting called ``name`` and its value written ``value_text``
-        (left out where the library's reason starts with it)."""
-        repeated = self.reason == value_text or self.reason.startswith(
-            (value_text + ";", value_text + " "))
+        (left out where the library's reason starts with it: "0; a lag must be at least 1",
+        "-1 is not a positive finite number")."""
+        repeated = self.reason.startswith((value_text + ";", value_text + " is not "))
         shown = "" if repeated else " " + value_text
         return f"{name}{shown}: {self.reason}{self.context}"
 
