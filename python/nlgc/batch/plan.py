@@ -183,13 +183,12 @@ class Plan:
         """(first row, length) of each window in time order; [None] without windows."""
         if self.window is None:
             return [None]
-        _window_size(self.window, "window")
-        _window_size(self.step, "step")
+        window, step = _window_size(self.window, "window"), _window_size(self.step, "step")
         if rows is None:
             raise ValueError("a plan with windows needs the number of rows of the table")
-        if self.window > rows:
-            raise ValueError(f"window: {self.window} rows, but the table holds {rows}")
-        return [(start, self.window) for start in window_starts(rows, self.window, self.step)]
+        if window > rows:
+            raise ValueError(f"window: {window} rows, but the table holds {rows}")
+        return [(start, window) for start in window_starts(rows, window, step)]
 
     def _pairs(self, available: list[str], conditioning: tuple[str, ...]) -> Pairs:
         from .grid import ExplicitPairs, OrderedPairs
@@ -243,12 +242,14 @@ def _require_known(names: Iterable[str], available: list[str]) -> None:
             raise ValueError(f"no column named {name!r} (columns: {', '.join(available)})")
 
 
-def _window_size(value: object, what: str) -> None:
-    # Windows are the batch's, not the library's: their rows are placed here.
-    if isinstance(value, bool) or not isinstance(value, int):
-        raise TypeError(f"{what} must be an int, not {value!r}")
-    if value < 1:
-        raise ValueError(f"{what} must be at least 1, not {value}")
+def _window_size(value: object, what: str) -> int:
+    # The windows are placed here, not by the compiled library: checked as nlgc.rolling checks
+    # its window and step.
+    from .._checks import integer
+    size = integer(value, what)
+    if size < 1:
+        raise ValueError(f"{what} must be at least 1, not {size}")
+    return size
 
 
 # The fields of a Plan that expand() reads one by one.
