@@ -22,9 +22,10 @@ from .plan import Plan, PlannedTest
 from .read_input import read_inputs
 from .rolling_frame import rolling_frame
 from .runner import batch_rows, run
+from .settings import SettingRefused
 from .table import Table
 
-__all__ = ["Plan", "PlannedTest", "Stopped", "Table", "add_engine_arguments",
+__all__ = ["Plan", "PlannedTest", "SettingRefused", "Stopped", "Table", "add_engine_arguments",
            "available_cores", "batch_rows", "engine_options", "exact_read_csv_arguments",
            "exit_stopped", "format_cell", "read_inputs", "render", "rolling_frame", "run",
            "stop_on_sigterm", "whole_number", "write_atomically"]

@@ -16,8 +16,10 @@ from .dask_engine import SchedulerLost
 from .local_engine import available_cores
 from .output_format import FORMATS, render
 from .output_target import check_journal, output_target
-from .plan import MISSING, TRANSFORM_SPELLINGS, TRANSFORMS, Plan, PlannedTests
+from .grid import PlannedTests
+from .plan import Plan
 from .runner import batch_rows, output_columns, plan_tests
+from .settings import SettingRefused, refuse_unrunnable
 
 if TYPE_CHECKING:
     from .row import Row
@@ -105,22 +107,31 @@ def _switches(text: str) -> list[bool]:
     return values
 
 
-def _transforms(text: str) -> list[str]:
-    items = [TRANSFORM_SPELLINGS.get(item, item) for item in _list(text)]
-    for item in items:
-        if item not in TRANSFORMS:
-            raise argparse.ArgumentTypeError(
-                f"transform {item!r} is not one of {', '.join(TRANSFORMS)}")
-    return items
+# The option of each setting of the plan.
+OPTIONS = {"lags": "--lags", "transforms": "--transform", "bandwidths": "--bandwidth",
+           "sharpening_bandwidths": "--sharpening-bandwidth", "sharpening": "--sharpening",
+           "missing": "--missing", "variance_lags": "--variance-lags",
+           "surrogates": "--surrogates", "neighbours": "--neighbours", "seed": "--seed"}
 
 
-def _missing(text: str) -> list[str]:
-    items = _list(text)
-    for item in items:
-        if item not in MISSING:
-            raise argparse.ArgumentTypeError(
-                f"missing {item!r} is not one of {', '.join(MISSING)}")
-    return items
+def _option_text(value: object) -> str:
+    """A value of a setting as its option writes it: 2/1/1, 0.5, default, on."""
+    if value is None:
+        return "default"
+    if isinstance(value, bool):
+        return "on" if value else "off"
+    if isinstance(value, float):
+        return repr(value).removesuffix(".0")
+    if isinstance(value, tuple):
+        cause, effect, conditioning = value
+        lags = [cause, effect] + (list(conditioning) if isinstance(conditioning, tuple)
+                                  else [conditioning])
+        if len(set(lags)) == 1:
+            return str(cause)
+        if isinstance(conditioning, tuple):  # one lag for every conditioning series here
+            conditioning = conditioning[0] if conditioning else None
+        return "/".join(str(lag) for lag in (cause, effect, conditioning) if lag is not None)
+    return str(value)
 
 
 def _pairs(text: str) -> list[tuple[str, str]]:
@@ -157,7 +168,7 @@ def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser
     data.add_argument("--lags", type=_lags, default=[1], metavar="L,...",
                       help="lag grid: each item is N (N lags of every series) or "
                            "CAUSE/EFFECT/CONDITIONING, e.g. 1,2,2/1/1 (default: 1)")
-    data.add_argument("--transform", type=_transforms, default=["standardise"],
+    data.add_argument("--transform", type=_list, default=["standardise"],
                       metavar="T,...",
                       help="preparation grid, from standardise, ranks and none (default: "
                            "standardise)")
@@ -171,7 +182,7 @@ def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser
     data.add_argument("--sharpening", type=_switches, default=[True], metavar="on,off",
                       help="data sharpening on (as the programs run), off (the plain kernel "
                            "test, reported with sharpening bandwidth 0) or both (default: on)")
-    data.add_argument("--missing", type=_missing, default=["refuse"], metavar="refuse,drop",
+    data.add_argument("--missing", type=_list, default=["refuse"], metavar="refuse,drop",
                       help="refuse (as the programs: a NaN or an infinity is flagged), drop "
                            "(the observations that hold one are left out, their number in "
                            "the column dropped; a blank CSV cell is then a missing value) or "
@@ -259,6 +270,9 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
                     neighbours=args.neighbours, seed=args.seed, missing=args.missing,
                     window=args.window, step=args.step or 1)
         tests = plan_tests(plan, table)
+        refuse_unrunnable(tests, table)
+    except SettingRefused as e:
+        return _fail(parser, e.named(OPTIONS[e.setting], _option_text(e.value)), REFUSED)
     except (OSError, ValueError, TypeError) as e:
         return _fail(parser, e)
     if not args.quiet:

@@ -13,8 +13,6 @@ from typing import Any, Callable, Optional
 
 from .local_engine import available_cores
 
-# The library refuses a call with more threads than this.
-MAX_THREADS = 4096
 SEED_LIMIT = 2 ** 64 - 1
 
 
@@ -33,6 +31,17 @@ def whole_number(low: int, high: int | None = None) -> Callable[[str], int]:
     return parse
 
 
+def thread_count(text: str) -> int:
+    """An argparse type: a number of cores (threads) from 1, as many as the library takes
+    for a call."""
+    value = whole_number(1)(text)
+    from .settings import threads_refusal
+    refusal = threads_refusal(value)
+    if refusal is not None:
+        raise argparse.ArgumentTypeError(refusal)
+    return value
+
+
 def seconds(text: str) -> float:
     """An argparse type: a positive number of seconds."""
     try:
@@ -49,9 +58,9 @@ def add_engine_arguments(parser: argparse.ArgumentParser,
     """--jobs, --scheduler or --scheduler-file, --worker-timeout (and --surrogate-group)."""
     from .dask_engine import DEFAULT_SURROGATE_GROUP, DEFAULT_WORKER_TIMEOUT
     engine = parser.add_argument_group("engine")
-    engine.add_argument("--jobs", type=whole_number(1, MAX_THREADS), metavar="N",
-                        help="local engine: use N cores, at most "
-                             f"{MAX_THREADS} (default: every core this process may use, "
+    engine.add_argument("--jobs", type=thread_count, metavar="N",
+                        help="local engine: use N cores, at most the library's limit of "
+                             "threads (default: every core this process may use, "
                              f"{available_cores()} here)")
     where = engine.add_mutually_exclusive_group()
     where.add_argument("--scheduler", metavar="ADDRESS",

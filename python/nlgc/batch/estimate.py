@@ -13,10 +13,11 @@ from typing import Iterable, Sequence
 
 from .cost import (SHORT_VALUES, CostModel, asymptotic, coordinates, coordinates_of,
                    generated_table, largest_lag, squared_work)
+from .grid import PlannedTests
 from .journal import JournalWriter
 from .local_engine import run_local
 from .output_format import render
-from .plan import PlannedTest, PlannedTests
+from .plan import PlannedTest
 from .row import Row, columns
 from .table import Table
 

@@ -88,7 +88,7 @@ def run_surrogates(test: PlannedTest, table: Table, first: int, count: int,
             series[0], series[1], series[2:], first=first, count=count, threads=threads,
             **options)
     except Exception as e:
-        return f"{type(e).__name__}: {e}"
+        return rows.error_text(test, e)
     return np.asarray(T2_z, dtype=np.float64), np.asarray(HJ_z, dtype=np.float64)
 
 

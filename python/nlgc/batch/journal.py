@@ -10,6 +10,7 @@ file) when the journal is resumed, and its test runs again."""
 
 from __future__ import annotations
 
+import dataclasses
 import fcntl
 import json
 import os
@@ -17,34 +18,52 @@ import time
 import warnings
 from typing import TYPE_CHECKING, Iterable, Sequence
 
+from . import row as rows
+from .plan import PlannedTest
 from .row import current_names, former_names_message
 
 if TYPE_CHECKING:
-    from .plan import PlannedTest
     from .row import Row
     from .table import Table
 
 FORMAT = 1
 _SYNC_INTERVAL = 1.0  # seconds between fsyncs: every line is flushed, the disk is synced less
-_SETTINGS = ("cause", "effect", "conditioning", "lags", "transform", "bandwidth",
+_LAG_FIELDS = ("lag_cause", "lag_effect", "lag_conditioning")  # outlined as one setting, lags
+_OUTLINED = ("cause", "effect", "conditioning", "lags", "transform", "bandwidth",
              "sharpening_bandwidth", "sharpening", "variance_lags", "surrogates", "neighbours",
              "seed", "missing", "window")
+# ... and after them any other field of a test, in its order.
+_SETTINGS = _OUTLINED + tuple(field.name for field in dataclasses.fields(PlannedTest)
+                              if field.name not in _OUTLINED + _LAG_FIELDS)
 # Settings that journals of plans without them do not record: there they hold this value.
 _IMPLIED = {"missing": "refuse", "window": None}
+
+
+# The fields that tests gained after journals were first written (those with a default), with
+# the value that a test of an older journal has: a test at that value keys without the field,
+# as it did then, so that older journals still resume.
+_LATER_FIELDS = {field.name: field.default for field in dataclasses.fields(PlannedTest)
+                 if field.default is not dataclasses.MISSING}
+_KEY_FIELDS = tuple(field.name for field in dataclasses.fields(PlannedTest)
+                    if field.name not in _LATER_FIELDS)
+
+
+def record_key(test: PlannedTest) -> str:
+    """A canonical text of the test, the same in every process: the key of its record."""
+    fields: dict[str, object] = {name: getattr(test, name) for name in _KEY_FIELDS}
+    for name, earlier in _LATER_FIELDS.items():
+        value = getattr(test, name)
+        if value != earlier:
+            fields[name] = list(value) if isinstance(value, tuple) else value
+    return json.dumps(fields, sort_keys=True, separators=(",", ":"))
 
 
 def plan_outline(tests: Iterable[PlannedTest]) -> dict[str, list[object]]:
     """The distinct values of each setting over ``tests``, as JSON values in sorted order."""
     values: dict[str, dict[object, object]] = {name: {} for name in _SETTINGS}
     for test in tests:
-        fields = dict(cause=test.cause, effect=test.effect, conditioning=test.conditioning,
-                      lags=(test.lag_cause, test.lag_effect, test.lag_conditioning),
-                      transform=test.transform, bandwidth=test.bandwidth,
-                      sharpening_bandwidth=test.sharpening_bandwidth,
-                      sharpening=test.sharpening,
-                      variance_lags=test.variance_lags, surrogates=test.surrogates,
-                      neighbours=test.neighbours, seed=test.seed, missing=test.missing,
-                      window=test.window)
+        fields = {name: getattr(test, name) for name in _SETTINGS if name != "lags"}
+        fields["lags"] = (test.lag_cause, test.lag_effect, test.lag_conditioning)
         for name, value in fields.items():
             # Each distinct value is written as JSON once (1, 1.0 and True stay apart).
             values[name].setdefault(_typed(value), value)
@@ -94,11 +113,12 @@ def _parse(path: str, content: bytes, table: Table, tests: Sequence[PlannedTest]
         except ValueError:
             record = None
         if number == 1:
-            if not (isinstance(record, dict) and record.get("nlgc_batch_journal") == FORMAT):
+            if not (isinstance(record, dict) and record.get("nlgc_batch_journal") == FORMAT
+                    and _typed_header(record)):
                 raise ValueError(f"{path} is not a batch journal")
             _check_header(path, record, table, tests)
         elif not (isinstance(record, dict) and isinstance(record.get("key"), str)
-                  and isinstance(record.get("row"), dict)):
+                  and isinstance(record.get("row"), dict) and _typed_row(record["row"])):
             if not repair:
                 raise ValueError(
                     f"{path}: line {number} is damaged; delete that line (--resume then runs "
@@ -117,6 +137,39 @@ def _parse(path: str, content: bytes, table: Table, tests: Sequence[PlannedTest]
     if former:
         warnings.warn(f"{path}: {former_names_message(former)}", FutureWarning, stacklevel=3)
     return records, kept, dropped
+
+
+# The kind of each cell of a recorded row, by column (the former names too); cells of other
+# columns are not read.
+_INTEGER_CELLS = frozenset(rows.INTEGER_FIELDS) | {
+    old for old, new in rows.FORMER_NAMES.items() if new in rows.INTEGER_FIELDS}
+_TEXT_CELLS = frozenset(rows.TEXT_FIELDS)
+_NUMBER_CELLS = frozenset(rows.RESULT_FIELDS + rows.PERMUTATION_FIELDS) - _INTEGER_CELLS
+
+
+def _typed_row(row: dict[str, object]) -> bool:
+    """Whether every cell of a recorded row holds what its column holds (or nothing): a
+    line that does not is damaged."""
+    for name, value in row.items():
+        if value is None:
+            continue
+        if name in _INTEGER_CELLS:
+            if isinstance(value, bool) or not isinstance(value, int):
+                return False
+        elif name in _NUMBER_CELLS:
+            if isinstance(value, bool) or not isinstance(value, (int, float)):
+                return False
+        elif name in _TEXT_CELLS and not isinstance(value, str):
+            return False
+    return True
+
+
+def _typed_header(header: dict[str, object]) -> bool:
+    """Whether the first line's digest is a text and its outline lists each setting's
+    values (journals without an outline are older)."""
+    outline = header.get("plan")
+    return isinstance(header.get("data"), str) and (
+        not isinstance(outline, dict) or all(isinstance(v, list) for v in outline.values()))
 
 
 def _check_header(path: str, recorded: dict[str, object], table: Table,

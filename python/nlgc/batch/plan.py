@@ -1,17 +1,16 @@
-"""What a batch runs: a plan, and the ordered list of tests it expands to."""
+"""What a batch runs: a plan, and the tests it expands to (the grid, in grid.py). The
+values of the plan's settings are the library's to judge (settings.py)."""
 
 from __future__ import annotations
 
 import dataclasses
-import itertools
-import json
-from typing import Any, Iterable, Iterator, Mapping, Sequence, TypeVar, Union, cast, overload
+from typing import TYPE_CHECKING, Any, Iterable, Mapping, Sequence, TypeVar, Union, cast
 
 from .._windows import window_starts
 
-TRANSFORMS = ("standardise", "ranks", "none")
-TRANSFORM_SPELLINGS = {"standardize": "standardise"}  # the same transform
-MISSING = ("refuse", "drop")
+if TYPE_CHECKING:
+    from .grid import Pairs, PlannedTests
+
 # A lag entry of a plan: N, a (cause, effect, conditioning) triple whose conditioning is N or
 # one lag per series, or a dict as nlgc.test takes it.
 LagEntry = Union[int, Sequence[Union[int, Sequence[int]]], Mapping[str, Union[int, Sequence[int]]]]
@@ -40,17 +39,10 @@ class PlannedTest:
     window: tuple[int, int] | None = None  # (first row, length); None: the whole series
 
     def key(self) -> str:
-        """A canonical text of the test, the same in every process; the journal's record key.
-        A test keys as it did before sharpening could be turned off, before missing values
-        could be dropped and before windows, so that older journals still resume."""
-        fields: dict[str, object] = {name: getattr(self, name) for name in _KEY_FIELDS}
-        if not self.sharpening:
-            fields["sharpening"] = False
-        if self.missing != "refuse":
-            fields["missing"] = self.missing
-        if self.window is not None:
-            fields["window"] = list(self.window)
-        return json.dumps(fields, sort_keys=True, separators=(",", ":"))
+        """A canonical text of the test, the same in every process; the journal's record key
+        (journal.record_key)."""
+        from .journal import record_key
+        return record_key(self)
 
     def columns(self) -> tuple[str, ...]:
         return (self.cause, self.effect) + self.conditioning
@@ -79,6 +71,10 @@ class PlannedTest:
             options["sharpening"] = False
         if self.missing != "refuse":
             options["missing"] = self.missing
+        for field in dataclasses.fields(self):
+            # Any further field is a keyword of nlgc.test, passed when it is not the default.
+            if field.name not in _TEST_FIELDS and getattr(self, field.name) != field.default:
+                options[field.name] = getattr(self, field.name)
         return options
 
     def pvalue(self) -> Any:
@@ -91,8 +87,11 @@ class PlannedTest:
         return "asymptotic"
 
 
-_KEY_FIELDS = tuple(field.name for field in dataclasses.fields(PlannedTest)
-                    if field.name not in ("sharpening", "missing", "window"))
+# The fields of a test that options() turns into nlgc.test's keywords one by one.
+_TEST_FIELDS = frozenset(("cause", "effect", "conditioning", "lag_cause", "lag_effect",
+                          "lag_conditioning", "transform", "bandwidth", "sharpening_bandwidth",
+                          "variance_lags", "surrogates", "neighbours", "seed", "sharpening",
+                          "missing", "window"))
 
 
 @dataclasses.dataclass(frozen=True)
@@ -136,64 +135,63 @@ class Plan:
     window: int | None = None
     step: int = 1
 
+    # Further fields are settings that every test shares, a field of PlannedTest and a
+    # keyword of nlgc.test of the same name.
+
     def tests(self, available: Iterable[str], rows: int | None = None) -> list[PlannedTest]:
         """The tests in plan order: pairs, then lags, bandwidths, sharpening bandwidths,
         sharpening on or off, transforms, the missing-value rules and, innermost, the windows
         (from the earliest to the latest), each test once (at its first place). ``available``
-        names the columns of the table, ``rows`` counts its rows (needed for windows)."""
+        names the columns of the table, ``rows`` counts its rows (needed for windows).
+
+        Raises:
+            SettingRefused: (a ValueError) for a value of a setting that the library refuses
+                for every test, e.g. ``lags=[0]``; the message names the field.
+            ValueError: for columns the table does not have, or pairs that cannot be formed.
+            TypeError: for values of the wrong type."""
         return list(self.expand(available, rows))
 
     def expand(self, available: Iterable[str], rows: int | None = None) -> PlannedTests:
         """The same tests as ``tests`` as a sequence that makes each test when it is reached,
         checked as ``tests`` checks them: a plan of millions of tests takes no memory."""
+        from .grid import PlannedTests
+        from .settings import checked_settings
         available = list(available)
         conditioning = tuple(_names(self.conditioning, "conditioning"))
         _require_known(conditioning, available)
         if len(set(conditioning)) != len(conditioning):
             raise ValueError(f"conditioning names a column twice: {', '.join(conditioning)}")
         pairs = self._pairs(available, conditioning)
-        lags = [_lag_triple(entry, len(conditioning)) for entry in _non_empty(self.lags, "lags")]
-        transforms = [TRANSFORM_SPELLINGS.get(t, t) if isinstance(t, str) else t
-                      for t in _non_empty(self.transforms, "transforms")]
-        for transform in transforms:
-            if transform not in TRANSFORMS:
-                raise ValueError(
-                    f"transform {transform!r} is not one of {', '.join(TRANSFORMS)}")
-        bandwidths = [_bandwidth(b, "bandwidth") for b in _non_empty(self.bandwidths, "bandwidths")]
-        sharpening = [_bandwidth(b, "sharpening bandwidth")
-                      for b in _non_empty(self.sharpening_bandwidths, "sharpening_bandwidths")]
-        switches = list(_non_empty(self.sharpening, "sharpening"))
-        for switch in switches:
-            if not isinstance(switch, bool):
-                raise TypeError(f"sharpening holds True or False, not {switch!r}")
-        rules = list(_non_empty(self.missing, "missing"))
-        for rule in rules:
-            if rule not in MISSING:
-                raise ValueError(f"missing {rule!r} is not one of {', '.join(MISSING)}")
+        more = {field.name: getattr(self, field.name) for field in dataclasses.fields(self)
+                if field.name not in _PLAN_FIELDS}
+        settings = checked_settings(
+            len(conditioning), lags=_non_empty(self.lags, "lags"),
+            transforms=_non_empty(self.transforms, "transforms"),
+            bandwidths=_non_empty(self.bandwidths, "bandwidths"),
+            sharpening_bandwidths=_non_empty(self.sharpening_bandwidths,
+                                             "sharpening_bandwidths"),
+            sharpening=_non_empty(self.sharpening, "sharpening"),
+            missing=_non_empty(self.missing, "missing"), variance_lags=self.variance_lags,
+            surrogates=self.surrogates, neighbours=self.neighbours, seed=self.seed, **more)
         windows = self._windows(rows)
-        _check_int(self.surrogates, "surrogates", 0)
-        _check_int(self.neighbours, "neighbours", 1)
-        _check_int(self.seed, "seed", 0)
-        if self.variance_lags is not None:
-            _check_int(self.variance_lags, "variance_lags", 1)
-        return PlannedTests(pairs, conditioning, lags, bandwidths, sharpening, switches,
-                            transforms, variance_lags=self.variance_lags,
-                            surrogates=self.surrogates, neighbours=self.neighbours,
-                            seed=self.seed, rules=rules, windows=windows)
+        return PlannedTests(pairs, conditioning, settings.lags, settings.bandwidths,
+                            settings.sharpening_bandwidths, settings.sharpening,
+                            settings.transforms, rules=settings.missing, windows=windows,
+                            **settings.fixed)
 
     def _windows(self, rows: int | None) -> list[tuple[int, int] | None]:
         """(first row, length) of each window in time order; [None] without windows."""
         if self.window is None:
             return [None]
-        _check_int(self.window, "window", 1)
-        _check_int(self.step, "step", 1)
+        window, step = _window_size(self.window, "window"), _window_size(self.step, "step")
         if rows is None:
             raise ValueError("a plan with windows needs the number of rows of the table")
-        if self.window > rows:
-            raise ValueError(f"window: {self.window} rows, but the table holds {rows}")
-        return [(start, self.window) for start in window_starts(rows, self.window, self.step)]
+        if window > rows:
+            raise ValueError(f"window: {window} rows, but the table holds {rows}")
+        return [(start, window) for start in window_starts(rows, window, step)]
 
     def _pairs(self, available: list[str], conditioning: tuple[str, ...]) -> Pairs:
+        from .grid import ExplicitPairs, OrderedPairs
         pairs: Pairs
         if self.pairs is not None:
             given: list[tuple[str, str]] = []
@@ -223,175 +221,6 @@ class Plan:
         return pairs
 
 
-class Pairs(Sequence[tuple[str, str]]):
-    """The (cause, effect) pairs of a plan, each once, in plan order."""
-
-    def names(self) -> list[str]:
-        """The columns of the pairs, each once, in the order they first appear."""
-        raise NotImplementedError
-
-    def cause_counts(self) -> dict[str, int]:
-        """How many pairs each column is the cause of."""
-        raise NotImplementedError
-
-
-class ExplicitPairs(Pairs):
-    """Pairs as given, a pair given twice kept at its first place."""
-
-    def __init__(self, pairs: Iterable[tuple[str, str]]):
-        self._pairs = list(dict.fromkeys(pairs))
-
-    def __len__(self) -> int:
-        return len(self._pairs)
-
-    @overload
-    def __getitem__(self, index: int) -> tuple[str, str]: ...
-
-    @overload
-    def __getitem__(self, index: slice) -> list[tuple[str, str]]: ...
-
-    def __getitem__(self, index: int | slice) -> tuple[str, str] | list[tuple[str, str]]:
-        return self._pairs[index]
-
-    def __iter__(self) -> Iterator[tuple[str, str]]:
-        return iter(self._pairs)
-
-    def names(self) -> list[str]:
-        return list(dict.fromkeys(name for pair in self._pairs for name in pair))
-
-    def cause_counts(self) -> dict[str, int]:
-        counts: dict[str, int] = {}
-        for cause, _ in self._pairs:
-            counts[cause] = counts.get(cause, 0) + 1
-        return counts
-
-
-class OrderedPairs(Pairs):
-    """Every ordered pair of distinct columns, by cause then effect in the columns' order,
-    without holding the k (k - 1) pairs."""
-
-    def __init__(self, columns: Sequence[str]):
-        self._columns = list(columns)
-
-    def __len__(self) -> int:
-        k = len(self._columns)
-        return k * (k - 1)
-
-    @overload
-    def __getitem__(self, index: int) -> tuple[str, str]: ...
-
-    @overload
-    def __getitem__(self, index: slice) -> list[tuple[str, str]]: ...
-
-    def __getitem__(self, index: int | slice) -> tuple[str, str] | list[tuple[str, str]]:
-        if isinstance(index, slice):
-            return [self[i] for i in range(*index.indices(len(self)))]
-        if index < 0:
-            index += len(self)
-        if not 0 <= index < len(self):
-            raise IndexError("pair index out of range")
-        cause, effect = divmod(index, len(self._columns) - 1)
-        return self._columns[cause], self._columns[effect + (effect >= cause)]
-
-    def __iter__(self) -> Iterator[tuple[str, str]]:
-        for a in self._columns:
-            for b in self._columns:
-                if a != b:
-                    yield a, b
-
-    def names(self) -> list[str]:
-        return list(self._columns)
-
-    def cause_counts(self) -> dict[str, int]:
-        return dict.fromkeys(self._columns, len(self._columns) - 1)
-
-
-LagTriple = tuple[int, int, tuple[int, ...]]
-
-
-class PlannedTests(Sequence[PlannedTest]):
-    """The tests of a plan in plan order, each made when it is reached. A test that the grids
-    give twice comes once: the grids' values are taken once each (at their first place), which
-    drops exactly the repeated tests, as every test is one combination of grid values."""
-
-    def __init__(self, pairs: Pairs, conditioning: tuple[str, ...], lags: Sequence[LagTriple],
-                 bandwidths: Sequence[float | None],
-                 sharpening_bandwidths: Sequence[float | None], switches: Sequence[bool],
-                 transforms: Sequence[str], *, variance_lags: int | None, surrogates: int,
-                 neighbours: int, seed: int, rules: Sequence[str] = ("refuse",),
-                 windows: Sequence[tuple[int, int] | None] = (None,)):
-        self.pairs = pairs
-        self.conditioning = conditioning
-        self.grid_size = (len(pairs) * len(lags) * len(bandwidths) * len(sharpening_bandwidths)
-                          * len(switches) * len(transforms) * len(rules)
-                          * len(windows))  # with the repeated values
-        self.lags = list(dict.fromkeys(lags))
-        self.windows = list(windows)
-        self.rules = list(dict.fromkeys(rules))
-        # The length of every window (None: the whole series), which sets each test's n.
-        self.window_length = None if windows[0] is None else windows[0][1]
-        self._inner: tuple[list[float | None], list[float | None], list[bool], list[str],
-                           list[str], list[tuple[int, int] | None]] = (
-            list(dict.fromkeys(bandwidths)), list(dict.fromkeys(sharpening_bandwidths)),
-            list(dict.fromkeys(switches)), list(dict.fromkeys(transforms)),
-            self.rules, self.windows)
-        self._fixed = (variance_lags, surrogates, neighbours, seed)
-        self.surrogates = surrogates
-
-    def __len__(self) -> int:
-        return len(self.pairs) * len(self.lags) * self.per_lag()
-
-    def per_lag(self) -> int:
-        """Tests per pair and lag: the product of the other grids."""
-        count = 1
-        for values in self._inner:
-            count *= len(values)
-        return count
-
-    def _make(self, pair: tuple[str, str], lag: LagTriple, bandwidth: float | None,
-              sharpening_bandwidth: float | None, switch: bool, transform: str, rule: str,
-              window: tuple[int, int] | None) -> PlannedTest:
-        variance_lags, surrogates, neighbours, seed = self._fixed
-        return PlannedTest(pair[0], pair[1], self.conditioning, lag[0], lag[1], lag[2],
-                           transform, bandwidth, sharpening_bandwidth, variance_lags, surrogates,
-                           neighbours, seed, switch, rule, window)
-
-    def __iter__(self) -> Iterator[PlannedTest]:
-        inner = list(itertools.product(*self._inner))
-        for pair in self.pairs:
-            for lag in self.lags:
-                for bandwidth, sharpening_bandwidth, switch, transform, rule, window in inner:
-                    yield self._make(pair, lag, bandwidth, sharpening_bandwidth, switch,
-                                     transform, rule, window)
-
-    @overload
-    def __getitem__(self, index: int) -> PlannedTest: ...
-
-    @overload
-    def __getitem__(self, index: slice) -> list[PlannedTest]: ...
-
-    def __getitem__(self, index: int | slice) -> PlannedTest | list[PlannedTest]:
-        if isinstance(index, slice):
-            return [self[i] for i in range(*index.indices(len(self)))]
-        if index < 0:
-            index += len(self)
-        if not 0 <= index < len(self):
-            raise IndexError("test index out of range")
-        digits: list[object] = []
-        for values in reversed(self._inner):
-            index, digit = divmod(index, len(values))
-            digits.append(values[digit])
-        bandwidth, sharpening_bandwidth, switch, transform, rule, window = reversed(digits)
-        pair, lag = divmod(index, len(self.lags))
-        return self._make(self.pairs[pair], self.lags[lag], bandwidth,  # type: ignore[arg-type]
-                          sharpening_bandwidth, switch, transform, rule,  # type: ignore[arg-type]
-                          window)  # type: ignore[arg-type]
-
-    def columns_used(self) -> list[str]:
-        """Every column that some test reads."""
-        return list(dict.fromkeys(self.pairs.names() + list(self.conditioning)))
-
-
 def _names(names: Iterable[str], what: str) -> list[str]:
     if isinstance(names, str):
         raise TypeError(f"{what} is a list of column names, not the string {names!r}")
@@ -413,47 +242,17 @@ def _require_known(names: Iterable[str], available: list[str]) -> None:
             raise ValueError(f"no column named {name!r} (columns: {', '.join(available)})")
 
 
-def _check_int(value: object, what: str, low: int) -> None:
-    if isinstance(value, bool) or not isinstance(value, int):
-        raise TypeError(f"{what} must be an int, not {value!r}")
-    if value < low:
-        raise ValueError(f"{what} must be at least {low}, not {value}")
+def _window_size(value: object, what: str) -> int:
+    # The windows are placed here, not by the compiled library: checked as nlgc.rolling checks
+    # its window and step.
+    from .._checks import integer
+    size = integer(value, what)
+    if size < 1:
+        raise ValueError(f"{what} must be at least 1, not {size}")
+    return size
 
 
-def _lag_triple(entry: object, conditioning_count: int) -> tuple[int, int, tuple[int, ...]]:
-    if isinstance(entry, Mapping):
-        from .._renamed import renamed_lag_keys
-        entry = renamed_lag_keys(entry)
-        unknown = set(entry) - {"cause", "effect", "conditioning"}
-        if unknown:
-            raise ValueError(f"lags has unknown keys: {', '.join(sorted(unknown))}")
-        cause, effect = entry.get("cause", 1), entry.get("effect", 1)
-        conditioning = entry.get("conditioning", 1)
-    elif isinstance(entry, int) and not isinstance(entry, bool):
-        cause = effect = conditioning = entry
-    elif isinstance(entry, (tuple, list)) and len(entry) == 3:
-        cause, effect, conditioning = entry
-    else:
-        raise ValueError(f"a lag is an int, a (cause, effect, conditioning) triple or a dict, "
-                         f"not {entry!r}")
-    if isinstance(conditioning, (tuple, list)):
-        conditioning = tuple(conditioning)
-        if len(conditioning) != conditioning_count:
-            raise ValueError(f"{len(conditioning)} conditioning lags for "
-                             f"{conditioning_count} conditioning series")
-    else:
-        conditioning = (conditioning,) * conditioning_count
-    for lag in (cause, effect) + conditioning:
-        _check_int(lag, "a lag", 1)
-    return cause, effect, conditioning
-
-
-def _bandwidth(value: object, what: str) -> float | None:
-    if value is None:
-        return None
-    if isinstance(value, bool) or not isinstance(value, (int, float)):
-        raise TypeError(f"a {what} is a number or None, not {value!r}")
-    value = float(value)
-    if not value > 0 or value == float("inf"):
-        raise ValueError(f"a {what} must be a positive finite number, not {value!r}")
-    return value
+# The fields of a Plan that expand() reads one by one.
+_PLAN_FIELDS = frozenset(("columns", "pairs", "conditioning", "lags", "transforms", "bandwidths",
+                          "sharpening_bandwidths", "sharpening", "variance_lags", "surrogates",
+                          "neighbours", "seed", "missing", "window", "step"))

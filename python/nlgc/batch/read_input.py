@@ -200,9 +200,10 @@ def read_series_files(paths: list[str]) -> Table:
 
 
 def _read_one_series(path: str) -> npt.NDArray[np.float64] | str:
-    """The file's numbers, or what is wrong with it."""
+    """The file's numbers, or what is wrong with it. A byte order mark that starts the file
+    is no value, as for the programs and the CSV reader."""
     values = []
-    with open(path, encoding="utf-8", errors="surrogateescape") as f:
+    with open(path, encoding="utf-8-sig", errors="surrogateescape") as f:
         for line_number, line in enumerate(f, 1):
             for word in line.split():
                 try:

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import re
 from typing import TYPE_CHECKING, Iterable, Mapping, Union
 
 from .plan import PlannedTest
@@ -108,9 +109,35 @@ def error_row(test: PlannedTest, error: BaseException | str) -> Row:
     """The row of a test that could not run: its plan fields and the error, nothing else."""
     row = _empty_row(test)
     if isinstance(error, BaseException):
-        error = f"{type(error).__name__}: {error}"
+        error = error_text(test, error)
     row["error"] = error
     return row
+
+
+# The library's names of a test's series: x, y, conditioning[0], ...
+_SERIES_ARGUMENT = re.compile(r"\b(?:x|y|conditioning\[(\d+)\])(?=[: ]|$)")
+
+
+def error_text(test: PlannedTest, error: BaseException) -> str:
+    """The error of a test as its row gives it: its kind and the library's message, with the
+    test's columns where the message names the series as arguments (x, y, conditioning[i]),
+    e.g. "gas: 1000 values, but oil has 999"."""
+    message = str(error)
+    names = {"x": test.cause, "y": test.effect}
+
+    def column(match: re.Match[str]) -> str:
+        index = match.group(1)
+        if index is None:
+            return names[match.group(0)]
+        return test.conditioning[int(index)] if int(index) < len(test.conditioning) \
+            else match.group(0)
+    # Only at the start (the argument the message is about) and after "but" (the series it
+    # is measured against): elsewhere x and y may be the user's own words.
+    head = _SERIES_ARGUMENT.match(message)
+    if head is not None:
+        message = column(head) + message[head.end():]
+        message = re.sub(r"(?<=, but )x(?= has )", test.cause, message)
+    return f"{type(error).__name__}: {message}"
 
 
 def _empty_row(test: PlannedTest) -> Row:

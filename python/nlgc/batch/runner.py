@@ -8,7 +8,8 @@ from typing import TYPE_CHECKING, Sequence
 from . import row as rows
 from .adjusted import add_adjusted
 from .journal import JournalWriter
-from .plan import Plan, PlannedTest, PlannedTests
+from .grid import PlannedTests
+from .plan import Plan, PlannedTest
 from .progress import Progress
 from .row import Row
 from .table import Table

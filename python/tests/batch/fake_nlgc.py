@@ -9,6 +9,7 @@ from __future__ import annotations
 
 import dataclasses
 import math
+import numbers
 import os
 import time
 import warnings
@@ -21,6 +22,16 @@ class Permutation:
     surrogates: int = 199
     neighbours: int = 5
     seed: int = 0
+
+    def __post_init__(self):
+        for name in ("surrogates", "neighbours", "seed"):
+            value = getattr(self, name)
+            if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+                raise TypeError(f"{name} must be an int, not {type(value).__name__}")
+        if self.surrogates < 1:
+            raise ValueError(f"surrogates: {self.surrogates}; at least 1 surrogate is needed")
+        if not 0 <= self.seed < 2**64:
+            raise ValueError(f"seed must be an int from 0 to 2**64 - 1, not {self.seed}")
 
 
 def _permutation_of(pvalue):
@@ -89,16 +100,27 @@ def _series(value, role):
 
 
 def _prepare(x, y, conditioning, lags, transform, bandwidth, sharpening_bandwidth,
-             variance_lags, threads):
+             variance_lags, threads, sharpening=True):
+    # The library's refusals, in its words and its order.
     if transform not in ("standardise", "ranks", "none"):
         raise ValueError(f"transform must be standardise, ranks or none, not {transform!r}")
-    if threads is not None and threads < 0:
-        raise ValueError(f"threads must not be negative, not {threads}")
+    if not isinstance(sharpening, (bool, np.bool_)):
+        raise TypeError(f"sharpening must be True or False, not {type(sharpening).__name__}")
+    for value, what in ((bandwidth, "bandwidth"), (sharpening_bandwidth, "sharpening_bandwidth")):
+        if value is not None and (isinstance(value, bool) or not isinstance(value, numbers.Real)):
+            raise TypeError(f"{what} must be a number or None, not {type(value).__name__}")
+    if variance_lags is not None and (isinstance(variance_lags, bool)
+                                      or not isinstance(variance_lags, numbers.Integral)):
+        raise TypeError(f"variance_lags must be an int, not {type(variance_lags).__name__}")
     series = [_series(x, "x"), _series(y, "y")] + [
         _series(c, f"conditioning[{i}]") for i, c in enumerate(conditioning)]
+    if series[0][0].size == 0:
+        raise ValueError("x: the series is empty")
+    for (values, _), role in zip(series[1:], ["y"] + [f"conditioning[{i}]"
+                                                     for i in range(len(conditioning))]):
+        if values.size != series[0][0].size:
+            raise ValueError(f"{role}: {values.size} values, but x has {series[0][0].size}")
     lengths = {s.size for s, _ in series}
-    if len(lengths) != 1:
-        raise ValueError("the series are not all of the same length")
     if isinstance(lags, int):
         lag_x = lag_y = lags
         lag_c = [lags] * len(conditioning)
@@ -110,22 +132,31 @@ def _prepare(x, y, conditioning, lags, transform, bandwidth, sharpening_bandwidt
             raise ValueError("one conditioning lag per conditioning series")
     for lag in [lag_x, lag_y] + lag_c:
         if lag < 1:
-            raise ValueError(f"a lag must be at least 1, not {lag}")
+            raise ValueError(f"lags: {lag}; a lag must be at least 1")
     N = lengths.pop()
     L = max([lag_x, lag_y] + lag_c)
     n = N - L
-    if n < 2:
-        raise ValueError(f"too few values: {N} values leave {n} observations for lag {L}")
     d = lag_x + lag_y + 1 + sum(lag_c)
+    if d > 64:
+        raise ValueError(f"lags: {d} coordinates in all; at most 64 are supported")
+    if n < 2:
+        left = max(n, 0)
+        raise ValueError(f"x: {N} value{'s' * (N != 1)} leave{'s' * (N == 1)} {left} "
+                         f"observation{'s' * (left != 1)} for a largest lag of {L}; a test "
+                         "needs at least 2")
     for value, what in ((bandwidth, "bandwidth"), (sharpening_bandwidth, "sharpening_bandwidth")):
         if value is not None and not (0 < value < math.inf):
-            raise ValueError(f"{what} must be a positive finite number, not {value}")
+            raise ValueError(f"{what}: {value:g} is not a positive finite number")
     eps = 2.4 * N ** (-2.0 / (d + 8)) if bandwidth is None else float(bandwidth)
     eps2 = (4.0 * N ** (-1.0 / (d + 3)) if sharpening_bandwidth is None
             else float(sharpening_bandwidth))
     K = int(math.floor(N ** 0.25)) if variance_lags is None else variance_lags
     if not 1 <= K < n:
-        raise ValueError(f"variance_lags must be at least 1 and below {n}, not {K}")
+        raise ValueError(f"variance_lags: {K}; it must be at least 1 and below the number of "
+                         f"observations, {n}")
+    if threads is not None and not 0 <= threads <= 4096:
+        raise ValueError(f"threads: {threads}; it must be 0 (every thread the process may use) "
+                         "or from 1 to 4096")
     flags = []
     for values, name in series:
         window = values[:N]
@@ -165,9 +196,9 @@ def _tail(s):
 
 
 def _observed(x, y, conditioning, lags, transform, bandwidth, sharpening_bandwidth,
-              variance_lags, threads, warn=True):
+              variance_lags, threads, warn=True, sharpening=True):
     prepared = _prepare(x, y, conditioning, lags, transform, bandwidth, sharpening_bandwidth,
-                        variance_lags, threads)
+                        variance_lags, threads, sharpening)
     series, L, n, d, eps, eps2, K, flags = prepared
     stats = _statistics(series[0][0], series[1][0], L, n, eps, transform)
     if warn and any(f.startswith(("no_variance", "not_finite")) for f in flags):
@@ -184,9 +215,10 @@ def surrogate_statistics(x, y, conditioning=(), *, first, count, lags=1,
     neighbours, seed = settings.neighbours, settings.seed
     (series, L, n, d, eps, eps2, K, flags), _ = _observed(
         x, y, conditioning, lags, transform, bandwidth, sharpening_bandwidth, variance_lags,
-        threads, warn=False)
+        threads, warn=False, sharpening=sharpening)
     if not 1 <= neighbours <= n:
-        raise ValueError(f"neighbours must be between 1 and {n}, not {neighbours}")
+        raise ValueError(f"neighbours: {neighbours}; it must be at least 1 and at most the "
+                         f"number of observations, {n}")
     _delay()
     T2_z, HJ_z = np.empty(count), np.empty(count)
     for i in range(count):
@@ -219,7 +251,7 @@ def test(x, y, conditioning=(), *, lags=1, transform="standardise", bandwidth=No
         raise ValueError(f"surrogates must be at least 1, not {settings.surrogates}")
     (series, L, n, d, eps, eps2, K, flags), stats = _observed(
         x, y, conditioning, lags, transform, bandwidth, sharpening_bandwidth, variance_lags,
-        threads)
+        threads, sharpening=sharpening)
     _delay()
     result = Result(n, d, eps, eps2, K, *stats, None, tuple(flags))
     if settings is not None:
@@ -252,9 +284,15 @@ def install():
     for name in ("test", "surrogate_statistics", "summarise_surrogates", "Permutation",
                  "PermutationResult"):
         setattr(package, name, globals()[name])
-    native = types.ModuleType("nlgc._native", "stand-in of the compiled part's coordinates")
+    native = types.ModuleType("nlgc._native", "stand-in of the compiled part's coordinates "
+                              "and enumerations")
     native.coordinates = lambda lag_cause, lag_effect, lag_conditioning: (
         lag_cause + lag_effect + sum(lag_conditioning) + 1)
+    # The enumerations that nlgc._options reads its names from, for its checks.
+    for enumeration, names in (("Transform", ("none", "standardise", "ranks")),
+                               ("Missing", ("refuse", "drop"))):
+        members = {name: types.SimpleNamespace(name=name) for name in names}
+        setattr(native, enumeration, type(enumeration, (), dict(members, __members__=members)))
     sys.modules["nlgc._native"] = package._native = native
     package.FAKE = True
 

@@ -39,7 +39,6 @@ def test_help_through_the_module_entry():
 @pytest.mark.parametrize("args, message", [
     (["--lags", "1,x"], "lag 'x' is not N or CAUSE/EFFECT/CONDITIONING"),
     (["--lags", "1/2"], "lag '1/2' is not N or CAUSE/EFFECT/CONDITIONING"),
-    (["--transform", "rank"], "transform 'rank' is not one of standardise, ranks, none"),
     (["--bandwidth", "wide"], "bandwidth 'wide' is not a number or 'default'"),
     (["--sharpening", "on,no"], "sharpening 'no' is not on or off"),
     (["--pairs", "a-b"], "pair 'a-b' is not CAUSE:EFFECT"),
@@ -49,7 +48,8 @@ def test_help_through_the_module_entry():
     (["--resume"], "--resume needs --out"),
     (["--out", "r.csv", "--repair"], "--repair goes with --resume"),
     (["--seed", "18446744073709551616"], "18446744073709551616 is above 18446744073709551615"),
-    (["--jobs", "100000"], "100000 is above 4096"),
+    (["--jobs", "100000"],
+     "argument --jobs: 100000; it must be 0 (every thread the process may use) or from 1 to 4096"),
     (["--worker-timeout", "0"], "0 is not a positive number of seconds"),
     (["--scheduler", "tcp://127.0.0.1:9", "--scheduler-file", "s.json"], "not allowed with"),
 ])
@@ -62,12 +62,74 @@ def test_refused_arguments(csv_path, args, message):
     (["--columns", "a,zz"], "no column named 'zz' (columns: a, b, c, d)"),
     (["--condition", "a", "--columns", "a,b"],
      "column a is both in a pair and a conditioning series"),
-    (["--bandwidth", "-1"], "a bandwidth must be a positive finite number, not -1.0"),
 ])
 def test_plans_refused_before_anything_runs(csv_path, args, message):
     done = run_cli(csv_path, *args)
     assert done.returncode == 1 and done.stdout == ""
     assert done.stderr == f"python3 -m nlgc batch: error: {message}\n"
+
+
+@pytest.mark.parametrize("args, message", [
+    (["--lags", "0"], "--lags: 0; a lag must be at least 1"),
+    (["--lags", "1,2/0/1"], "--lags 2/0/1: 0; a lag must be at least 1"),
+    (["--lags", "40"], "--lags 40: 81 coordinates in all; at most 64 are supported"),
+    (["--bandwidth", "0.5,-1"], "--bandwidth: -1 is not a positive finite number"),
+    (["--sharpening-bandwidth", "inf"], "--sharpening-bandwidth: inf is not a positive finite number"),
+    (["--transform", "ranks,rank"],
+     "--transform rank: must be 'standardise', 'ranks' or 'none', not 'rank'"),
+    (["--missing", "keep"], "--missing keep: must be 'refuse' or 'drop', not 'keep'"),
+])
+def test_values_the_library_refuses_for_every_test_are_bad_usage(csv_path, args, message):
+    done = run_cli(csv_path, *args, "--dry-run")
+    assert (done.returncode, done.stdout) == (2, "")
+    assert done.stderr == f"python3 -m nlgc batch: error: {message}\n"
+
+
+def _series_files(folder, lengths):
+    rng = np.random.default_rng(3)
+    paths = []
+    for name, length in lengths.items():
+        path = folder / f"{name}.txt"
+        path.write_text("".join(f"{v!r}\n" for v in rng.standard_normal(length)))
+        paths.append(path)
+    return paths
+
+
+@pytest.mark.parametrize("args, message", [
+    (["--lags", "29,28"], "--lags 29: 30 values leave 1 observation for a largest lag of 29; a "
+                          "test needs at least 2"),
+    (["--variance-lags", "29"], "--variance-lags: 29; it must be at least 1 and below the number "
+                                "of observations, 29"),
+    (["--surrogates", "9", "--neighbours", "30"],
+     "--neighbours: 30; it must be at least 1 and at most the number of observations, 29"),
+])
+def test_settings_that_no_test_can_run_with_are_refused_up_front(tmp_path, args, message):
+    files = _series_files(tmp_path, {"a": 30, "b": 30})
+    done = run_cli(*files, *args, "--quiet")
+    assert (done.returncode, done.stdout) == (2, "")
+    assert done.stderr == (f"python3 -m nlgc batch: error: {message} (no test of the batch can "
+                           f"run: the longest series, a, has 30 values)\n")
+    windowed = run_cli(*files, "--window", "10", "--lags", "9", "--quiet")
+    assert windowed.returncode == 2 and windowed.stderr.endswith(
+        "(no test of the batch can run: its windows have 10 rows)\n")
+
+
+def test_tests_that_cannot_run_fail_in_their_rows_naming_their_columns(tmp_path):
+    files = _series_files(tmp_path, {"a": 30, "b": 30, "long": 60})
+    (tmp_path / "e.txt").write_text("\n")
+    files.append(tmp_path / "e.txt")
+    done = run_cli(*files, "--pairs", "a:b,a:long,e:a", "--lags", "1,29", "--quiet")
+    assert done.returncode == 3
+    errors = [(row["cause"], row["effect"], row["lag_cause"], row["error"])
+              for row in csv.DictReader(io.StringIO(done.stdout))]
+    assert errors == [
+        ("a", "b", "1", ""),
+        ("a", "b", "29", "ValueError: a: 30 values leave 1 observation for a largest lag of 29; "
+                         "a test needs at least 2"),
+        ("a", "long", "1", "ValueError: long: 60 values, but a has 30"),
+        ("a", "long", "29", "ValueError: long: 60 values, but a has 30"),
+        ("e", "a", "1", "ValueError: e: the series is empty"),
+        ("e", "a", "29", "ValueError: e: the series is empty")]
 
 
 def test_table_errors_name_row_and_column(tmp_path):
@@ -133,15 +195,6 @@ def test_progress_is_one_line_per_tenth_off_a_terminal(csv_path, tmp_path):
         f"nlgc batch: {tenth}0%" for tenth in range(1, 11)]
     assert lines[4].startswith("nlgc batch: 50% (20 of 40 tests), ") and lines[4].endswith(" left")
     assert lines[-1] == f"python3 -m nlgc batch: 40 tests written to {tmp_path / 'r.csv'}"
-
-
-@pytest.mark.skipif(USE_FAKE, reason="the limit is the compiled library's")
-def test_the_jobs_limit_is_the_librarys():
-    import nlgc
-    from nlgc.batch.command_line import MAX_THREADS
-    values = np.random.default_rng(0).standard_normal((2, 40))
-    with pytest.raises(ValueError, match=str(MAX_THREADS)):
-        nlgc.test(values[0], values[1], threads=MAX_THREADS + 1)
 
 
 def test_help_says_how_pandas_reads_the_table_to_the_same_doubles(tmp_path, csv_path):

@@ -60,6 +60,19 @@ def test_one_series_files_are_named_by_their_stems(tmp_path):
     assert table.errors == {"q": f"{bad}: line 2, value 4: 'oops' is not a number"}
 
 
+def test_a_byte_order_mark_that_starts_a_file_is_no_value(tmp_path):
+    series = tmp_path / "x.txt"
+    series.write_bytes(b"\xef\xbb\xbf1.5 2\n3\n")
+    table_path = tmp_path / "t.csv"
+    table_path.write_bytes(b"\xef\xbb\xbfa,b\n1,2\n")
+    inside = tmp_path / "y.txt"
+    inside.write_bytes(b"1 \xef\xbb\xbf2\n")
+    assert read_inputs([str(series)]).series["x"].tolist() == [1.5, 2, 3]
+    assert read_inputs([str(table_path)]).names == ("a", "b")
+    assert read_inputs([str(inside)]).errors == {
+        "y": f"{inside}: line 1, value 2: '\\ufeff2' is not a number"}
+
+
 def test_input_format_choices(tmp_path):
     table_path = write(tmp_path, "t.txt", "a,b\n1,2\n")
     assert read_inputs([table_path], "csv").names == ("a", "b")

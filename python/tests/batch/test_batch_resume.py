@@ -63,6 +63,38 @@ def test_journals_that_cannot_be_resumed(tmp_path, frame):
         batch_rows(tests, table, journal=str(journal), resume=True)
 
 
+@pytest.mark.parametrize("column, value", [
+    ("n", "998"), ("lag_cause", 1.5), ("variance_lags", True), ("p_T2", "0.5"), ("T2_z", [1.0]),
+    ("flags", 3), ("error", {"kind": "ValueError"}), ("K", 4.0)])
+def test_a_line_with_a_cell_of_the_wrong_kind_is_damaged(tmp_path, frame, column, value):
+    table = Table.from_frame(frame)
+    tests = PLAN.tests(table.names)
+    journal = tmp_path / "j"
+    expected = render(batch_rows(tests, table, journal=str(journal)), output_columns(tests), "csv")
+    lines = journal.read_text().split("\n")
+    record = json.loads(lines[2])
+    record["row"][column] = value
+    lines[2] = json.dumps(record)
+    journal.write_text("\n".join(lines))
+    with pytest.raises(ValueError, match=r"j: line 3 is damaged; delete that line"):
+        batch_rows(tests, table, journal=str(journal), resume=True)
+    repaired = batch_rows(tests, table, journal=str(journal), resume=True, repair=True)
+    assert render(repaired, output_columns(tests), "csv") == expected
+
+
+def test_a_first_line_whose_outline_is_not_lists_is_no_journal(tmp_path, frame):
+    table = Table.from_frame(frame)
+    tests = PLAN.tests(table.names)
+    journal = tmp_path / "j"
+    batch_rows(tests, table, journal=str(journal))
+    lines = journal.read_text().split("\n")
+    header = json.loads(lines[0])
+    header["plan"]["lags"] = 1
+    journal.write_text("\n".join([json.dumps(header)] + lines[1:]))
+    with pytest.raises(ValueError, match="j is not a batch journal"):
+        batch_rows(tests, table, journal=str(journal), resume=True, repair=True)
+
+
 def test_resume_reuses_what_a_smaller_plan_recorded(tmp_path, frame):
     table = Table.from_frame(frame)
     journal = str(tmp_path / "j")

@@ -112,14 +112,12 @@ def test_failed_tests_are_rows_and_the_batch_goes_on(frame):
     assert {row["error"] for row in table_rows} == {"data.csv: row 9, column c: blank cell"}
     bivariate = batch_rows(Plan(columns=["a", "b", "d"]).tests(table.names), table)
     errors = [(row["cause"], row["effect"], row["error"]) for row in bivariate]
-    expected = []
-    for cause, effect in [("a", "b"), ("a", "d"), ("b", "a"), ("b", "d"), ("d", "a"), ("d", "b")]:
-        try:
-            nlgc.test(table.series[cause], table.series[effect])
-            expected.append((cause, effect, None))
-        except ValueError as refused:
-            expected.append((cause, effect, f"ValueError: {refused}"))
-    assert errors == expected and sum(1 for *_, error in errors if error) == 4
+    # The library's refusals, the series named by their columns.
+    assert errors == [
+        ("a", "b", None), ("a", "d", "ValueError: d: 147 values, but a has 150"),
+        ("b", "a", None), ("b", "d", "ValueError: d: 147 values, but b has 150"),
+        ("d", "a", "ValueError: a: 150 values, but d has 147"),
+        ("d", "b", "ValueError: b: 150 values, but d has 147")]
     for row in bivariate:
         if row["error"]:
             assert all(row[column] is None for column in RESULT_FIELDS)
