@@ -4,6 +4,8 @@ from __future__ import annotations
 
 import argparse
 import contextlib
+import errno
+import os
 import sys
 import warnings
 from typing import TYPE_CHECKING, Any, Iterator
@@ -14,6 +16,7 @@ from .command_line import (SEED_LIMIT, Stopped, add_engine_arguments, engine_opt
 from .dask_engine import SchedulerLost
 from .local_engine import available_cores
 from .output_format import FORMATS, render
+from .journal import JournalWriteError
 from .output_target import check_journal, output_target
 from .plan import MISSING, TRANSFORM_SPELLINGS, TRANSFORMS, Plan, PlannedTests
 from .runner import batch_rows, output_columns, plan_tests
@@ -49,7 +52,9 @@ examples:
   python3 -m nlgc batch examples/x.txt examples/y.txt examples/q.txt examples/u.txt
 
 exit status: 0 when every test ran, 3 when some failed (the table is written, with their
-errors), 2 for arguments refused before anything runs, 1 for other errors.
+errors), 2 for arguments refused before anything runs, 1 for other errors (a full disk
+among them: the journal keeps the finished tests for --resume), 130 after Ctrl-C, 143
+after SIGTERM, 129 after SIGHUP.
 
 reading the table with pandas: pandas.read_csv(PATH) reads every number to the double the
 batch wrote from pandas 3.1 on; before 3.1, give float_precision="round_trip" (the default
@@ -289,18 +294,29 @@ def _run(args: argparse.Namespace, parser: argparse.ArgumentParser, prog: str, t
         return _dry_run(tests, table, args, journal, parser)
 
     stop_on_sigterm()
+    hint = "; the journal keeps the finished tests: run again with --resume" if journal else ""
     try:
         table_rows = batch_rows(tests, table, **engine_options(args), journal=journal,
                                 resume=args.resume, repair=args.repair,
                                 progress=not args.quiet)
-        target.write(render(table_rows, output_columns(tests), output_format))
+        try:
+            target.write(render(table_rows, output_columns(tests), output_format))
+        except OSError as e:
+            return _fail(parser, f"cannot write the table {_named(args.out)}: "
+                                 f"{_os_error(e)}{hint}")
     except (KeyboardInterrupt, Stopped) as e:
         exit_stopped(prog, e, resumable=journal is not None)
     except SchedulerLost as e:
-        hint = ("; the journal keeps the finished tests: run again with --resume"
-                if journal else "")
         return _fail(parser, f"{e}{hint}")
-    except (OSError, ValueError, TypeError, ConnectionError) as e:
+    except JournalWriteError as e:
+        return _fail(parser, f"cannot write the journal {e.filename}: {_os_error(e)}; it "
+                             f"keeps the tests finished before: run again with --resume")
+    except ConnectionError as e:
+        return _fail(parser, e)
+    except OSError as e:
+        where = f"{e.filename}: " if e.filename else ""
+        return _fail(parser, f"{where}{_os_error(e)}")
+    except (ValueError, TypeError) as e:
         return _fail(parser, e)
     failed = sum(1 for row in table_rows if row["error"])
     if not args.quiet:
@@ -349,6 +365,18 @@ def _dry_run(tests: PlannedTests, table: Table, args: argparse.Namespace, journa
 def _estimated(seconds: float) -> str:
     from .progress import _duration
     return f"{seconds:.1f} s" if seconds < 9.95 else _duration(seconds)
+
+
+def _named(out: str | None) -> str:
+    return "to standard output" if out in (None, "-") else str(out)
+
+
+def _os_error(error: OSError) -> str:
+    """What went wrong, as the system says it, and its errno (ENOSPC 28, EROFS 30)."""
+    if error.errno is None:
+        return str(error)
+    code = errno.errorcode.get(error.errno, "")
+    return f"{error.strerror or os.strerror(error.errno)} (errno {error.errno}{' ' + code if code else ''})"
 
 
 def _fail(parser: argparse.ArgumentParser, error: BaseException | str,

@@ -162,36 +162,43 @@ def _values(values: list[object], name: str = "") -> str:
     return shown + (", ..." if len(values) > 4 else "")
 
 
+class JournalWriteError(OSError):
+    """A journal line that could not be written (a full disk, say): the journal is cut back
+    to its last whole line, so that it resumes with every test it names."""
+
+
 class JournalWriter:
     """The journal of a running batch: opened for append and locked until ``close``.
-    ``resume``: keep (and return in ``records``) what it holds; otherwise start it afresh."""
+    ``resume``: keep (and return in ``records``) what it holds; otherwise start it afresh.
+    Writes go straight to the file (no buffer that a failed write would leave half full)."""
 
     def __init__(self, path: str, table: Table, tests: Sequence[PlannedTest], resume: bool,
                  repair: bool = False) -> None:
         self.path = path
-        self._file = open(path, "a+b")
+        self._file = open(path, "a+b", buffering=0)
         try:
             fcntl.flock(self._file.fileno(), fcntl.LOCK_EX | fcntl.LOCK_NB)
         except BlockingIOError:
             self._file.close()
             raise ValueError(f"{path} is in use by another batch that is running now; wait "
                              f"for it to end, or give this batch another --journal") from None
+        self._size = 0  # the bytes of whole lines; a failed write is cut back to it
+        self._failed: OSError | None = None
         try:
             self.records: dict[str, Row] = {}
             if resume:
                 self._file.seek(0)
-                content = self._file.read()
+                content = self._file.readall()
                 if content:
                     self.records, kept, dropped = _parse(path, content, table, tests, repair)
                     if dropped:  # a torn last line, or damaged lines with repair
                         self._file.truncate(0)
-                        self._file.write(b"".join(line + b"\n" for line in kept))
-                        self._file.flush()
+                        self._write(b"".join(line + b"\n" for line in kept))
+                self._size = self._file.seek(0, os.SEEK_END)
             else:
                 self._file.truncate(0)
-            if self._file.seek(0, os.SEEK_END) == 0:
-                self._file.write(json.dumps(header(table, tests)).encode() + b"\n")
-                self._file.flush()
+            if self._size == 0:
+                self._write(json.dumps(header(table, tests)).encode() + b"\n")
         except BaseException:
             self._file.close()
             raise
@@ -207,18 +214,49 @@ class JournalWriter:
 
     def flush(self) -> None:
         if self._waiting:
-            self._file.write("".join(self._waiting).encode())
+            data = "".join(self._waiting).encode()
             self._waiting.clear()
-        self._file.flush()
+            self._write(data)
         now = time.monotonic()
         if now - self._synced >= _SYNC_INTERVAL:
-            os.fsync(self._file.fileno())
+            self._sync()
             self._synced = now
 
+    def _write(self, data: bytes) -> None:
+        if self._failed is not None:
+            raise self._failed
+        view = memoryview(data)
+        try:
+            while view:
+                written = self._file.write(view)
+                view = view[written or 0:]
+        except OSError as e:
+            self._fail(e)
+        self._size += len(data)
+
+    def _sync(self) -> None:
+        if self._failed is None:
+            try:
+                os.fsync(self._file.fileno())
+            except OSError as e:
+                self._fail(e)
+
+    def _fail(self, error: OSError) -> None:
+        try:  # the part of a line that fitted is dropped: it frees the space it took
+            self._file.truncate(self._size)
+        except OSError:
+            pass  # a torn last line is dropped when the journal is resumed
+        self._failed = JournalWriteError(error.errno, error.strerror, self.path)
+        raise self._failed from None
+
     def close(self) -> None:
-        if not self._file.closed:
-            self.flush()
-            os.fsync(self._file.fileno())
+        if self._file.closed:
+            return
+        try:
+            if self._failed is None:
+                self.flush()
+                self._sync()
+        finally:
             self._file.close()  # and with it the lock
 
     def __enter__(self) -> JournalWriter:

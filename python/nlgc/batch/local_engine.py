@@ -11,10 +11,12 @@ are as many as a test's work keeps busy beside one Python part at a time."""
 
 from __future__ import annotations
 
+import atexit
 import os
 import queue
 import threading
 import warnings
+import weakref
 from typing import Callable, Iterable
 
 from . import execution
@@ -72,8 +74,11 @@ def run_local(jobs: Iterable[Job], table: Table, on_row: OnRow, *,
               cores: int | None = None, after_rows: Callable[[], None] | None = None) -> None:
     """Runs ``jobs`` (pairs of key and PlannedTest, in any iterable) and calls
     ``on_row(key, row)`` on the calling thread as each finishes (the rows of a chunk one after
-    the other, then ``after_rows()``). Workers are daemons: after an
-    interrupt the caller need not wait for the tests in flight, whose results are dropped."""
+    the other, then ``after_rows()``). On return, and when an error (of ``on_row``, say)
+    ends the batch, the workers have ended: the tests in flight finish first, their rows
+    dropped. After an interrupt (KeyboardInterrupt, SystemExit, a Stopped signal) the caller
+    need not wait for them: the workers are daemons, joined when the interpreter exits, so that
+    none is left inside the library while the interpreter shuts down."""
     cores = available_cores() if cores is None else cores
     if cores < 1:
         raise ValueError(f"cores must be at least 1, not {cores}")
@@ -108,6 +113,7 @@ def run_local(jobs: Iterable[Job], table: Table, on_row: OnRow, *,
     with warnings.catch_warnings():
         # Degenerate data are recorded as flags in the rows, not announced once per test.
         warnings.filterwarnings("ignore", category=RuntimeWarning, module="nlgc")
+        ending: BaseException | None = None
         try:
             upcoming = next(source, None)  # a chunk ahead: the last one is known as such
             while upcoming is not None or queued:
@@ -132,11 +138,35 @@ def run_local(jobs: Iterable[Job], table: Table, on_row: OnRow, *,
                     on_row(key, row)
                 if after_rows is not None and rows:
                     after_rows()
+        except BaseException as e:
+            ending = e
+            raise
         finally:
             with state.lock:
                 state.stopped = True
             for _ in workers:
                 todo.put(None)
+            if ending is None or isinstance(ending, Exception):
+                _join(workers)
+            else:
+                _abandoned.update(workers)
+
+
+# Workers left running after an interrupt. A thread inside the library when the interpreter
+# shuts down is ended while it holds C++ frames, which aborts the process: they are joined
+# first. (Their tests are in flight; once stopped, a worker takes no other.)
+_abandoned: weakref.WeakSet[threading.Thread] = weakref.WeakSet()
+
+
+def _join(workers: Iterable[threading.Thread]) -> None:
+    for worker in list(workers):
+        while worker.is_alive():
+            worker.join(0.5)  # a timeout keeps the wait interruptible by Ctrl-C
+
+
+@atexit.register
+def _join_abandoned() -> None:
+    _join(_abandoned)
 
 
 def _workers_for(chunk: list[Job], table: Table) -> int:
