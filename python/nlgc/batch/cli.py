@@ -13,7 +13,7 @@ from typing import TYPE_CHECKING, Any, Iterator
 from . import read_input
 from .command_line import (SEED_LIMIT, Stopped, add_engine_arguments, engine_options,
                            exit_stopped, stop_on_sigterm, whole_number)
-from .dask_engine import SchedulerLost
+from .dask_engine import SchedulerLost, scheduler_location
 from .local_engine import available_cores
 from .output_format import FORMATS, render
 from .journal import JournalWriteError
@@ -237,6 +237,11 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
         parser.error("--repair goes with --resume: it mends the journal that is resumed")
     if args.step is not None and args.window is None:
         parser.error("--step goes with --window: it spaces the windows")
+    if args.scheduler is not None:
+        try:
+            scheduler_location(args.scheduler)
+        except ValueError as e:
+            return _fail(parser, f"--scheduler {e}", REFUSED)
     output_format = args.format or (
         "jsonl" if args.out and args.out.lower().endswith((".jsonl", ".json")) else "csv")
     try:

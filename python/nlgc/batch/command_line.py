@@ -55,8 +55,9 @@ def add_engine_arguments(parser: argparse.ArgumentParser,
                              f"{available_cores()} here)")
     where = engine.add_mutually_exclusive_group()
     where.add_argument("--scheduler", metavar="ADDRESS",
-                       help="run on the Dask cluster of this scheduler, e.g. "
-                            "tcp://scheduler-host:8786, instead of locally")
+                       help="run on the Dask cluster of this scheduler, "
+                            "PROTOCOL://HOST:PORT, e.g. tcp://scheduler-host:8786, instead "
+                            "of locally")
     where.add_argument("--scheduler-file", metavar="PATH",
                        help="the same, with the address from the file that a Dask scheduler "
                             "started with --scheduler-file PATH writes (waits for it to "
@@ -64,7 +65,8 @@ def add_engine_arguments(parser: argparse.ArgumentParser,
     engine.add_argument("--worker-timeout", type=seconds, default=DEFAULT_WORKER_TIMEOUT,
                         metavar="SECONDS",
                         help="Dask engine: when every worker is lost, wait this long for "
-                             "workers to come back, then submit the lost tests again "
+                             "workers to come back, then submit the lost tests again; at the "
+                             "start, wait this long for a first worker "
                              f"(default: {DEFAULT_WORKER_TIMEOUT:g})")
     if surrogate_group:
         engine.add_argument("--surrogate-group", type=whole_number(1), metavar="G",

@@ -35,7 +35,8 @@ def batch_rows(tests: Sequence[PlannedTest], table: Table, *, scheduler: str | N
     ``resume`` the tests it already holds (for the same data) are not run again, and with
     ``repair`` its damaged lines are dropped rather than refused. A test that appears twice
     in ``tests`` runs once, and counts once in the adjusted p-values' family.
-    worker_timeout: on Dask, the seconds to wait for workers when every worker is lost."""
+    worker_timeout: on Dask, the seconds to wait for a first worker, and for workers when
+    every worker is lost."""
     keys = [test.key() for test in tests]
     unique = dict(zip(keys, tests))
     writer = JournalWriter(journal, table, tests, resume, repair) if journal else None
@@ -132,15 +133,17 @@ def run(plan: Plan, data: pd.DataFrame | Table, *, scheduler: str | None = None,
     Args:
         plan: the tests, a Plan.
         data: the series, one column each: a pandas DataFrame, or an nlgc.batch.Table.
-        scheduler: the address of a Dask scheduler (``tcp://host:8786``).
+        scheduler: the address of a Dask scheduler (``tcp://host:8786``); ValueError for
+            one that is not PROTOCOL://HOST:PORT, ConnectionError when none answers there.
         scheduler_file: the file a Dask scheduler writes with ``--scheduler-file``.
         client: a ``distributed.Client``.
         cores: without scheduler, scheduler_file or client, the local engine runs on this many
             cores (default all that the process may use).
         surrogate_group: on Dask, tests with more surrogates than this run them in groups of
             this many, as separate tasks.
-        worker_timeout: on Dask, how long to wait for workers to come back when every worker
-            is lost (default 60 s); the lost tests are then submitted again.
+        worker_timeout: on Dask, how long to wait for a first worker, and for workers to
+            come back when every worker is lost (default 60 s); the lost tests are then
+            submitted again.
         journal, resume, repair: append each finished test to this file; with resume, skip
             the tests it already holds; with repair, drop its damaged lines instead of refusing
             it.
