@@ -15,11 +15,11 @@ from .command_line import (SEED_LIMIT, Stopped, add_engine_arguments, engine_opt
                            exit_stopped, stop_on_sigterm, whole_number)
 from .dask_engine import SchedulerLost, scheduler_location
 from .local_engine import available_cores
-from .output_format import FORMATS, render
+from .output_format import FORMATS, render_pieces
 from .journal import JournalWriteError
 from .output_target import check_journal, output_target
 from .plan import MISSING, TRANSFORM_SPELLINGS, TRANSFORMS, Plan, PlannedTests
-from .runner import batch_rows, output_columns, plan_tests
+from .runner import batch_table, output_columns, plan_tests
 
 if TYPE_CHECKING:
     from .row import Row
@@ -301,11 +301,11 @@ def _run(args: argparse.Namespace, parser: argparse.ArgumentParser, prog: str, t
     stop_on_sigterm()
     hint = "; the journal keeps the finished tests: run again with --resume" if journal else ""
     try:
-        table_rows = batch_rows(tests, table, **engine_options(args), journal=journal,
-                                resume=args.resume, repair=args.repair,
-                                progress=not args.quiet)
+        table_rows = batch_table(tests, table, **engine_options(args), journal=journal,
+                                 resume=args.resume, repair=args.repair,
+                                 progress=not args.quiet)
         try:
-            target.write(render(table_rows, output_columns(tests), output_format))
+            target.write(render_pieces(table_rows, output_columns(tests), output_format))
         except OSError as e:
             return _fail(parser, f"cannot write the table {_named(args.out)}: "
                                  f"{_os_error(e)}{hint}")
@@ -323,7 +323,7 @@ def _run(args: argparse.Namespace, parser: argparse.ArgumentParser, prog: str, t
         return _fail(parser, f"{where}{_os_error(e)}")
     except (ValueError, TypeError) as e:
         return _fail(parser, e)
-    failed = sum(1 for row in table_rows if row["error"])
+    failed = table_rows.failed()
     if not args.quiet:
         where = f" to {args.out}" if args.out else ""
         note = f"; {failed} failed (see the error column)" if failed else ""
@@ -364,7 +364,25 @@ def _dry_run(tests: PlannedTests, table: Table, args: argparse.Namespace, journa
     cluster = ("; a Dask cluster's time depends on its workers"
                if args.scheduler or args.scheduler_file else "")
     print(f"estimated time: {_estimated(seconds)} on {cores} cores of this machine{cluster}")
+    print(_memory_needed(len(tests), len(todo), dask=bool(args.scheduler or args.scheduler_file)))
     return 0
+
+
+def _memory_needed(tests: int, todo: int, dask: bool) -> str:
+    """The memory line of the dry run: this process as it is now (the data read, the
+    modules loaded), and what the batch keeps for each test (the rows themselves go to the
+    journal, and are read back one piece of the table at a time)."""
+    import resource
+    from .batch_table import BYTES_PER_TEST, DASK_BYTES_PER_TEST
+    now = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024  # kilobytes on Linux
+    per_test = BYTES_PER_TEST + (DASK_BYTES_PER_TEST * todo / tests if dask and tests else 0)
+    total = now + tests * per_test
+    return (f"memory: about {_megabytes(total)} ({_megabytes(now)} for this process and the "
+            f"data, {per_test:.0f} bytes per test{' to submit to Dask' if dask else ''})")
+
+
+def _megabytes(size: float) -> str:
+    return f"{size / 1e6:.0f} MB" if size < 1e10 else f"{size / 1e9:.0f} GB"
 
 
 def _estimated(seconds: float) -> str:

@@ -24,7 +24,7 @@ from .cost import CostModel
 if TYPE_CHECKING:
     from distributed import Client, Future
 
-    from .chunks import Job
+    from .chunks import Job, JobKey
     from .local_engine import OnRow
     from .execution import SurrogateGroup
     from .plan import PlannedTest
@@ -229,7 +229,7 @@ def run_dask(jobs: Iterable[Job], table: Table, on_row: OnRow, *, scheduler: str
     if client is None:
         client = connect(scheduler, scheduler_file)
     # A connected client holds the scheduler's rpc and its address (None only before start).
-    where = scheduler or client.scheduler.address  # type: ignore[union-attr, assignment]
+    where = scheduler or str(client.scheduler.address)  # type: ignore[union-attr]
     # An own client's connection troubles are logged by Dask as tracebacks from its event
     # loop; the batch says what they amount to in one line (and waits for workers itself).
     quiet: contextlib.AbstractContextManager[None] = (
@@ -271,7 +271,7 @@ def _close(client: Client) -> None:
         pass
 
 
-def _run_round(client: Client, remaining: dict[str, PlannedTest], table: Table, on_row: OnRow,
+def _run_round(client: Client, remaining: dict[JobKey, PlannedTest], table: Table, on_row: OnRow,
                after_rows: Callable[[], None] | None, surrogate_group: int,
                model: CostModel, worker_timeout: float, where: str) -> None:
     """Submits every test of ``remaining`` and takes out each one that finishes; returns early
@@ -284,7 +284,7 @@ def _run_round(client: Client, remaining: dict[str, PlannedTest], table: Table, 
     except (OSError, asyncio.TimeoutError, asyncio.CancelledError):
         _check_scheduler(client, where, after_failure=True)
         raise
-    futures: dict[TaskFuture, list[str]] = {}  # each task's future: the keys of its tests
+    futures: dict[TaskFuture, list[JobKey]] = {}  # each task's future: the keys of its tests
     whole: list[Job] = []
     seconds: dict[int, float] = {}  # by id() of the test
     for key, test in remaining.items():

@@ -20,7 +20,7 @@ import weakref
 from typing import Callable, Iterable
 
 from . import execution
-from .chunks import Job, chunks
+from .chunks import Job, JobKey, chunks
 from .cost import squared_work
 from .row import Row
 from .table import Table
@@ -31,7 +31,7 @@ CHUNK_TESTS = 64
 # The library's work (squared observations) that takes about as long as the Python part of
 # a test: a chunk of tests of w each keeps 1 + w / PYTHON_SHARE workers busy.
 PYTHON_SHARE = 5000.0
-OnRow = Callable[[str, Row], None]
+OnRow = Callable[[JobKey, Row], None]
 
 
 def available_cores() -> int:
@@ -84,7 +84,7 @@ def run_local(jobs: Iterable[Job], table: Table, on_row: OnRow, *,
         raise ValueError(f"cores must be at least 1, not {cores}")
     state = _Cores(cores)
     todo: queue.Queue[list[Job] | None] = queue.Queue()
-    finished: queue.Queue[tuple[list[tuple[str, Row]], BaseException | None]] = queue.Queue()
+    finished: queue.Queue[tuple[list[tuple[JobKey, Row]], BaseException | None]] = queue.Queue()
     workers: list[threading.Thread] = []
     source = chunks(jobs, lambda test: squared_work(test, table), CHUNK_WORK, CHUNK_TESTS)
     queued = 0  # chunks handed to the queue and not yet reported
@@ -95,7 +95,7 @@ def run_local(jobs: Iterable[Job], table: Table, on_row: OnRow, *,
             chunk = todo.get()
             if chunk is None:
                 return
-            done: list[tuple[str, Row]] = []
+            done: list[tuple[JobKey, Row]] = []
             try:
                 for key, test in chunk:
                     threads = state.take()
@@ -174,8 +174,8 @@ def _workers_for(chunk: list[Job], table: Table) -> int:
     return 1 + int(work / PYTHON_SHARE)
 
 
-def _next(finished: queue.Queue[tuple[list[tuple[str, Row]], BaseException | None]]
-          ) -> tuple[list[tuple[str, Row]], BaseException | None]:
+def _next(finished: queue.Queue[tuple[list[tuple[JobKey, Row]], BaseException | None]]
+          ) -> tuple[list[tuple[JobKey, Row]], BaseException | None]:
     # A timeout keeps the wait interruptible by Ctrl-C on every platform.
     while True:
         try:

@@ -9,7 +9,7 @@ import io
 import json
 import os
 import re
-from typing import TYPE_CHECKING, Literal, Sequence, TypedDict
+from typing import TYPE_CHECKING, Iterable, Iterator, Literal, Sequence, TypedDict
 
 if TYPE_CHECKING:
     from .row import Cell, Row
@@ -63,14 +63,24 @@ def render(rows: Sequence[Row], columns: Sequence[str], output_format: str = "cs
     return buffer.getvalue()
 
 
-def write_atomically(path: str, text: str) -> None:
-    """Replaces ``path`` only once the new text is whole on disk: a reader sees the old file
-    or the new one, never a torn one."""
+def render_pieces(rows: Sequence[Row], columns: Sequence[str], output_format: str = "csv",
+                  rows_per_piece: int = 500) -> Iterator[str]:
+    """The text of ``render`` in pieces of ``rows_per_piece`` rows, so that a large table is
+    never held whole: the same bytes once joined."""
+    for start in range(0, max(len(rows), 1), rows_per_piece):
+        yield render(rows[start:start + rows_per_piece], columns, output_format,
+                     header=start == 0)
+
+
+def write_atomically(path: str, text: str | Iterable[str]) -> None:
+    """Replaces ``path`` only once the new text (or the pieces of it) is whole on disk: a
+    reader sees the old file or the new one, never a torn one."""
     directory = os.path.dirname(os.path.abspath(path))
     temporary = os.path.join(directory, f".{os.path.basename(path)}.{os.getpid()}.tmp")
     try:
         with open(temporary, "w", encoding="utf-8", newline="") as f:
-            f.write(text)
+            for piece in [text] if isinstance(text, str) else text:
+                f.write(piece)
             f.flush()
             os.fsync(f.fileno())
         os.replace(temporary, path)

@@ -23,15 +23,19 @@ class OutputTarget:
     def is_stream(self) -> bool:
         return self.replaced is None
 
-    def write(self, text: str) -> None:
+    def write(self, text: str | Iterable[str]) -> None:
+        """Writes the table, given whole or in pieces."""
+        pieces = [text] if isinstance(text, str) else text
         if self.path is None:
-            sys.stdout.write(text)
+            for piece in pieces:
+                sys.stdout.write(piece)
             sys.stdout.flush()
         elif self.replaced is None:
             with open(self.path, "w", encoding="utf-8", newline="") as f:
-                f.write(text)
+                for piece in pieces:
+                    f.write(piece)
         else:
-            write_atomically(self.replaced, text)
+            write_atomically(self.replaced, pieces)
 
 
 def output_target(path: str | None, inputs: Iterable[str] = (),

@@ -151,3 +151,34 @@ def test_a_script_interrupted_in_a_batch_ends_without_an_abort():
     assert ended.returncode == -signal.SIGINT, ended.stderr
     assert ended.stderr.rstrip().endswith("KeyboardInterrupt"), ended.stderr
     assert "terminate" not in ended.stderr and "FATAL" not in ended.stderr
+
+
+def _peak_bytes(data, lags, out, *extra):
+    """The most memory (traced allocations) that the command holds at once for a batch."""
+    import tracemalloc
+    from nlgc.batch.cli import main
+    tracemalloc.start()
+    try:
+        assert main([data, "--lags", lags, "--out", str(out), "--quiet", "--jobs", "2",
+                     *extra]) == 0
+        return tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+
+
+def test_the_memory_of_a_batch_grows_by_a_few_numbers_per_test(tmp_path):
+    # 20 short series: 380 ordered pairs, 1520 and 7600 tests. A row is 3 to 4 KB in memory;
+    # what is kept of a test while the batch runs is about 0.1 KB (0.4 KB traced here, at
+    # times: the allocator's peaks are not all the batch's).
+    frame = generated_frame(N=30)
+    frame = frame.join(frame.rename(columns=lambda name: name + "2") * 0.5 + 0.1)
+    frame = frame.join(frame.rename(columns=lambda name: name + "3") ** 2)
+    frame = frame.join(frame.iloc[:, :4].rename(columns=lambda name: name + "4") - 1)
+    data = write_csv(frame, tmp_path / "data.csv")
+    small, large = ",".join(map(str, range(1, 5))), ",".join(map(str, range(1, 21)))
+    for extra in ([], ["--journal", str(tmp_path / "journal")]):
+        out = tmp_path / "out.csv"
+        _peak_bytes(data, small, out, *extra)  # modules imported, caches filled
+        growth = (_peak_bytes(data, large, out, *extra) - _peak_bytes(data, small, out, *extra)
+                  ) / (7600 - 1520)
+        assert growth < 1000, f"{growth:.0f} bytes per test ({extra})"
