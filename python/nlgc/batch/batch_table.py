@@ -130,7 +130,7 @@ class Spool:
 
     def __init__(self) -> None:
         folder = tempfile.gettempdir()
-        self.path = f"a temporary file in {folder}"  # to name it in a message
+        self.path = f"a temporary file of the rows in {folder} (TMPDIR)"  # for messages
         fd, name = tempfile.mkstemp(prefix="nlgc-batch-", dir=folder)
         os.unlink(name)
         self.fd = fd

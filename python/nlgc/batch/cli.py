@@ -15,8 +15,8 @@ from .command_line import (SEED_LIMIT, Stopped, add_engine_arguments, engine_opt
                            exit_stopped, stop_on_sigterm, whole_number)
 from .dask_engine import SchedulerLost, scheduler_location
 from .local_engine import available_cores
-from .output_format import FORMATS, render_pieces
 from .journal import JournalWriteError
+from .output_format import FORMATS, render_pieces
 from .output_target import check_journal, output_target
 from .plan import MISSING, TRANSFORM_SPELLINGS, TRANSFORMS, Plan, PlannedTests
 from .runner import batch_table, output_columns, plan_tests
@@ -398,8 +398,9 @@ def _os_error(error: OSError) -> str:
     """What went wrong, as the system says it, and its errno (ENOSPC 28, EROFS 30)."""
     if error.errno is None:
         return str(error)
-    code = errno.errorcode.get(error.errno, "")
-    return f"{error.strerror or os.strerror(error.errno)} (errno {error.errno}{' ' + code if code else ''})"
+    code = errno.errorcode.get(error.errno)
+    return (f"{error.strerror or os.strerror(error.errno)} "
+            f"(errno {error.errno}{' ' + code if code else ''})")
 
 
 def _fail(parser: argparse.ArgumentParser, error: BaseException | str,

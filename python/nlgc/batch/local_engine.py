@@ -146,15 +146,15 @@ def run_local(jobs: Iterable[Job], table: Table, on_row: OnRow, *,
                 state.stopped = True
             for _ in workers:
                 todo.put(None)
+            _abandoned.update(workers)  # until they have ended, whatever stops the wait
             if ending is None or isinstance(ending, Exception):
                 _join(workers)
-            else:
-                _abandoned.update(workers)
 
 
-# Workers left running after an interrupt. A thread inside the library when the interpreter
-# shuts down is ended while it holds C++ frames, which aborts the process: they are joined
-# first. (Their tests are in flight; once stopped, a worker takes no other.)
+# The workers of every batch that has returned or raised, until they end (after an interrupt,
+# once their tests in flight are done: a stopped worker takes no other). A thread inside the
+# library when the interpreter shuts down is ended while it holds C++ frames, which aborts
+# the process: they are joined before it does.
 _abandoned: weakref.WeakSet[threading.Thread] = weakref.WeakSet()
 
 

@@ -101,7 +101,7 @@ def batch_table(tests: Sequence[PlannedTest], table: Table, *, scheduler: str | 
     finally:
         if isinstance(writer, JournalWriter):
             writer.close()
-    fd = writer.fd if isinstance(writer, Spool) else os.open(journal, os.O_RDONLY)  # type: ignore[arg-type]
+    fd = writer.fd if isinstance(writer, Spool) else os.open(writer.path, os.O_RDONLY)
     return BatchTable(index, lines, fd, table, with_dropped=_with_dropped(tests),
                       windowed=_windowed(tests))
 

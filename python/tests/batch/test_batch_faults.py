@@ -7,13 +7,13 @@ import contextlib
 import os
 import signal
 import subprocess
-import sys
 import textwrap
 import threading
 
 import pytest
 
-from batch_support import HERE, PYTHON, USE_FAKE, generated_frame, run_cli, subprocess_env, write_csv
+from batch_support import (HERE, PYTHON, USE_FAKE, generated_frame, run_cli, subprocess_env,
+                           write_csv)
 from nlgc.batch import Plan, Table
 from nlgc.batch.local_engine import run_local
 
