@@ -50,9 +50,11 @@ class OutputFile:
             with replacing(self.replaced, binary) as f:
                 yield f
 
-    def write(self, text: str) -> None:
+    def write(self, text: str | Iterable[str]) -> None:
+        """Writes the text, given whole or in pieces."""
         with self.open() as f:
-            f.write(text)
+            for piece in [text] if isinstance(text, str) else text:
+                f.write(piece)
 
 
 def output_file(path: str | None, inputs: Iterable[str] = (), journal: str | None = None,
@@ -125,10 +127,12 @@ def replacing(path: str, binary: bool = False) -> Iterator[IO[Any]]:
         raise
 
 
-def write_atomically(path: str, text: str) -> None:
-    """Replaces ``path`` with ``text`` only once the text is whole on disk (see replacing)."""
+def write_atomically(path: str, text: str | Iterable[str]) -> None:
+    """Replaces ``path`` with ``text`` (whole or in pieces) only once the text is whole on
+    disk (see replacing)."""
     with replacing(path) as f:
-        f.write(text)
+        for piece in [text] if isinstance(text, str) else text:
+            f.write(piece)
 
 
 def same_file(st: os.stat_result, other: str) -> bool:

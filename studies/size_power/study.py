@@ -150,12 +150,8 @@ def run_study(settings: design.Settings, out: str, *, scheduler: str | None = No
         progress = log is not None and log.isatty()
     client = None
     if scheduler is not None or scheduler_file is not None:
-        from distributed import Client
-        try:
-            client = Client(scheduler, scheduler_file=scheduler_file, set_as_default=False)
-        except OSError as e:
-            where = scheduler or f"the address in {scheduler_file}"
-            raise ConnectionError(f"cannot reach the Dask scheduler at {where}: {e}") from None
+        from nlgc.batch.dask_engine import connect
+        client = connect(scheduler, scheduler_file)
     timing = Timing(work, "dask" if client is not None else "local", cores)
     columns = design.row_columns(settings)
     all_plans = design.plans(settings)

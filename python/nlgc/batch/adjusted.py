@@ -7,6 +7,7 @@ import math
 from typing import TYPE_CHECKING
 
 import numpy as np
+import numpy.typing as npt
 
 if TYPE_CHECKING:
     from .row import Row
@@ -30,6 +31,20 @@ def add_adjusted(rows: list[Row], statistics: tuple[str, ...]) -> None:
                 adjusted = multipletests(values, method=method)[1]
                 for i, value in zip(positions, adjusted):
                     rows[i][name] = float(value)
+
+
+def adjusted_p_values(p_values: npt.NDArray[np.float64]) -> dict[str, npt.NDArray[np.float64]]:
+    """The adjusted values of ``p_values`` (NaN where a test has none) by each method's suffix
+    ("bh", "holm"), NaN where the p-value is: the same numbers as ``add_adjusted`` gives."""
+    from statsmodels.stats.multitest import multipletests
+    present = ~np.isnan(p_values)
+    adjusted = {}
+    for suffix, method in METHODS:
+        values = np.full(p_values.shape, np.nan)
+        if present.any():
+            values[present] = multipletests(p_values[present], method=method)[1]
+        adjusted[suffix] = values
+    return adjusted
 
 
 def _is_number(value: object) -> bool:

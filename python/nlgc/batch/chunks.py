@@ -3,11 +3,14 @@ tests share one hand-over to a worker (a thread, a Dask task) instead of paying 
 
 from __future__ import annotations
 
-from typing import Callable, Iterable, Iterator
+from typing import Any, Callable, Iterable, Iterator
 
 from .plan import PlannedTest
 
-Job = tuple[str, PlannedTest]  # a test and its key
+# The caller's name for a test (its journal key, or its number and key), handed back with its
+# row; the engines only pass it on.
+JobKey = Any
+Job = tuple[JobKey, PlannedTest]  # a test and its key
 
 
 def chunks(jobs: Iterable[Job], work: Callable[[PlannedTest], float], limit: float,

@@ -4,6 +4,8 @@ from __future__ import annotations
 
 import argparse
 import contextlib
+import errno
+import os
 import sys
 import warnings
 from typing import TYPE_CHECKING, Any, Iterator
@@ -12,13 +14,14 @@ from .._extras import require
 from . import read_input
 from .command_line import (SEED_LIMIT, Stopped, add_engine_arguments, engine_options,
                            exit_stopped, stop_on_sigterm, whole_number)
-from .dask_engine import SchedulerLost
+from .dask_engine import SchedulerLost, scheduler_location
 from .local_engine import available_cores
-from .output_format import FORMATS, render
+from .journal import JournalWriteError
+from .output_format import FORMATS, render_pieces
 from .output_target import check_journal, output_target
 from .grid import PlannedTests
 from .plan import Plan
-from .runner import batch_rows, output_columns, plan_tests
+from .runner import batch_table, output_columns, plan_tests
 from .settings import SettingRefused, refuse_unrunnable
 
 if TYPE_CHECKING:
@@ -52,7 +55,9 @@ examples:
   python3 -m nlgc batch examples/x.txt examples/y.txt examples/q.txt examples/u.txt
 
 exit status: 0 when every test ran, 3 when some failed (the table is written, with their
-errors), 2 for arguments refused before anything runs, 1 for other errors.
+errors), 2 for arguments refused before anything runs, 1 for other errors (a full disk
+among them: the journal keeps the finished tests for --resume), 130 after Ctrl-C, 143
+after SIGTERM, 129 after SIGHUP.
 
 reading the table with pandas: pandas.read_csv(PATH) reads every number to the double the
 batch wrote from pandas 3.1 on; before 3.1, give float_precision="round_trip" (the default
@@ -248,6 +253,11 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
         require("this command", _needed_modules(args), extra="batch")
     except ImportError as e:
         return _fail(parser, e)
+    if args.scheduler is not None:
+        try:
+            scheduler_location(args.scheduler)
+        except ValueError as e:
+            return _fail(parser, f"--scheduler {e}", REFUSED)
     output_format = args.format or (
         "jsonl" if args.out and args.out.lower().endswith((".jsonl", ".json")) else "csv")
     try:
@@ -319,20 +329,31 @@ def _run(args: argparse.Namespace, parser: argparse.ArgumentParser, prog: str, t
         return _dry_run(tests, table, args, journal, parser)
 
     stop_on_sigterm()
+    hint = "; the journal keeps the finished tests: run again with --resume" if journal else ""
     try:
-        table_rows = batch_rows(tests, table, **engine_options(args), journal=journal,
-                                resume=args.resume, repair=args.repair,
-                                progress=not args.quiet)
-        target.write(render(table_rows, output_columns(tests), output_format))
+        table_rows = batch_table(tests, table, **engine_options(args), journal=journal,
+                                 resume=args.resume, repair=args.repair,
+                                 progress=not args.quiet)
+        try:
+            target.write(render_pieces(table_rows, output_columns(tests), output_format))
+        except OSError as e:
+            return _fail(parser, f"cannot write the table {_named(args.out)}: "
+                                 f"{_os_error(e)}{hint}")
     except (KeyboardInterrupt, Stopped) as e:
         exit_stopped(prog, e, resumable=journal is not None)
     except SchedulerLost as e:
-        hint = ("; the journal keeps the finished tests: run again with --resume"
-                if journal else "")
         return _fail(parser, f"{e}{hint}")
-    except (OSError, ValueError, TypeError, ConnectionError) as e:
+    except JournalWriteError as e:
+        return _fail(parser, f"cannot write the journal {e.filename}: {_os_error(e)}; it "
+                             f"keeps the tests finished before: run again with --resume")
+    except ConnectionError as e:
         return _fail(parser, e)
-    failed = sum(1 for row in table_rows if row["error"])
+    except OSError as e:
+        where = f"{e.filename}: " if e.filename else ""
+        return _fail(parser, f"{where}{_os_error(e)}")
+    except (ValueError, TypeError) as e:
+        return _fail(parser, e)
+    failed = table_rows.failed()
     if not args.quiet:
         where = f" to {args.out}" if args.out else ""
         note = f"; {failed} failed (see the error column)" if failed else ""
@@ -373,12 +394,43 @@ def _dry_run(tests: PlannedTests, table: Table, args: argparse.Namespace, journa
     cluster = ("; a Dask cluster's time depends on its workers"
                if args.scheduler or args.scheduler_file else "")
     print(f"estimated time: {_estimated(seconds)} on {cores} cores of this machine{cluster}")
+    print(_memory_needed(len(tests), len(todo), dask=bool(args.scheduler or args.scheduler_file)))
     return 0
+
+
+def _memory_needed(tests: int, todo: int, dask: bool) -> str:
+    """The memory line of the dry run: this process as it is now (the data read, the
+    modules loaded), and what the batch keeps for each test (the rows themselves go to the
+    journal, and are read back one piece of the table at a time)."""
+    import resource
+    from .batch_table import BYTES_PER_TEST, DASK_BYTES_PER_TEST
+    now = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024  # kilobytes on Linux
+    per_test = BYTES_PER_TEST + (DASK_BYTES_PER_TEST * todo / tests if dask and tests else 0)
+    total = now + tests * per_test
+    return (f"memory: about {_megabytes(total)} ({_megabytes(now)} for this process and the "
+            f"data, {per_test:.0f} bytes per test{' to submit to Dask' if dask else ''})")
+
+
+def _megabytes(size: float) -> str:
+    return f"{size / 1e6:.0f} MB" if size < 1e10 else f"{size / 1e9:.0f} GB"
 
 
 def _estimated(seconds: float) -> str:
     from .progress import _duration
     return f"{seconds:.1f} s" if seconds < 9.95 else _duration(seconds)
+
+
+def _named(out: str | None) -> str:
+    return "to standard output" if out in (None, "-") else str(out)
+
+
+def _os_error(error: OSError) -> str:
+    """What went wrong, as the system says it, and its errno (ENOSPC 28, EROFS 30)."""
+    if error.errno is None:
+        return str(error)
+    code = errno.errorcode.get(error.errno)
+    return (f"{error.strerror or os.strerror(error.errno)} "
+            f"(errno {error.errno}{' ' + code if code else ''})")
 
 
 def _fail(parser: argparse.ArgumentParser, error: BaseException | str,

@@ -1,6 +1,6 @@
 """Pieces of the commands that run batches (``python3 -m nlgc batch`` and the study's): the
-argument types, the engine's options, and a stop by SIGTERM or Ctrl-C that leaves the
-journal as it is."""
+argument types, the engine's options, and a stop by SIGTERM, SIGHUP or Ctrl-C that leaves
+the journal as it is."""
 
 from __future__ import annotations
 
@@ -64,8 +64,9 @@ def add_engine_arguments(parser: argparse.ArgumentParser,
                              f"{available_cores()} here)")
     where = engine.add_mutually_exclusive_group()
     where.add_argument("--scheduler", metavar="ADDRESS",
-                       help="run on the Dask cluster of this scheduler, e.g. "
-                            "tcp://scheduler-host:8786, instead of locally")
+                       help="run on the Dask cluster of this scheduler, "
+                            "PROTOCOL://HOST:PORT, e.g. tcp://scheduler-host:8786, instead "
+                            "of locally")
     where.add_argument("--scheduler-file", metavar="PATH",
                        help="the same, with the address from the file that a Dask scheduler "
                             "started with --scheduler-file PATH writes (waits for it to "
@@ -73,7 +74,8 @@ def add_engine_arguments(parser: argparse.ArgumentParser,
     engine.add_argument("--worker-timeout", type=seconds, default=DEFAULT_WORKER_TIMEOUT,
                         metavar="SECONDS",
                         help="Dask engine: when every worker is lost, wait this long for "
-                             "workers to come back, then submit the lost tests again "
+                             "workers to come back, then submit the lost tests again; at the "
+                             "start, wait this long for a first worker "
                              f"(default: {DEFAULT_WORKER_TIMEOUT:g})")
     if surrogate_group:
         engine.add_argument("--surrogate-group", type=whole_number(1), metavar="G",
@@ -92,23 +94,36 @@ def engine_options(args: argparse.Namespace) -> dict[str, Any]:
     return options
 
 
-class Stopped(Exception):
-    """SIGTERM, raised where the main thread is."""
+class Stopped(BaseException):
+    """SIGTERM or SIGHUP, raised where the main thread is. Like KeyboardInterrupt it is not
+    an Exception: handlers of errors let it through."""
+
+    def __init__(self, signum: int) -> None:
+        super().__init__(signal.Signals(signum).name)
+        self.signum = signum
 
 
 def _raise_stopped(signum: int, frame: Optional[FrameType]) -> None:
-    raise Stopped(signal.Signals(signum).name)
+    raise Stopped(signum)
 
 
 def stop_on_sigterm() -> None:
+    """SIGTERM, and SIGHUP (the terminal closed), raise Stopped; a SIGHUP that is ignored
+    (under nohup) stays ignored."""
     signal.signal(signal.SIGTERM, _raise_stopped)
+    if hasattr(signal, "SIGHUP") and signal.getsignal(signal.SIGHUP) is signal.SIG_DFL:
+        signal.signal(signal.SIGHUP, _raise_stopped)
 
 
 def exit_stopped(prog: str, error: BaseException, resumable: bool) -> None:
-    """Ends the process after Ctrl-C (130) or SIGTERM (143), with one line on standard error.
-    Tests in flight run on threads that cannot be stopped; the journal holds the finished
-    ones."""
+    """Ends the process after Ctrl-C (130), SIGTERM (143) or SIGHUP (129), with one line on
+    standard error. Tests in flight run on threads that cannot be stopped; the journal holds
+    the finished ones."""
     reason = "interrupted" if isinstance(error, KeyboardInterrupt) else f"stopped by {error}"
     hint = "; run again with --resume to finish it" if resumable else ""
-    print(f"{prog}: {reason}{hint}", file=sys.stderr, flush=True)
-    os._exit(130 if isinstance(error, KeyboardInterrupt) else 128 + signal.SIGTERM)
+    try:
+        print(f"{prog}: {reason}{hint}", file=sys.stderr, flush=True)
+    except (OSError, ValueError):
+        pass  # after SIGHUP the terminal may be gone
+    signum = getattr(error, "signum", signal.SIGTERM)
+    os._exit(130 if isinstance(error, KeyboardInterrupt) else 128 + signum)

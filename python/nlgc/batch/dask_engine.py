@@ -24,7 +24,7 @@ from .cost import CostModel
 if TYPE_CHECKING:
     from distributed import Client, Future
 
-    from .chunks import Job
+    from .chunks import Job, JobKey
     from .local_engine import OnRow
     from .execution import SurrogateGroup
     from .plan import PlannedTest
@@ -110,6 +110,95 @@ def _wait_for_scheduler_file(path: str) -> None:
         time.sleep(0.05)
 
 
+# The protocols of Dask's communications that reach another process, by URL scheme.
+SCHEMES = ("tcp", "tls", "ws", "wss", "ucx")
+
+
+def scheduler_location(address: str) -> tuple[str, str, int]:
+    """(protocol, host, port) of a scheduler address, ``tcp://host:8786``, ``host:8786``
+    (tcp), ``tls://[::1]:8786``; raises ValueError, in one line, for anything else, before
+    Dask would retry a connection that cannot succeed."""
+    def refused(why: str) -> ValueError:
+        return ValueError(f"{address!r} is not a Dask scheduler address ({why}); give "
+                          f"PROTOCOL://HOST:PORT, e.g. tcp://scheduler-host:8786")
+
+    protocol, separator, location = address.partition("://")
+    if not separator:
+        protocol, location = "tcp", address
+    if protocol not in SCHEMES:
+        raise refused(f"the protocol {protocol!r} is not one of {', '.join(SCHEMES)}")
+    if location.startswith("["):  # an IPv6 address
+        host, bracket, rest = location[1:].partition("]")
+        if not bracket or (rest and not rest.startswith(":")):
+            raise refused("an IPv6 host is written [HOST]:PORT")
+        port = rest[1:] if rest else None
+    else:
+        host, colon, port = location.rpartition(":")
+        if not colon:
+            host, port = location, None
+        elif ":" in host:
+            raise refused("an IPv6 host is written [HOST]:PORT")
+    if not host or "/" in host:
+        raise refused("no host")
+    if port is None:
+        raise refused("no port")
+    if not (port.isascii() and port.isdigit() and 0 < int(port) < 65536):
+        raise refused(f"the port {port!r} is not a number from 1 to 65535")
+    return protocol, host, int(port)
+
+
+def _connect_seconds() -> float:
+    import dask
+    from dask.utils import parse_timedelta
+    return float(parse_timedelta(dask.config.get("distributed.comm.timeouts.connect"), "s"))
+
+
+def _reach(address: str) -> None:
+    """Raises ConnectionError, in one line, when nothing can listen at ``address``: an unknown
+    host and a refused port at once, a port that does not answer after Dask's connect
+    timeout; Dask would go on retrying for that long in each case."""
+    import socket
+    protocol, host, port = scheduler_location(address)
+    if protocol == "ucx":
+        return  # not reached through a TCP port of its own
+    limit = _connect_seconds()
+    try:
+        with socket.create_connection((host, port), timeout=limit):
+            pass
+    except socket.gaierror as e:
+        raise ConnectionError(f"cannot reach the Dask scheduler at {address}: the host {host} "
+                              f"is not known ({e.strerror})") from None
+    except TimeoutError:
+        raise ConnectionError(f"cannot reach the Dask scheduler at {address}: no answer from "
+                              f"{host} port {port} within {limit:g} s "
+                              f"(distributed.comm.timeouts.connect)") from None
+    except OSError as e:
+        reason = ("nothing listens there (connection refused); start the scheduler first, or "
+                  "give --scheduler-file, which waits for it"
+                  if isinstance(e, ConnectionRefusedError) else e.strerror or str(e))
+        raise ConnectionError(f"cannot reach the Dask scheduler at {address}: {reason}") from None
+
+
+def connect(scheduler: str | None, scheduler_file: str | None = None) -> Client:
+    """A client of the scheduler at ``scheduler``, or of the one whose address is in
+    ``scheduler_file``. Raises ValueError for an address that is not one, ConnectionError (in
+    one line, within Dask's connect timeout) when there is no scheduler to reach."""
+    from distributed import Client
+    if scheduler_file is not None:
+        _wait_for_scheduler_file(scheduler_file)
+    else:
+        _reach(str(scheduler))
+    where = scheduler or f"the address in {scheduler_file}"
+    try:
+        with _QuietDask():
+            return Client(scheduler, scheduler_file=scheduler_file, set_as_default=False,
+                          timeout=_connect_seconds())
+    except (OSError, ValueError, asyncio.TimeoutError) as e:
+        # Something that is not a Dask scheduler answers there, or it went away.
+        raise ConnectionError(f"cannot reach the Dask scheduler at {where}: "
+                              f"{str(e) or type(e).__name__}") from None
+
+
 class SchedulerLost(ConnectionError):
     """The connection to the scheduler broke while the batch ran."""
 
@@ -130,8 +219,6 @@ def run_dask(jobs: Iterable[Job], table: Table, on_row: OnRow, *, scheduler: str
     data with them, the tests not yet finished are submitted again once a worker is back,
     waiting at most ``worker_timeout`` seconds for one. A lost scheduler raises
     SchedulerLost."""
-    from distributed import Client
-
     if surrogate_group < 1:
         raise ValueError(f"surrogate_group must be at least 1, not {surrogate_group}")
     remaining = dict(jobs)
@@ -140,15 +227,9 @@ def run_dask(jobs: Iterable[Job], table: Table, on_row: OnRow, *, scheduler: str
     model = _cost_model(next(iter(remaining.values())))
     own = client is None
     if client is None:
-        if scheduler_file is not None:
-            _wait_for_scheduler_file(scheduler_file)
-        try:
-            client = Client(scheduler, scheduler_file=scheduler_file, set_as_default=False)
-        except OSError as e:
-            where = scheduler or f"the address in {scheduler_file}"
-            raise ConnectionError(f"cannot reach the Dask scheduler at {where}: {e}") from None
+        client = connect(scheduler, scheduler_file)
     # A connected client holds the scheduler's rpc and its address (None only before start).
-    where = scheduler or client.scheduler.address  # type: ignore[union-attr, assignment]
+    where = scheduler or str(client.scheduler.address)  # type: ignore[union-attr]
     # An own client's connection troubles are logged by Dask as tracebacks from its event
     # loop; the batch says what they amount to in one line (and waits for workers itself).
     quiet: contextlib.AbstractContextManager[None] = (
@@ -157,8 +238,7 @@ def run_dask(jobs: Iterable[Job], table: Table, on_row: OnRow, *, scheduler: str
         quiet.__enter__()
         first = True
         while remaining:
-            if not first:
-                _wait_for_a_worker(client, worker_timeout, where)
+            _wait_for_a_worker(client, worker_timeout, where, lost=not first)
             first = False
             _run_round(client, remaining, table, on_row, after_rows, surrogate_group, model,
                        worker_timeout, where)
@@ -191,7 +271,7 @@ def _close(client: Client) -> None:
         pass
 
 
-def _run_round(client: Client, remaining: dict[str, PlannedTest], table: Table, on_row: OnRow,
+def _run_round(client: Client, remaining: dict[JobKey, PlannedTest], table: Table, on_row: OnRow,
                after_rows: Callable[[], None] | None, surrogate_group: int,
                model: CostModel, worker_timeout: float, where: str) -> None:
     """Submits every test of ``remaining`` and takes out each one that finishes; returns early
@@ -204,7 +284,7 @@ def _run_round(client: Client, remaining: dict[str, PlannedTest], table: Table, 
     except (OSError, asyncio.TimeoutError, asyncio.CancelledError):
         _check_scheduler(client, where, after_failure=True)
         raise
-    futures: dict[TaskFuture, list[str]] = {}  # each task's future: the keys of its tests
+    futures: dict[TaskFuture, list[JobKey]] = {}  # each task's future: the keys of its tests
     whole: list[Job] = []
     seconds: dict[int, float] = {}  # by id() of the test
     for key, test in remaining.items():
@@ -320,12 +400,16 @@ def _scheduler_answers(client: Client) -> bool:
         return False
 
 
-def _wait_for_a_worker(client: Client, timeout: float, where: str) -> None:
+def _wait_for_a_worker(client: Client, timeout: float, where: str, lost: bool = True) -> None:
+    """Returns once the scheduler has a worker, or raises after ``timeout`` seconds (the
+    scatter that follows would wait for Dask's connect timeout instead)."""
     deadline = time.monotonic() + timeout
     while not client.scheduler_info().get("workers"):
         _check_scheduler(client, where)
         if time.monotonic() > deadline:
-            raise ConnectionError(_no_worker_message(where, timeout))
+            raise ConnectionError(_no_worker_message(where, timeout) if lost else
+                                  f"the Dask scheduler at {where} has no worker, and none came "
+                                  f"within {timeout:g} s (--worker-timeout)")
         time.sleep(0.1)
 
 

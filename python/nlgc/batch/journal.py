@@ -12,11 +12,13 @@ from __future__ import annotations
 
 import dataclasses
 import fcntl
+import io
 import json
 import os
+import tempfile
 import time
 import warnings
-from typing import TYPE_CHECKING, Iterable, Sequence
+from typing import TYPE_CHECKING, BinaryIO, Callable, Iterable, Sequence
 
 from . import row as rows
 from .plan import PlannedTest
@@ -27,6 +29,8 @@ if TYPE_CHECKING:
     from .table import Table
 
 FORMAT = 1
+# A test found in a journal: its key, its row, the offset and length of its line.
+OnRecord = Callable[[str, "Row", int, int], None]
 _SYNC_INTERVAL = 1.0  # seconds between fsyncs: every line is flushed, the disk is synced less
 _LAG_FIELDS = ("lag_cause", "lag_effect", "lag_conditioning")  # outlined as one setting, lags
 _OUTLINED = ("cause", "effect", "conditioning", "lags", "transform", "bandwidth",
@@ -101,13 +105,30 @@ def read_journal(path: str, table: Table, tests: Sequence[PlannedTest],
 def _parse(path: str, content: bytes, table: Table, tests: Sequence[PlannedTest],
            repair: bool) -> tuple[dict[str, Row], list[bytes], bool]:
     """(records, the lines to keep, whether any line is left out)."""
-    lines = content.split(b"\n")
-    torn = lines.pop()  # the text after the last line end: empty unless the write was cut
     records: dict[str, Row] = {}
     kept: list[bytes] = []
-    dropped = bool(torn)
+
+    def keep(line: bytes, key: str | None, row: Row | None) -> None:
+        kept.append(line)
+        if key is not None and row is not None:
+            records[key] = row
+
+    dropped = _scan(path, io.BytesIO(content), table, tests, repair, keep)
+    return records, kept, dropped
+
+
+def _scan(path: str, source: BinaryIO, table: Table, tests: Sequence[PlannedTest],
+          repair: bool, keep: Callable[[bytes, str | None, Row | None], None]) -> bool:
+    """Reads the journal from ``source`` one line at a time and calls ``keep(line, key, row)``
+    for each line to keep, in order, without its line end (the header with key and row None);
+    returns whether any line is left out: a torn last line, or damaged lines with repair."""
+    dropped = False
     former: dict[str, str] = {}
-    for number, line in enumerate(lines, 1):
+    for number, line in enumerate(source, 1):
+        if not line.endswith(b"\n"):
+            dropped = True  # the text after the last line end: a write that was cut
+            break
+        line = line[:-1]
         try:
             record = json.loads(line)
         except ValueError:
@@ -117,6 +138,7 @@ def _parse(path: str, content: bytes, table: Table, tests: Sequence[PlannedTest]
                     and _typed_header(record)):
                 raise ValueError(f"{path} is not a batch journal")
             _check_header(path, record, table, tests)
+            keep(line, None, None)
         elif not (isinstance(record, dict) and isinstance(record.get("key"), str)
                   and isinstance(record.get("row"), dict) and _typed_row(record["row"])):
             if not repair:
@@ -125,18 +147,23 @@ def _parse(path: str, content: bytes, table: Table, tests: Sequence[PlannedTest]
                     f"its test again) or run again with --repair, which drops every damaged "
                     f"line")
             dropped = True
-            continue
         else:
             row = record["row"]
             renamed = current_names(row)
             if renamed:
                 former.update(renamed)
                 row = {renamed.get(name, name): value for name, value in row.items()}
-            records[record["key"]] = row
-        kept.append(line)
+            keep(line, record["key"], row)
     if former:
-        warnings.warn(f"{path}: {former_names_message(former)}", FutureWarning, stacklevel=3)
-    return records, kept, dropped
+        warnings.warn(f"{path}: {former_names_message(former)}", FutureWarning, stacklevel=4)
+    return dropped
+
+
+def record_row(line: bytes) -> Row:
+    """The row of a journal line that a scan kept, under the current column names."""
+    row: Row = json.loads(line)["row"]
+    renamed = current_names(row)
+    return {renamed.get(name, name): value for name, value in row.items()} if renamed else row
 
 
 # The kind of each cell of a recorded row, by column (the former names too); cells of other
@@ -215,63 +242,134 @@ def _values(values: list[object], name: str = "") -> str:
     return shown + (", ..." if len(values) > 4 else "")
 
 
+class JournalWriteError(OSError):
+    """A journal line that could not be written (a full disk, say): the journal is cut back
+    to its last whole line, so that it resumes with every test it names."""
+
+
 class JournalWriter:
     """The journal of a running batch: opened for append and locked until ``close``.
-    ``resume``: keep (and return in ``records``) what it holds; otherwise start it afresh."""
+    ``resume``: keep (and return in ``records``) what it holds; otherwise start it afresh.
+    Writes go straight to the file (no buffer that a failed write would leave half full)."""
 
     def __init__(self, path: str, table: Table, tests: Sequence[PlannedTest], resume: bool,
-                 repair: bool = False) -> None:
+                 repair: bool = False, on_record: OnRecord | None = None) -> None:
+        """``on_record``: with ``resume``, called as ``on_record(key, row, offset, length)`` for
+        each test the journal holds (its line's place in the file as it then stands), which
+        then are not kept in ``records``."""
         self.path = path
-        self._file = open(path, "a+b")
+        self._file = open(path, "a+b", buffering=0)
         try:
             fcntl.flock(self._file.fileno(), fcntl.LOCK_EX | fcntl.LOCK_NB)
         except BlockingIOError:
             self._file.close()
             raise ValueError(f"{path} is in use by another batch that is running now; wait "
                              f"for it to end, or give this batch another --journal") from None
+        self._size = 0  # the bytes of whole lines; a failed write is cut back to it
+        self._failed: OSError | None = None
+        self._waiting: list[bytes] = []
+        self._waiting_size = 0
         try:
             self.records: dict[str, Row] = {}
             if resume:
-                self._file.seek(0)
-                content = self._file.read()
-                if content:
-                    self.records, kept, dropped = _parse(path, content, table, tests, repair)
-                    if dropped:  # a torn last line, or damaged lines with repair
-                        self._file.truncate(0)
-                        self._file.write(b"".join(line + b"\n" for line in kept))
-                        self._file.flush()
+                self._resume(table, tests, repair, on_record)
             else:
                 self._file.truncate(0)
-            if self._file.seek(0, os.SEEK_END) == 0:
-                self._file.write(json.dumps(header(table, tests)).encode() + b"\n")
-                self._file.flush()
+            if self._size == 0:
+                self._write(json.dumps(header(table, tests)).encode() + b"\n")
         except BaseException:
             self._file.close()
             raise
         self._synced = time.monotonic()
-        self._waiting: list[str] = []
 
-    def record(self, key: str, row: Row, flush: bool = True) -> None:
+    def _resume(self, table: Table, tests: Sequence[PlannedTest], repair: bool,
+                on_record: OnRecord | None) -> None:
+        kept_size = 0
+
+        def keep(line: bytes, key: str | None, row: Row | None) -> None:
+            nonlocal kept_size
+            if key is not None and row is not None:
+                if on_record is None:
+                    self.records[key] = row
+                else:
+                    on_record(key, row, kept_size, len(line))
+            kept_size += len(line) + 1
+
+        with open(self.path, "rb") as source:
+            dropped = _scan(self.path, source, table, tests, repair, keep)
+        if dropped and repair:  # damaged lines anywhere: the kept ones written again
+            with tempfile.TemporaryFile(dir=os.path.dirname(os.path.abspath(self.path))) as copy:
+                def copied(line: bytes, key: str | None, row: Row | None) -> None:
+                    copy.write(line + b"\n")
+
+                with open(self.path, "rb") as source:
+                    _scan(self.path, source, table, tests, repair, copied)
+                copy.seek(0)
+                self._file.truncate(0)
+                while block := copy.read(1 << 20):
+                    self._write(block)
+        elif dropped:  # a torn last line, cut off
+            self._file.truncate(kept_size)
+        self._size = self._file.seek(0, os.SEEK_END)
+
+    def record(self, key: str, row: Row, flush: bool = True) -> tuple[int, int]:
         """Appends the line of a finished test; ``flush``: hand it to the system now (else
-        with the next ``flush``, as one write for a group of tests)."""
-        self._waiting.append(json.dumps({"key": key, "row": row}, ensure_ascii=False) + "\n")
+        with the next ``flush``, as one write for a group of tests). Returns where the line
+        goes in the file: its offset and its length without the line end."""
+        line = json.dumps({"key": key, "row": row}, ensure_ascii=False).encode()
+        offset = self._size + self._waiting_size
+        self._waiting.append(line + b"\n")
+        self._waiting_size += len(line) + 1
         if flush:
             self.flush()
+        return offset, len(line)
 
     def flush(self) -> None:
         if self._waiting:
-            self._file.write("".join(self._waiting).encode())
+            data = b"".join(self._waiting)
             self._waiting.clear()
-        self._file.flush()
+            self._waiting_size = 0
+            self._write(data)
         now = time.monotonic()
         if now - self._synced >= _SYNC_INTERVAL:
-            os.fsync(self._file.fileno())
+            self._sync()
             self._synced = now
 
+    def _write(self, data: bytes) -> None:
+        if self._failed is not None:
+            raise self._failed
+        view = memoryview(data)
+        try:
+            while view:
+                written = self._file.write(view)
+                view = view[written or 0:]
+        except OSError as e:
+            self._fail(e)
+        self._size += len(data)
+
+    def _sync(self) -> None:
+        if self._failed is None:
+            try:
+                os.fsync(self._file.fileno())
+            except OSError as e:
+                self._fail(e)
+
+    def _fail(self, error: OSError) -> None:
+        try:  # the part of a line that fitted is dropped: it frees the space it took
+            self._file.truncate(self._size)
+        except OSError:
+            pass  # a torn last line is dropped when the journal is resumed
+        self._failed = JournalWriteError(error.errno, error.strerror, self.path)
+        raise self._failed from None
+
     def close(self) -> None:
-        if not self._file.closed:
-            self.flush()
-            os.fsync(self._file.fileno())
+        if self._file.closed:
+            return
+        try:
+            if self._failed is None:
+                self.flush()
+                self._sync()
+        finally:
             self._file.close()  # and with it the lock
 
     def __enter__(self) -> JournalWriter:

@@ -11,14 +11,16 @@ are as many as a test's work keeps busy beside one Python part at a time."""
 
 from __future__ import annotations
 
+import atexit
 import os
 import queue
 import threading
 import warnings
+import weakref
 from typing import Callable, Iterable
 
 from . import execution
-from .chunks import Job, chunks
+from .chunks import Job, JobKey, chunks
 from .cost import squared_work
 from .row import Row
 from .table import Table
@@ -29,7 +31,7 @@ CHUNK_TESTS = 64
 # The library's work (squared observations) that takes about as long as the Python part of
 # a test: a chunk of tests of w each keeps 1 + w / PYTHON_SHARE workers busy.
 PYTHON_SHARE = 5000.0
-OnRow = Callable[[str, Row], None]
+OnRow = Callable[[JobKey, Row], None]
 
 
 def available_cores() -> int:
@@ -72,14 +74,17 @@ def run_local(jobs: Iterable[Job], table: Table, on_row: OnRow, *,
               cores: int | None = None, after_rows: Callable[[], None] | None = None) -> None:
     """Runs ``jobs`` (pairs of key and PlannedTest, in any iterable) and calls
     ``on_row(key, row)`` on the calling thread as each finishes (the rows of a chunk one after
-    the other, then ``after_rows()``). Workers are daemons: after an
-    interrupt the caller need not wait for the tests in flight, whose results are dropped."""
+    the other, then ``after_rows()``). On return, and when an error (of ``on_row``, say)
+    ends the batch, the workers have ended: the tests in flight finish first, their rows
+    dropped. After an interrupt (KeyboardInterrupt, SystemExit, a Stopped signal) the caller
+    need not wait for them: the workers are daemons, joined when the interpreter exits, so that
+    none is left inside the library while the interpreter shuts down."""
     cores = available_cores() if cores is None else cores
     if cores < 1:
         raise ValueError(f"cores must be at least 1, not {cores}")
     state = _Cores(cores)
     todo: queue.Queue[list[Job] | None] = queue.Queue()
-    finished: queue.Queue[tuple[list[tuple[str, Row]], BaseException | None]] = queue.Queue()
+    finished: queue.Queue[tuple[list[tuple[JobKey, Row]], BaseException | None]] = queue.Queue()
     workers: list[threading.Thread] = []
     source = chunks(jobs, lambda test: squared_work(test, table), CHUNK_WORK, CHUNK_TESTS)
     queued = 0  # chunks handed to the queue and not yet reported
@@ -90,7 +95,7 @@ def run_local(jobs: Iterable[Job], table: Table, on_row: OnRow, *,
             chunk = todo.get()
             if chunk is None:
                 return
-            done: list[tuple[str, Row]] = []
+            done: list[tuple[JobKey, Row]] = []
             try:
                 for key, test in chunk:
                     threads = state.take()
@@ -108,6 +113,7 @@ def run_local(jobs: Iterable[Job], table: Table, on_row: OnRow, *,
     with warnings.catch_warnings():
         # Degenerate data are recorded as flags in the rows, not announced once per test.
         warnings.filterwarnings("ignore", category=RuntimeWarning, module="nlgc")
+        ending: BaseException | None = None
         try:
             upcoming = next(source, None)  # a chunk ahead: the last one is known as such
             while upcoming is not None or queued:
@@ -132,11 +138,35 @@ def run_local(jobs: Iterable[Job], table: Table, on_row: OnRow, *,
                     on_row(key, row)
                 if after_rows is not None and rows:
                     after_rows()
+        except BaseException as e:
+            ending = e
+            raise
         finally:
             with state.lock:
                 state.stopped = True
             for _ in workers:
                 todo.put(None)
+            _abandoned.update(workers)  # until they have ended, whatever stops the wait
+            if ending is None or isinstance(ending, Exception):
+                _join(workers)
+
+
+# The workers of every batch that has returned or raised, until they end (after an interrupt,
+# once their tests in flight are done: a stopped worker takes no other). A thread inside the
+# library when the interpreter shuts down is ended while it holds C++ frames, which aborts
+# the process: they are joined before it does.
+_abandoned: weakref.WeakSet[threading.Thread] = weakref.WeakSet()
+
+
+def _join(workers: Iterable[threading.Thread]) -> None:
+    for worker in list(workers):
+        while worker.is_alive():
+            worker.join(0.5)  # a timeout keeps the wait interruptible by Ctrl-C
+
+
+@atexit.register
+def _join_abandoned() -> None:
+    _join(_abandoned)
 
 
 def _workers_for(chunk: list[Job], table: Table) -> int:
@@ -144,8 +174,8 @@ def _workers_for(chunk: list[Job], table: Table) -> int:
     return 1 + int(work / PYTHON_SHARE)
 
 
-def _next(finished: queue.Queue[tuple[list[tuple[str, Row]], BaseException | None]]
-          ) -> tuple[list[tuple[str, Row]], BaseException | None]:
+def _next(finished: queue.Queue[tuple[list[tuple[JobKey, Row]], BaseException | None]]
+          ) -> tuple[list[tuple[JobKey, Row]], BaseException | None]:
     # A timeout keeps the wait interruptible by Ctrl-C on every platform.
     while True:
         try:

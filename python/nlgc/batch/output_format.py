@@ -8,7 +8,7 @@ import csv
 import io
 import json
 import re
-from typing import TYPE_CHECKING, Literal, Sequence, TypedDict
+from typing import TYPE_CHECKING, Iterator, Literal, Sequence, TypedDict
 
 from .._output_file import write_atomically as write_atomically
 
@@ -62,3 +62,12 @@ def render(rows: Sequence[Row], columns: Sequence[str], output_format: str = "cs
     else:
         raise ValueError(f"output format {output_format!r} is not one of {', '.join(FORMATS)}")
     return buffer.getvalue()
+
+
+def render_pieces(rows: Sequence[Row], columns: Sequence[str], output_format: str = "csv",
+                  rows_per_piece: int = 500) -> Iterator[str]:
+    """The text of ``render`` in pieces of ``rows_per_piece`` rows, so that a large table is
+    never held whole: the same bytes once joined."""
+    for start in range(0, max(len(rows), 1), rows_per_piece):
+        yield render(rows[start:start + rows_per_piece], columns, output_format,
+                     header=start == 0)

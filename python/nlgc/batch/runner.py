@@ -1,12 +1,14 @@
 """A batch from plan to table: expand the plan, skip what the journal already holds, run the
-rest on an engine, and return the rows in plan order with the adjusted p-values."""
+rest on an engine, and return the rows in plan order with the adjusted p-values, read back
+from the lines the batch wrote."""
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Sequence
+import os
+from typing import TYPE_CHECKING, Iterator, Sequence
 
 from . import row as rows
-from .adjusted import add_adjusted
+from .batch_table import BatchTable, RowLines, Spool, TestIndex
 from .journal import JournalWriter
 from .grid import PlannedTests
 from .plan import Plan, PlannedTest
@@ -30,68 +32,90 @@ def batch_rows(tests: Sequence[PlannedTest], table: Table, *, scheduler: str | N
                surrogate_group: int | None = None, worker_timeout: float | None = None,
                journal: str | None = None, resume: bool = False, repair: bool = False,
                progress: Progress | bool = False) -> list[Row]:
-    """The rows of every test of ``tests`` in that order, with adjusted p-values.
+    """The rows of every test of ``tests`` in that order, with adjusted p-values, as a list;
+    the arguments as for ``batch_table``, which reads the rows one at a time instead."""
+    return list(batch_table(tests, table, scheduler=scheduler, scheduler_file=scheduler_file,
+                            client=client, cores=cores, surrogate_group=surrogate_group,
+                            worker_timeout=worker_timeout, journal=journal, resume=resume,
+                            repair=repair, progress=progress))
+
+
+def batch_table(tests: Sequence[PlannedTest], table: Table, *, scheduler: str | None = None,
+                scheduler_file: str | None = None, client: Client | None = None,
+                cores: int | None = None,
+                surrogate_group: int | None = None, worker_timeout: float | None = None,
+                journal: str | None = None, resume: bool = False, repair: bool = False,
+                progress: Progress | bool = False) -> BatchTable:
+    """The rows of every test of ``tests`` in that order, with adjusted p-values: a sequence
+    that reads each row, when it is asked for, from the line that the batch wrote for it, so
+    that a batch holds a few numbers per test in memory rather than its rows.
 
     journal: a file to which every finished test is appended, locked for the run; with
     ``resume`` the tests it already holds (for the same data) are not run again, and with
-    ``repair`` its damaged lines are dropped rather than refused. A test that appears twice
+    ``repair`` its damaged lines are dropped rather than refused. Without a journal the rows
+    go to an anonymous temporary file (in tempfile.gettempdir()). A test that appears twice
     in ``tests`` runs once, and counts once in the adjusted p-values' family.
-    worker_timeout: on Dask, the seconds to wait for workers when every worker is lost."""
-    keys = [test.key() for test in tests]
-    unique = dict(zip(keys, tests))
-    writer = JournalWriter(journal, table, tests, resume, repair) if journal else None
+    worker_timeout: on Dask, the seconds to wait for a first worker, and for workers when
+    every worker is lost."""
+    index = TestIndex(tests)
+    lines = RowLines(index.count, _p_value_columns(tests))
+
+    def found(key: str, row: Row, offset: int, length: int) -> None:
+        number = index.number(key)
+        if number is not None:
+            lines.note(number, row, offset, length)
+
+    writer: JournalWriter | Spool = (
+        JournalWriter(journal, table, tests, resume, repair, on_record=found) if journal
+        else Spool())
     try:
-        done = {key: _missing_error_as_none(row)
-                for key, row in (writer.records if writer else {}).items() if key in unique}
-        missing = [(key, test) for key, test in unique.items() if key not in done]
+        index.forget_keys()
+        finished = int((lines.offsets >= 0).sum())
         if not isinstance(progress, Progress):
-            progress = Progress(len(unique), len(done), enabled=bool(progress))
+            progress = Progress(index.count, finished, enabled=bool(progress))
+        missing = _missing(index, lines)
 
-        def on_row(key: str, row: Row) -> None:
-            if writer is not None:
-                writer.record(key, row, flush=False)  # flushed with its engine's group
-            done[key] = row
+        def on_row(job: tuple[int, str], row: Row) -> None:
+            number, key = job
+            offset, length = writer.record(key, row, flush=False)  # flushed with its group
+            lines.note(number, row, offset, length)
             progress.update()
-
-        def after_rows() -> None:
-            if writer is not None:
-                writer.flush()
 
         try:
             if scheduler is not None or scheduler_file is not None or client is not None:
                 from .dask_engine import DEFAULT_SURROGATE_GROUP, DEFAULT_WORKER_TIMEOUT, run_dask
-                run_dask(missing, table, on_row, after_rows=after_rows, scheduler=scheduler,
+                run_dask(missing, table, on_row, after_rows=writer.flush, scheduler=scheduler,
                          scheduler_file=scheduler_file, client=client,
                          surrogate_group=surrogate_group or DEFAULT_SURROGATE_GROUP,
                          worker_timeout=DEFAULT_WORKER_TIMEOUT if worker_timeout is None
                          else worker_timeout)
             else:
                 from .local_engine import run_local
-                run_local(missing, table, on_row, after_rows=after_rows, cores=cores)
+                run_local(missing, table, on_row, after_rows=writer.flush, cores=cores)
         finally:
             progress.close()
+        writer.flush()
+    except BaseException:
+        if isinstance(writer, Spool):
+            os.close(writer.fd)
+        raise
     finally:
-        if writer is not None:
+        if isinstance(writer, JournalWriter):
             writer.close()
-    unique_rows = {key: dict(done[key]) for key in unique}
-    add_adjusted(list(unique_rows.values()), _p_value_columns(tests))
-    if _with_dropped(tests):
-        for row in unique_rows.values():
-            # A test that refuses missing values drops none.
-            row.setdefault(rows.MISSING_FIELD, "refuse")
-            row.setdefault(rows.DROPPED_FIELD, None if row["error"] else 0)
-    for key, test in unique.items():
-        if test.window is not None:
-            # Labels are not in the journal: they follow the table, as the windows do.
-            start, length = test.window
-            unique_rows[key].update(start=table.label(start),
-                                    end=table.label(start + length - 1))
-    return [dict(unique_rows[key], test=number) for number, key in enumerate(keys, 1)]
+    fd = writer.fd if isinstance(writer, Spool) else os.open(writer.path, os.O_RDONLY)
+    return BatchTable(index, lines, fd, table, with_dropped=_with_dropped(tests),
+                      windowed=_windowed(tests))
 
 
-def _missing_error_as_none(row: Row) -> Row:
-    # Journals of earlier versions wrote an empty text where there is no error.
-    return dict(row, error=row.get("error") or None)
+def _missing(index: TestIndex, lines: RowLines) -> Iterator[tuple[tuple[int, str], PlannedTest]]:
+    """The tests not yet finished, each once, in plan order, as the engines' jobs: the key of
+    a job is the test's number and its journal key. The tests are walked in order (a
+    PlannedTests makes each as it is reached)."""
+    numbers = index.numbers()
+    for position, test in enumerate(index.tests):
+        number = position if numbers is None else int(numbers[position])
+        if not lines.done(number) and (numbers is None or index.first(number) == position):
+            yield (number, test.key()), test
 
 
 def output_columns(tests: Sequence[PlannedTest]) -> tuple[str, ...]:
@@ -133,15 +157,17 @@ def run(plan: Plan, data: pd.DataFrame | Table, *, scheduler: str | None = None,
     Args:
         plan: the tests, a Plan.
         data: the series, one column each: a pandas DataFrame, or an nlgc.batch.Table.
-        scheduler: the address of a Dask scheduler (``tcp://host:8786``).
+        scheduler: the address of a Dask scheduler (``tcp://host:8786``); ValueError for
+            one that is not PROTOCOL://HOST:PORT, ConnectionError when none answers there.
         scheduler_file: the file a Dask scheduler writes with ``--scheduler-file``.
         client: a ``distributed.Client``.
         cores: without scheduler, scheduler_file or client, the local engine runs on this many
             cores (default all that the process may use).
         surrogate_group: on Dask, tests with more surrogates than this run them in groups of
             this many, as separate tasks.
-        worker_timeout: on Dask, how long to wait for workers to come back when every worker
-            is lost (default 60 s); the lost tests are then submitted again.
+        worker_timeout: on Dask, how long to wait for a first worker, and for workers to
+            come back when every worker is lost (default 60 s); the lost tests are then
+            submitted again.
         journal, resume, repair: append each finished test to this file; with resume, skip
             the tests it already holds; with repair, drop its damaged lines instead of refusing
             it.
@@ -154,11 +180,12 @@ def run(plan: Plan, data: pd.DataFrame | Table, *, scheduler: str | None = None,
     import pandas as pd
     table = data if isinstance(data, Table) else Table.from_frame(data)
     tests = plan_tests(plan, table)
-    table_rows = batch_rows(tests, table, scheduler=scheduler, scheduler_file=scheduler_file,
-                            client=client, cores=cores,
-                            surrogate_group=surrogate_group, worker_timeout=worker_timeout,
-                            journal=journal, resume=resume, repair=repair, progress=progress)
-    frame = pd.DataFrame.from_records(table_rows, columns=list(output_columns(tests)))
+    table_rows = batch_table(tests, table, scheduler=scheduler, scheduler_file=scheduler_file,
+                             client=client, cores=cores,
+                             surrogate_group=surrogate_group, worker_timeout=worker_timeout,
+                             journal=journal, resume=resume, repair=repair,
+                             progress=progress)
+    frame = pd.DataFrame.from_records(list(table_rows), columns=list(output_columns(tests)))
     return frame.astype({name: _dtype(name) for name in frame.columns})
 
 

@@ -45,7 +45,8 @@ class Cluster:
         self.address = self._wait_for_address()
         self._threads, self._worker_env = threads, worker_env
         self.start_workers(workers)
-        self._wait_for_workers(workers)
+        if workers:
+            self._wait_for_workers(workers)
 
     def start_workers(self, count: int) -> None:
         """Starts ``count`` more workers (as a nanny restarts the ones it lost)."""

@@ -5,6 +5,7 @@ import csv
 import io
 import json
 import os
+import re
 import struct
 import subprocess
 import warnings
@@ -179,6 +180,8 @@ def test_dry_run_counts_and_estimates_without_running(tmp_path, csv_path):
     assert lines[0] == ("72 tests: 6 pairs x 3 lags x 2 bandwidths x 1 sharpening bandwidths "
                         "x 2 transforms")
     assert lines[1].startswith("estimated time: ") and lines[1].endswith("cores of this machine")
+    assert re.fullmatch(r"memory: about \d+ MB \(\d+ MB for this process and the data, 120 "
+                        r"bytes per test\)", lines[2]), lines[2]
     assert not out.exists() and not os.path.exists(f"{out}.journal")
     both = run_cli(csv_path, "--condition", "c", "--sharpening", "on,off", "--dry-run")
     assert both.stdout.splitlines()[0] == (

@@ -81,17 +81,79 @@ def test_the_table_goes_to_each_worker_once(cluster, frame):
         dict.fromkeys(after, 1)
 
 
-def test_an_unreachable_scheduler_is_one_line(csv_path, tmp_path):
-    env = subprocess_env(DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT="1s")
-    done = run_cli(csv_path, "--scheduler", "tcp://127.0.0.1:9", "--quiet", timeout=120, env=env)
+HINT = "give PROTOCOL://HOST:PORT, e.g. tcp://scheduler-host:8786"
+# Addresses that cannot be a scheduler's: refused before anything runs.
+MALFORMED = {
+    "notanaddress": "no port",
+    "http://127.0.0.1:8786": "the protocol 'http' is not one of tcp, tls, ws, wss, ucx",
+    "tcp://127.0.0.1:99999": "the port '99999' is not a number from 1 to 65535",
+    "tcp://:8786": "no host",
+    "::1:8786": "an IPv6 host is written [HOST]:PORT",
+}
+
+
+@pytest.mark.parametrize("address, why", MALFORMED.items(), ids=list(MALFORMED))
+def test_a_malformed_scheduler_address_is_refused_in_one_line(csv_path, address, why):
+    done = run_cli(csv_path, "--scheduler", address, "--quiet", timeout=20)
+    assert (done.returncode, done.stderr) == (
+        2, f"python3 -m nlgc batch: error: --scheduler {address!r} is not a Dask scheduler "
+           f"address ({why}); {HINT}\n")
+
+
+@pytest.fixture
+def silent_port():
+    """A port of 127.0.0.1 that accepts connections and never answers, as a service that is
+    not a Dask scheduler; stopped after the test."""
+    import socket
+    with socket.socket() as listening:
+        listening.bind(("127.0.0.1", 0))
+        listening.listen(8)
+        yield listening.getsockname()[1]
+
+
+def _closed_port():
+    import socket
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+# Without a scheduler behind the address: one line within Dask's connect timeout, here 30 s
+# (a refused port and an unknown host at once), 3 s where the port does not answer as Dask.
+def test_an_unreachable_scheduler_is_one_line(csv_path, tmp_path, silent_port):
+    closed = f"tcp://127.0.0.1:{_closed_port()}"
+    done = run_cli(csv_path, "--scheduler", closed, "--quiet", timeout=20)
+    assert (done.returncode, done.stderr) == (
+        1, f"python3 -m nlgc batch: error: cannot reach the Dask scheduler at {closed}: nothing "
+           f"listens there (connection refused); start the scheduler first, or give "
+           f"--scheduler-file, which waits for it\n")
+    done = run_cli(csv_path, "--scheduler", "nosuchhost.invalid:8786", "--quiet", timeout=20)
     assert done.returncode == 1
     assert done.stderr.startswith("python3 -m nlgc batch: error: cannot reach the Dask scheduler "
-                                  "at tcp://127.0.0.1:9")
+                                  "at nosuchhost.invalid:8786: the host nosuchhost.invalid is "
+                                  "not known (")
+    assert done.stderr.count("\n") == 1
+    env = subprocess_env(DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT="3s")
+    silent = f"tcp://127.0.0.1:{silent_port}"
+    done = run_cli(csv_path, "--scheduler", silent, "--quiet", timeout=20, env=env)
+    assert done.returncode == 1
+    assert done.stderr.startswith(f"python3 -m nlgc batch: error: cannot reach the Dask "
+                                  f"scheduler at {silent}: "), done.stderr
     assert done.stderr.count("\n") == 1
     missing = tmp_path / "scheduler.json"
+    env = subprocess_env(DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT="1s")
     done = run_cli(csv_path, "--scheduler-file", missing, "--quiet", timeout=120, env=env)
     assert (done.returncode, done.stderr) == (
         1, f"python3 -m nlgc batch: error: no Dask scheduler file {missing} after 1 s\n")
+
+
+def test_a_scheduler_without_workers_waits_for_the_worker_timeout(tmp_path, csv_path):
+    with dask_cluster(tmp_path / "cluster", workers=0) as cluster:
+        done = run_cli(csv_path, "--scheduler", cluster.address, "--worker-timeout", "2",
+                       "--quiet", timeout=20)
+    assert (done.returncode, done.stderr) == (
+        1, f"python3 -m nlgc batch: error: the Dask scheduler at {cluster.address} has no "
+           f"worker, and none came within 2 s (--worker-timeout)\n")
 
 
 SLOW_DATA = dict(N=150) if USE_FAKE else dict(N=2500)

@@ -168,10 +168,12 @@ def slow_batch(tmp_path_factory):
 # between pairs, with two tests in flight.
 @pytest.mark.parametrize("how, after", [
     (signal.SIGKILL, 0), (signal.SIGKILL, 2), (signal.SIGKILL, 12), (signal.SIGKILL, TOTAL - 2),
-    (signal.SIGTERM, 4), (signal.SIGINT, 10)],
+    (signal.SIGTERM, 4), (signal.SIGINT, 10), (signal.SIGHUP, 6)],
     ids=lambda v: v.name if isinstance(v, signal.Signals) else f"after-{v}")
 def test_stopped_batches_resume_to_the_same_bytes(tmp_path, slow_batch, how, after):
     data, reference = slow_batch
+    if signal.getsignal(how) == signal.SIG_IGN:
+        pytest.skip(f"{how.name} is ignored here (nohup), and so in the batch")
     out = tmp_path / "results.csv"
     journal = str(out) + ".journal"
     process = subprocess.Popen(cli_command(data, *SLOW_ARGS, "--out", out),
@@ -185,9 +187,11 @@ def test_stopped_batches_resume_to_the_same_bytes(tmp_path, slow_batch, how, aft
         if process.poll() is None:
             process.kill()
             process.wait()
-    assert process.returncode == {signal.SIGKILL: -9, signal.SIGTERM: 143, signal.SIGINT: 130}[how]
+    assert process.returncode == {signal.SIGKILL: -9, signal.SIGTERM: 143, signal.SIGINT: 130,
+                                  signal.SIGHUP: 129}[how]
     if how != signal.SIGKILL:
-        assert "run again with --resume to finish it" in stderr
+        reason = "interrupted" if how == signal.SIGINT else f"stopped by {how.name}"
+        assert stderr.endswith(f"{reason}; run again with --resume to finish it\n")
     assert not out.exists()
     recorded = len(journal_records(journal))
     assert after <= recorded < TOTAL
