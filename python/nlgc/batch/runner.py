@@ -7,6 +7,7 @@ from __future__ import annotations
 import os
 from typing import TYPE_CHECKING, Iterator, Sequence
 
+from .._extras import require
 from . import row as rows
 from .batch_table import BatchTable, RowLines, Spool, TestIndex
 from .journal import JournalWriter
@@ -57,6 +58,9 @@ def batch_table(tests: Sequence[PlannedTest], table: Table, *, scheduler: str | 
     in ``tests`` runs once, and counts once in the adjusted p-values' family.
     worker_timeout: on Dask, the seconds to wait for a first worker, and for workers when
     every worker is lost."""
+    on_dask = scheduler is not None or scheduler_file is not None or client is not None
+    # The adjusted p-values need statsmodels at the end: a batch without it must not run first.
+    require("nlgc.batch", ["statsmodels"] + (["distributed"] if on_dask else []), extra="batch")
     index = TestIndex(tests)
     lines = RowLines(index.count, _p_value_columns(tests))
 
@@ -82,7 +86,7 @@ def batch_table(tests: Sequence[PlannedTest], table: Table, *, scheduler: str | 
             progress.update()
 
         try:
-            if scheduler is not None or scheduler_file is not None or client is not None:
+            if on_dask:
                 from .dask_engine import DEFAULT_SURROGATE_GROUP, DEFAULT_WORKER_TIMEOUT, run_dask
                 run_dask(missing, table, on_row, after_rows=writer.flush, scheduler=scheduler,
                          scheduler_file=scheduler_file, client=client,
