@@ -146,6 +146,49 @@ def summarise_surrogates(
     HJ_z: npt.ArrayLike,
     permutation: Optional[Permutation] = None,
 ) -> PermutationResult: ...
+@dataclass(frozen=True)
+class SamplesResult:
+    n: int
+    d: int
+    effect_past: int
+    largest_lag: int
+    transform: str
+    bandwidth: float
+    sharpening_bandwidth: float
+    variance_lags: int
+    T2: float
+    T2_z: float
+    p_T2: float
+    HJ: float
+    HJ_z: float
+    p_HJ: float
+    permutation: Optional[PermutationResult]
+    flags: tuple[str, ...]
+    dropped: int = 0
+    @property
+    def statistic(self) -> float: ...
+    @property
+    def pvalue(self) -> float: ...
+
+ColumnsLike = Union[npt.ArrayLike, "pandas.Series[Any]", pandas.DataFrame, Sequence[SeriesLike]]
+
+def test_on_samples(
+    x: ColumnsLike,
+    y: SeriesLike,
+    z: Optional[ColumnsLike] = None,
+    *,
+    effect_past: int = 0,
+    largest_lag: int = 1,
+    transform: str = "standardise",
+    bandwidth: Optional[float] = None,
+    sharpening_bandwidth: Optional[float] = None,
+    variance_lags: Optional[int] = None,
+    threads: Optional[int] = None,
+    pvalue: PValueArgument = "asymptotic",
+    sharpening: bool = True,
+    missing: str = "refuse",
+    keep_surrogates: bool = False,
+) -> SamplesResult: ...
 def default_bandwidths(N: int, d: int) -> Bandwidths: ...
 def default_variance_lags(N: int) -> int: ...
 @overload
