@@ -168,7 +168,7 @@ Result run_test_on_samples(const Samples& samples, const Options& options) {
     stats::PreparedSamples prepared = stats::prepare_samples(samples, options);
     const Prepared p{std::move(prepared.settings), std::move(prepared.embedding)};
     if (options.permutation.surrogates != 0)
-      stats::check_permutation(options.permutation, p.embedding.n);
+      stats::check_samples_permutation(options.permutation, p.embedding);
     Call call(options, p.settings.threads);
     const Diagnostics inputs = stats::samples_diagnostics(samples, p.embedding);
     Result r = one_run(p, transforms_of(options.transform), inputs, options, call.context());

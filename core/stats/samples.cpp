@@ -179,6 +179,17 @@ PreparedSamples prepare_samples(const Samples& samples, const Options& options) 
   return p;
 }
 
+void check_samples_permutation(const Permutation& permutation, const Embedding& embedding) {
+  check_permutation(permutation, embedding.n);
+  if (embedding.layout.effect + embedding.layout.conditioning == 0 &&
+      permutation.neighbours != embedding.n)
+    refuse(ErrorCode::bad_permutation, "permutation.neighbours",
+           "permutation.neighbours: " + std::to_string(permutation.neighbours) +
+               "; without conditioning columns every observation is as near as any other, so "
+               "the surrogates need all " + std::to_string(embedding.n) +
+               " (a full permutation)");
+}
+
 Diagnostics samples_diagnostics(const Samples& samples, const Embedding& embedding) {
   Diagnostics d;
   d.series.resize(embedding.columns.size());

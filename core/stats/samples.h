@@ -17,6 +17,10 @@ struct PreparedSamples {
 // observations when asked to, and resolves the defaults with N = n + L.
 PreparedSamples prepare_samples(const Samples& samples, const Options& options);
 
+// check_permutation, and without conditioning columns (no space to find neighbours in, where
+// every observation is as near as any other) neighbours must be n: a full permutation.
+void check_samples_permutation(const Permutation& permutation, const Embedding& embedding);
+
 // The flags of every column (the cause columns, the effect, the conditioning columns) over
 // the observations used, and the pairs of identical columns.
 Diagnostics samples_diagnostics(const Samples& samples, const Embedding& embedding);

@@ -214,6 +214,8 @@ TEST(Samples, RefusesWhatItCannotUse) {
   };
   nlgc::Options lagged;
   lagged.lags.cause = 2;
+  nlgc::Options with_surrogates;
+  with_surrogates.permutation = {.surrogates = 9, .neighbours = 5, .seed = 1};
   nlgc::Options dropping;
   dropping.missing = nlgc::Missing::drop;
   const std::vector<double> nans(20, std::nan(""));
@@ -236,6 +238,8 @@ TEST(Samples, RefusesWhatItCannotUse) {
        nlgc::ErrorCode::bad_lag, "largest_lag", -1},
       {"lags asked for", {.cause = one, .effect = ramp}, lagged, nlgc::ErrorCode::bad_lag, "lags",
        -1},
+      {"neighbours below n without conditioning columns", {.cause = one, .effect = ramp},
+       with_surrogates, nlgc::ErrorCode::bad_permutation, "permutation.neighbours", -1},
       {"nothing complete to drop to", {.cause = nan_column, .effect = ramp}, dropping,
        nlgc::ErrorCode::too_few_values, "missing", -1},
   };
@@ -251,6 +255,10 @@ TEST(Samples, RefusesWhatItCannotUse) {
       EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
     }
   }
+  // Without conditioning columns, a full permutation runs.
+  nlgc::Options full = with_surrogates;
+  full.permutation.neighbours = 20;
+  EXPECT_EQ(9, nlgc::run_test_on_samples({.cause = one, .effect = ramp}, full).permutation->surrogates);
   // One observation is not a test.
   const std::vector<double> single{1.0};
   const std::vector<nlgc::Series> single_column{single};
