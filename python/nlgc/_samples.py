@@ -73,7 +73,8 @@ _COMPUTED = ("n", "d", "bandwidth", "sharpening_bandwidth", "variance_lags", "T2
 
 def columns_of(values: Any, name: str) -> list[npt.NDArray[np.float64]]:
     """The columns of a block of samples: a 1-D array (one column), a 2-D array of shape
-    (n, columns), a pandas Series or DataFrame, or a list of columns. A column that is a
+    (n, columns), a pandas Series or DataFrame, or a list of columns ([] or None: none). A
+    column that is a
     C-contiguous float64 array already is used in place."""
     if values is None:
         return []
@@ -83,7 +84,9 @@ def columns_of(values: Any, name: str) -> list[npt.NDArray[np.float64]]:
     if _is_pandas(values, "Series"):
         return [as_series(values, name)]
     if isinstance(values, (list, tuple)):
-        if len(values) == 0 or isinstance(values[0], numbers.Real):
+        if len(values) == 0:
+            return []
+        if isinstance(values[0], numbers.Real):
             return [as_series(values, name)]
         return [as_series(column, f"{name}[{i}]") for i, column in enumerate(values)]
     array = np.asarray(values)
