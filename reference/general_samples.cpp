@@ -40,7 +40,9 @@ nlgc::Result run_samples(const SamplesConfig& config, Intermediates* out) {
     s.n = static_cast<int>(s.columns[0].size());
     s.dropped = rows - s.n;
   }
-  if (s.n < 2) throw std::invalid_argument(std::to_string(s.n) + " observations; at least 2 needed");
+  if (s.n < 2) {
+    throw std::invalid_argument(std::to_string(s.n) + " observations; at least 2 needed");
+  }
   if (s.L < 0) throw std::invalid_argument("negative largest lag");
   const int N = s.n + s.L;
   for (Column& column : s.columns) transform(column, config.transforms);

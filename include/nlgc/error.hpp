@@ -46,6 +46,7 @@ class Error : public std::runtime_error {
   /// - "bandwidth", "sharpening_bandwidth", "variance_lags", "threads": that option
   /// - "missing": too few complete observations left to drop to
   /// - "permutation.surrogates", "permutation.neighbours": that setting of the surrogates
+  /// - "effect_past", "largest_lag": of run_test_on_samples's Samples
   /// - "first", "count": of surrogate_statistics
   /// - "all": of summarise_surrogates (no surrogates)
   /// - "" (empty): out_of_memory and cancelled

@@ -182,9 +182,9 @@ struct Samples {
 /// column (the cause columns, the effect, the conditioning columns) and identical pairs are
 /// of columns. The surrogates exchange the cause block among neighbours in the space of the
 /// conditioning columns; without any, options.permutation.neighbours must be n (every
-/// observation is as near as any other: a full permutation). Throws Error for arguments it refuses (arguments "cause", "effect" and
-/// "conditioning" with the column's index, "effect_past", "largest_lag", "lags", and those of
-/// run_test's options).
+/// observation is as near as any other: a full permutation). Throws Error for arguments it
+/// refuses (arguments "cause", "effect" and "conditioning" with the column's index,
+/// "effect_past", "largest_lag", "lags", and those of run_test's options).
 Result run_test_on_samples(const Samples& samples, const Options& options = {});
 
 }  // namespace nlgc

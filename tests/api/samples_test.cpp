@@ -258,7 +258,8 @@ TEST(Samples, RefusesWhatItCannotUse) {
   // Without conditioning columns, a full permutation runs.
   nlgc::Options full = with_surrogates;
   full.permutation.neighbours = 20;
-  EXPECT_EQ(9, nlgc::run_test_on_samples({.cause = one, .effect = ramp}, full).permutation->surrogates);
+  const nlgc::Result permuted = nlgc::run_test_on_samples({.cause = one, .effect = ramp}, full);
+  EXPECT_EQ(9, permuted.permutation->surrogates);
   // One observation is not a test.
   const std::vector<double> single{1.0};
   const std::vector<nlgc::Series> single_column{single};
