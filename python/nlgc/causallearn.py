@@ -25,7 +25,7 @@ import numpy.typing as npt
 
 from ._extras import require
 
-require("nlgc.causallearn", ["causallearn"], extra="discovery")
+require("nlgc.causallearn", ["causallearn"])
 
 from causallearn.utils.cit import CIT_Base, register_ci_test  # noqa: E402
 

@@ -25,7 +25,7 @@ import numpy.typing as npt
 
 from ._extras import require
 
-require("nlgc.tigramite", ["tigramite"], extra="discovery")
+require("nlgc.tigramite", ["tigramite"])
 
 from tigramite.independence_tests.independence_tests_base import CondIndTest  # noqa: E402
 

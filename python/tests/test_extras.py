@@ -62,7 +62,12 @@ def test_a_command_without_its_extra_says_which_to_install_before_any_work(
      'nlgc.plot needs matplotlib, which is not installed: pip install "nlgc[plot]"'),
     (["pandas"], "nlgc.both_directions(*values).to_frame()",
      'to_frame needs pandas, which is not installed: pip install "nlgc[pandas]"'),
-], ids=["rolling", "plot", "to_frame"])
+    (["tigramite"], "import nlgc.tigramite",
+     'nlgc.tigramite needs tigramite, which is not installed: pip install "nlgc[discovery]"'),
+    (["causallearn"], "import nlgc.causallearn",
+     'nlgc.causallearn needs causallearn, which is not installed: '
+     'pip install "nlgc[discovery]"'),
+], ids=["rolling", "plot", "to_frame", "tigramite", "causallearn"])
 def test_a_function_without_its_extra_raises_module_not_found(tmp_path, modules, code, message):
     done = hidden(modules, f"""
         import numpy, nlgc
