@@ -164,7 +164,7 @@ struct Samples {
   std::span<const Series> conditioning = {};
   /// How many of the first conditioning columns come before the effect in the order in which
   /// squared differences are added (the coordinates are X, those columns, Y, the rest of Z):
-  /// 0 to the number of conditioning columns. The effect's past plays the same part in the
+  /// 0 to the number of conditioning columns. The effect's past plays the same role in the
   /// statistic as any other conditioning column, so this changes rounding only; it lets the
   /// Granger test's own order be reproduced bit for bit.
   int effect_past = 0;

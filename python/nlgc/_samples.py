@@ -127,7 +127,7 @@ def test_on_samples(x: Any, y: Any, z: Any = None, *, effect_past: int = 0,
         effect_past: how many of the first columns of z come before y in the order in which
             squared differences are added (x, those columns, y, the rest of z), from 0 to the
             number of columns of z. Only the rounding depends on it: the effect's past plays
-            the same part as any other conditioning column.
+            the same role as any other conditioning column.
         largest_lag: L, at least 0 (default 1): the lagged sums of the long-run variances
             start at observation L, and the default bandwidths and K take N = n + L, as for a
             Granger test whose largest lag is L.
