@@ -1,7 +1,7 @@
 """nlgc.tigramite.KernelGranger: its measure and p-values are the library's on tigramite's rows,
 its surrogates are seeded from tigramite's random state, masks and missing values leave out
-rows as for tigramite's own tests, and PCMCI recovers the known graph of a toy model, the
-quadratic link that partial correlation cannot see included."""
+rows as for tigramite's own tests, and PCMCI, PCMCI+ and LPCMCI recover the known graph of a
+toy model, the quadratic link that partial correlation cannot see included."""
 
 import numpy as np
 import pytest
@@ -112,3 +112,19 @@ def test_pcmci_recovers_the_graph_with_the_quadratic_link():
     assert (0, 1, 1) not in links_found(ParCorr(), frame)
     # The asymptotic p-values find every link too, besides some that are not there.
     assert truth <= links_found(nlgc.tigramite.KernelGranger(significance="analytic"), frame)
+
+
+def test_pcmciplus_and_lpcmci_find_the_lagged_links_despite_missing_values():
+    from tigramite.lpcmci import LPCMCI
+
+    frame, truth = quadratic_model(seed=0)
+    data = frame.values[0].copy()
+    data[[10, 50, 200], 0] = 999.0
+    gapped = pp.DataFrame(data, missing_flag=999.0)
+    plus = PCMCI(dataframe=gapped, cond_ind_test=nlgc.tigramite.KernelGranger(sig_samples=49))
+    graph = plus.run_pcmciplus(tau_min=0, tau_max=2, pc_alpha=0.05)["graph"]
+    assert {(i, j, 1) for i, j in zip(*np.nonzero(graph[:, :, 1] == "-->"))} == truth
+    assert (graph[:, :, [0, 2]] == "").all()
+    latent = LPCMCI(dataframe=gapped, cond_ind_test=nlgc.tigramite.KernelGranger(sig_samples=49))
+    graph = latent.run_lpcmci(tau_max=2, pc_alpha=0.05)["graph"]
+    assert {(i, j, 1) for i, j in zip(*np.nonzero(graph[:, :, 1] != ""))} == truth
