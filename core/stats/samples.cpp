@@ -68,7 +68,7 @@ Ordered ordered_columns(const Samples& s) {
 
 void check_columns(const Samples& s) {
   if (s.cause.empty())
-    refuse(ErrorCode::bad_conditioning, "cause",
+    refuse(ErrorCode::too_few_values, "cause",
            "cause: no columns; the cause block needs at least 1");
   const std::size_t n = s.cause[0].size();
   if (n == 0) refuse(ErrorCode::too_few_values, "cause", "cause[0]: the column is empty", 0);

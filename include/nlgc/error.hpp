@@ -15,7 +15,8 @@ namespace nlgc {
 enum class ErrorCode : int {
   length_mismatch = 1,    ///< the series are not all of the same length
   too_few_values,         ///< fewer than two observations for the lags (or complete ones
-                          ///< under Missing::drop), or an empty series
+                          ///< under Missing::drop), an empty series, or samples without a
+                          ///< cause column
   bad_conditioning,       ///< an empty or missing conditioning series, or a lag list of
                           ///< another size
   bad_lag,                ///< a lag below 1

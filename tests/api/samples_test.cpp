@@ -221,7 +221,7 @@ TEST(Samples, RefusesWhatItCannotUse) {
   const std::vector<double> nans(20, std::nan(""));
   const std::vector<nlgc::Series> nan_column{nans};
   const Refusal refusals[] = {
-      {"no cause column", {.cause = {}, .effect = ramp}, {}, nlgc::ErrorCode::bad_conditioning,
+      {"no cause column", {.cause = {}, .effect = ramp}, {}, nlgc::ErrorCode::too_few_values,
        "cause", -1},
       {"a short cause column", {.cause = short_second, .effect = ramp}, {},
        nlgc::ErrorCode::length_mismatch, "cause", 1},
