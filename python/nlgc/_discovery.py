@@ -22,7 +22,7 @@ class Settings:
                  bandwidth: Optional[float] = None,
                  sharpening_bandwidth: Optional[float] = None, sharpening: bool = True,
                  variance_lags: Optional[int] = None, largest_lag: int = 0,
-                 threads: Optional[int] = None, neighbours: int = 5):
+                 threads: Optional[int] = None, neighbours: int = 5, missing: str = "refuse"):
         if statistic not in STATISTICS:
             raise ValueError(f"statistic must be 'T2' or 'HJ', not {statistic!r}")
         self.statistic = statistic
@@ -30,7 +30,7 @@ class Settings:
         self.options: dict[str, Any] = dict(
             transform=transform, bandwidth=bandwidth, sharpening_bandwidth=sharpening_bandwidth,
             sharpening=sharpening, variance_lags=variance_lags, largest_lag=largest_lag,
-            threads=threads)
+            threads=threads, missing=missing)
 
     def run(self, x: Sequence[npt.NDArray[np.float64]], y: npt.NDArray[np.float64],
             z: Sequence[npt.NDArray[np.float64]], *, surrogates: int = 0, seed: int = 0,

@@ -57,6 +57,9 @@ class KernelGranger(CIT_Base):  # type: ignore[misc]  # causal-learn has no type
             nlgc.test_on_samples.
         largest_lag: L of nlgc.test_on_samples, default 0 (every row is a complete
             observation).
+        missing: "refuse" (the default: data with a NaN or an infinity is refused, as
+            causal-learn's tests refuse it) or "drop": each test leaves out the rows with a NaN
+            or an infinity in any of its columns (test-wise deletion).
         cache_path: causal-learn's JSON file of p-values, or None.
     """
 
@@ -65,7 +68,8 @@ class KernelGranger(CIT_Base):  # type: ignore[misc]  # causal-learn has no type
                  bandwidth: Optional[float] = None,
                  sharpening_bandwidth: Optional[float] = None, sharpening: bool = True,
                  variance_lags: Optional[int] = None, largest_lag: int = 0,
-                 threads: Optional[int] = None, cache_path: Optional[str] = None) -> None:
+                 threads: Optional[int] = None, missing: str = "refuse",
+                 cache_path: Optional[str] = None) -> None:
         super().__init__(data, cache_path=cache_path)
         self.permutation = permutation_of(pvalue)
         neighbours = 5 if self.permutation is None else self.permutation.neighbours
@@ -73,7 +77,7 @@ class KernelGranger(CIT_Base):  # type: ignore[misc]  # causal-learn has no type
             statistic=statistic, transform=transform, bandwidth=bandwidth,
             sharpening_bandwidth=sharpening_bandwidth, sharpening=sharpening,
             variance_lags=variance_lags, largest_lag=largest_lag, threads=threads,
-            neighbours=neighbours)
+            neighbours=neighbours, missing=missing)
         described = {"statistic": statistic, **self.settings.options,
                      "permutation": None if self.permutation is None else
                      [self.permutation.surrogates, self.permutation.neighbours,
@@ -86,7 +90,8 @@ class KernelGranger(CIT_Base):  # type: ignore[misc]  # causal-learn has no type
                 raise ValueError(f"cache_path: {cache_path} holds the p-values of another test "
                                  "or other settings; give another file")
         self.check_cache_method_consistent(KERNEL_GRANGER, parameters)
-        self.assert_input_data_is_valid()
+        dropping = missing == "drop"
+        self.assert_input_data_is_valid(allow_nan=dropping, allow_inf=dropping)
         self.columns = [np.ascontiguousarray(data[:, j], dtype=np.float64)
                         for j in range(data.shape[1])]
 

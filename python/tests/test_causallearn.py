@@ -37,6 +37,19 @@ def test_asymptotic_pvalues_are_the_librarys():
     assert test(0, 1, []) == nlgc.test_on_samples(data[:, 0], data[:, 1], largest_lag=0).p_HJ
 
 
+def test_missing_values_are_refused_or_left_out_test_by_test():
+    data = quadratic_model(n=100)
+    data[[3, 40], 0] = np.nan
+    data[7, 2] = np.inf
+    with pytest.raises(AssertionError, match="NaN"):
+        nlgc.causallearn.KernelGranger(data)
+    test = nlgc.causallearn.KernelGranger(data, pvalue="asymptotic", missing="drop")
+    kept = np.isfinite(data[:, [0, 1, 3]]).all(axis=1)
+    expected = nlgc.test_on_samples(data[kept, 0], data[kept, 1], data[kept][:, [3]],
+                                    largest_lag=0)
+    assert (kept.sum(), test(1, 0, [3])) == (98, expected.p_T2)
+
+
 def test_surrogate_pvalues_do_not_depend_on_the_order_of_the_calls():
     data = quadratic_model(n=120)
     questions = [(0, 1, []), (0, 2, [1]), (1, 3, [0, 2]), (2, 3, [])]
