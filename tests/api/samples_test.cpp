@@ -101,14 +101,16 @@ TEST(Samples, TheGrangerTestIsTheTestOnItsOwnEmbedding) {
         granger.permutation = {.surrogates = 9, .neighbours = 5, .seed = seed};
         granger.keep_surrogates = true;
       }
+      nlgc::Options on_samples = granger;
+      on_samples.lags = {};
       nlgc::Result expected;
       try {
         expected = nlgc::run_test(c.cause, c.effect, conditioning, granger);
-      } catch (const nlgc::Error&) {
-        continue;  // e.g. too few complete observations: the samples are refused alike below
+      } catch (const nlgc::Error& e) {
+        // Too few complete observations, say: the samples are refused alike.
+        EXPECT_THROW(nlgc::run_test_on_samples(s.samples, on_samples), nlgc::Error) << e.what();
+        continue;
       }
-      nlgc::Options on_samples = granger;
-      on_samples.lags = {};
       const nlgc::Result r = nlgc::run_test_on_samples(s.samples, on_samples);
       const std::string at = std::string(implementation.name) + " " + describe(c);
       expect_same_result(expected, r, at);
