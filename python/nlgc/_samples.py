@@ -74,8 +74,7 @@ _COMPUTED = ("n", "d", "bandwidth", "sharpening_bandwidth", "variance_lags", "T2
 def columns_of(values: Any, name: str) -> list[npt.NDArray[np.float64]]:
     """The columns of a block of samples: a 1-D array (one column), a 2-D array of shape
     (n, columns), a pandas Series or DataFrame, or a list of columns ([] or None: none). A
-    column that is a
-    C-contiguous float64 array already is used in place."""
+    column that is a C-contiguous float64 array already is used in place."""
     if values is None:
         return []
     if _is_pandas(values, "DataFrame"):
