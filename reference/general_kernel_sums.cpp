@@ -12,8 +12,10 @@ namespace {
 double square(double d) { return d * d; }
 
 // Squared distance from the unsharpened observation i to the sharpened observation j over
-// the coordinates of one group, added from left to right.
+// the coordinates of one group, added from left to right; 0 for a group of none (the
+// conditioning group of a test on samples without conditioning columns).
 double distance(const Intermediates& s, const std::vector<int>& group, int i, int j) {
+  if (group.empty()) return 0.0;
   double D = square(s.columns[group[0]][i] - s.sharpened[group[0]][j]);
   for (std::size_t m = 1; m < group.size(); m++) {
     D = D + square(s.columns[group[m]][i] - s.sharpened[group[m]][j]);

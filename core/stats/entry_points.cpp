@@ -8,6 +8,7 @@
 #include "nlgc/nlgc.hpp"
 #include "stats/surrogate_runs.h"
 #include "stats/one_test_pipeline.h"
+#include "stats/samples.h"
 #include "kernels/thread_team.h"
 
 namespace nlgc {
@@ -174,6 +175,20 @@ SurrogateStatistics surrogate_statistics(Series cause, Series effect,
                                                     call.context());
     call.record();
     return all;
+  });
+}
+
+Result run_test_on_samples(const Samples& samples, const Options& options) {
+  return stats::reporting_memory([&] {
+    stats::PreparedSamples prepared = stats::prepare_samples(samples, options);
+    const Prepared p{std::move(prepared.settings), std::move(prepared.embedding)};
+    if (options.permutation.surrogates != 0)
+      stats::check_samples_permutation(options.permutation, p.embedding);
+    Call call(options, p.settings.threads);
+    const Diagnostics inputs = stats::samples_diagnostics(samples, p.embedding);
+    Result r = one_run(p, transforms_of(options.transform), inputs, options, call.context());
+    call.record();
+    return r;
   });
 }
 

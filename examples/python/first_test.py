@@ -54,6 +54,11 @@ def main(folder: Optional[pathlib.Path]) -> None:
     joined = nlgc.summarise_surrogates(r, T2_z, HJ_z, settings)
     assert dataclasses.replace(r, permutation=joined) == permuted
 
+    # The same test on columns lagged here: x_t, y_{t+1}, and y_t beside q_t.
+    samples: nlgc.SamplesResult = nlgc.test_on_samples(x[:-1], y[1:], [y[:-1], q[:-1]],
+                                                       effect_past=1)
+    assert (samples.T2_z, samples.p_HJ) == (r.T2_z, r.p_HJ)
+
     # The four runs of the nlgc program, and its report.
     report: nlgc.BothDirections = nlgc.both_directions(x, y, [q])
     print("\n".join(report.lines(["x", "y", "q.txt"])))

@@ -15,7 +15,8 @@ namespace nlgc {
 enum class ErrorCode : int {
   length_mismatch = 1,    ///< the series are not all of the same length
   too_few_values,         ///< fewer than two observations for the lags (or complete ones
-                          ///< under Missing::drop), or an empty series
+                          ///< under Missing::drop), an empty series, or samples without a
+                          ///< cause column
   bad_conditioning,       ///< an empty or missing conditioning series, or a lag list of
                           ///< another size
   bad_lag,                ///< a lag below 1
@@ -47,6 +48,7 @@ class Error : public std::runtime_error {
   /// - "bandwidth", "sharpening_bandwidth", "variance_lags", "threads": that option
   /// - "missing": too few complete observations left to drop to
   /// - "permutation.surrogates", "permutation.neighbours": that setting of the surrogates
+  /// - "effect_past", "largest_lag": of run_test_on_samples's Samples
   /// - "first", "count": of surrogate_statistics (also out_of_memory: "count" surrogates'
   ///   statistics would not fit)
   /// - "keep_surrogates": out_of_memory, the kept surrogates' statistics would not fit

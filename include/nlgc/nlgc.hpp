@@ -155,3 +155,47 @@ inline PermutationResult summarise_surrogates(const Result& observed,
 }
 
 }  // namespace nlgc
+
+namespace nlgc {
+
+/// Observations that the caller has already lagged, for the test of "cause independent of
+/// effect given conditioning" (run_test_on_samples): every column holds one value per
+/// observation, n in all, in time order. The columns are read in place during the call.
+///
+/// The Granger test is this test on its own embedding: its cause lags x_t, x_{t-1}, ... are
+/// the cause block, its lead y_{t+1} is the effect, and the effect's past y_t, y_{t-1}, ...
+/// followed by the conditioning series' lags are the conditioning columns, with effect_past
+/// = lags.effect and largest_lag = L.
+struct Samples {
+  /// X: the cause block, one or more columns.
+  std::span<const Series> cause = {};
+  /// Y: the effect, the one column whose density is compared with and without the cause.
+  Series effect = {};
+  /// Z: zero or more columns.
+  std::span<const Series> conditioning = {};
+  /// How many of the first conditioning columns come before the effect in the order in which
+  /// squared differences are added (the coordinates are X, those columns, Y, the rest of Z):
+  /// 0 to the number of conditioning columns. The effect's past plays the same role in the
+  /// statistic as any other conditioning column, so this changes rounding only; it lets the
+  /// Granger test's own order be reproduced bit for bit.
+  int effect_past = 0;
+  /// L, the largest lag of the caller's embedding, at least 0: the lag-k sums of the long-run
+  /// variances run over observations L + k .. n - 1, and the default bandwidths and K take
+  /// N = n + L values, as the Granger test with that largest lag takes them.
+  int largest_lag = 1;
+};
+
+/// The test of "cause independent of effect given conditioning" on prepared samples: the
+/// statistics of run_test with the embedding done by the caller, so that run_test(x, y, {q})
+/// gives the same bits as this call on its columns. d is the number of columns. Every option
+/// applies but the lags, which must keep their defaults; Missing::drop leaves out every
+/// observation with a NaN or an infinity in any column. Diagnostics::series has one entry per
+/// column (the cause columns, the effect, the conditioning columns) and identical pairs are
+/// of columns. The surrogates exchange the cause block among neighbours in the space of the
+/// conditioning columns; without any, options.permutation.neighbours must be n (every
+/// observation is as near as any other: a full permutation). Throws Error for arguments it
+/// refuses (arguments "cause", "effect" and "conditioning" with the column's index,
+/// "effect_past", "largest_lag", "lags", and those of run_test's options).
+Result run_test_on_samples(const Samples& samples, const Options& options = {});
+
+}  // namespace nlgc

@@ -13,6 +13,7 @@
     report = nlgc.both_directions(x, y, [q])  # the four runs of the nlgc program
     nlgc.test(x, y, [q], missing="drop")      # leaves out observations with NaN or inf
     frame = nlgc.rolling(x, y, [q], window=250, step=20)   # one row per window
+    nlgc.test_on_samples(X, Y, Z)             # X independent of Y given Z, rows lagged already
     nlgc.plot.rolling(frame)                  # pictures (matplotlib): see help(nlgc.plot)
 
 The joint densities of the observations are estimated with a Gaussian product kernel after a
@@ -20,9 +21,9 @@ data-sharpening step; two statistics, T2 and HJ, compare the densities with and 
 each is standardised by a long-run standard error into a one-sided p-value. See help(nlgc.test)
 for every argument and the default bandwidths.
 
-Functions: test, rolling, both_directions, surrogate_statistics, summarise_surrogates,
-default_bandwidths, default_variance_lags, example. Settings: Permutation. Results: TestResult,
-PermutationResult, BothDirections, Lags, Bandwidths.
+Functions: test, test_on_samples, rolling, both_directions, surrogate_statistics,
+summarise_surrogates, default_bandwidths, default_variance_lags, example. Settings: Permutation.
+Results: TestResult, SamplesResult, PermutationResult, BothDirections, Lags, Bandwidths.
 """
 
 try:
@@ -40,6 +41,7 @@ from ._run import summarise_surrogates, surrogate_statistics, test
 from ._permutation import Permutation
 from ._results import Lags, PermutationResult, TestResult
 from ._rolling import rolling
+from ._samples import SamplesResult, test_on_samples
 from . import plot  # noqa: E402  (matplotlib itself is imported when a picture is drawn)
 
 __all__ = [
@@ -48,6 +50,7 @@ __all__ = [
     "Lags",
     "Permutation",
     "PermutationResult",
+    "SamplesResult",
     "TestResult",
     "__version__",
     "both_directions",
@@ -58,4 +61,5 @@ __all__ = [
     "summarise_surrogates",
     "surrogate_statistics",
     "test",
+    "test_on_samples",
 ]

@@ -8,7 +8,8 @@ from typing import Iterable
 
 # module -> the extra that brings it (pyproject.toml's [project.optional-dependencies])
 EXTRA_OF = {"pandas": "pandas", "statsmodels": "batch", "distributed": "batch",
-            "tqdm": "batch", "matplotlib": "plot"}
+            "tqdm": "batch", "matplotlib": "plot", "tigramite": "discovery",
+            "causallearn": "discovery"}
 
 
 def missing(modules: Iterable[str]) -> list[str]:

@@ -81,6 +81,45 @@ nlgc::PermutationResult summarise_surrogates(double observed_T2_z, double observ
   });
 }
 
+// The test on samples: cause and conditioning are lists of one-dimensional C-contiguous
+// float64 arrays (columns), read in place. The library's "conditioning" is the package's z.
+nlgc::Result run_test_on_samples(const py::list& cause, py::handle effect,
+                                 const py::list& conditioning, int effect_past,
+                                 int largest_lag, const nlgc::Options& options) {
+  std::vector<py::array_t<double, py::array::c_style>> held;
+  auto column = [&held](py::handle item, const std::string& name) {
+    if (!py::isinstance<py::array_t<double, py::array::c_style>>(item) ||
+        py::reinterpret_borrow<py::array>(item).ndim() != 1)
+      throw py::type_error(name + ": expected a one-dimensional C-contiguous float64 array");
+    held.push_back(py::reinterpret_borrow<py::array_t<double, py::array::c_style>>(item));
+    return nlgc::Series(held.back().data(), static_cast<std::size_t>(held.back().shape(0)));
+  };
+  held.reserve(cause.size() + 1 + conditioning.size());
+  std::vector<nlgc::Series> x, z;
+  for (std::size_t c = 0; c < cause.size(); ++c)
+    x.push_back(column(cause[c], "x[" + std::to_string(c) + "]"));
+  const nlgc::Series y = column(effect, "y");
+  for (std::size_t c = 0; c < conditioning.size(); ++c)
+    z.push_back(column(conditioning[c], "z[" + std::to_string(c) + "]"));
+  const nlgc::Samples samples{x, y, z, effect_past, largest_lag};
+  const nlgc::Options run = cancellable(options);
+  return without_gil([&] {
+    try {
+      return nlgc::run_test_on_samples(samples, run);
+    } catch (const nlgc::Error& error) {
+      // The package's names: z for the conditioning columns, x[0] for the first cause column.
+      std::string message = error.what();
+      const std::string first = " but cause[0] has ";
+      if (const auto at = message.find(first); at != std::string::npos)
+        message.replace(at, first.size(), " but x[0] has ");
+      const std::string library = "conditioning";
+      if (error.argument() != library || !message.starts_with(library))
+        throw nlgc::Error(error.code(), message, error.argument(), error.index());
+      throw nlgc::Error(error.code(), "z" + message.substr(library.size()), "z", error.index());
+    }
+  });
+}
+
 py::tuple default_bandwidths(int N, int d) {
   const nlgc::Bandwidths b = without_gil([&] { return nlgc::default_bandwidths(N, d); });
   return py::make_tuple(b.test, b.sharpening);
@@ -143,6 +182,9 @@ PYBIND11_MODULE(_native, m) {
   m.def("run_windows", &run_windows, py::arg("cause"), py::arg("effect"),
         py::arg("conditioning"), py::arg("options"), py::arg("starts"), py::arg("length"),
         py::arg("workers"));
+  m.def("run_test_on_samples", &run_test_on_samples, py::arg("cause"), py::arg("effect"),
+        py::arg("conditioning"), py::arg("effect_past"), py::arg("largest_lag"),
+        py::arg("options"));
   m.def("default_bandwidths", &default_bandwidths, py::arg("N"), py::arg("d"));
   m.def("default_variance_lags", &default_variance_lags, py::arg("N"));
   m.def("bandwidth_line", &nlgc::bandwidth_line, py::arg("bandwidth"));

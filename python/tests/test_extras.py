@@ -65,7 +65,12 @@ def test_a_command_without_its_extra_says_which_to_install_before_any_work(
     (["statsmodels"], "import pandas, nlgc.batch; nlgc.batch.run(nlgc.batch.Plan(columns=['a', 'b']), "
                       "pandas.DataFrame({'a': values[0], 'b': values[1]}))",
      'nlgc.batch needs statsmodels, which is not installed: pip install "nlgc[batch]"'),
-], ids=["rolling", "plot", "to_frame", "batch-run"])
+    (["tigramite"], "import nlgc.tigramite",
+     'nlgc.tigramite needs tigramite, which is not installed: pip install "nlgc[discovery]"'),
+    (["causallearn"], "import nlgc.causallearn",
+     'nlgc.causallearn needs causallearn, which is not installed: '
+     'pip install "nlgc[discovery]"'),
+], ids=["rolling", "plot", "to_frame", "batch-run", "tigramite", "causallearn"])
 def test_a_function_without_its_extra_raises_module_not_found(tmp_path, modules, code, message):
     done = hidden(modules, f"""
         import numpy, nlgc
