@@ -62,7 +62,8 @@ def test_a_command_without_its_extra_says_which_to_install_before_any_work(
      'nlgc.plot needs matplotlib, which is not installed: pip install "nlgc[plot]"'),
     (["pandas"], "nlgc.both_directions(*values).to_frame()",
      'to_frame needs pandas, which is not installed: pip install "nlgc[pandas]"'),
-    (["statsmodels"], "import pandas, nlgc.batch; nlgc.batch.run(nlgc.batch.Plan(columns=['a', 'b']), "
+    (["statsmodels"], "import pandas, nlgc.batch; "
+                      "nlgc.batch.run(nlgc.batch.Plan(columns=['a', 'b']), "
                       "pandas.DataFrame({'a': values[0], 'b': values[1]}))",
      'nlgc.batch needs statsmodels, which is not installed: pip install "nlgc[batch]"'),
     (["tigramite"], "import nlgc.tigramite",
