@@ -200,8 +200,8 @@ def network_tests(table: Table, *, lags: Any = 1, conditioning: Conditioning = "
         raise TypeError(f"missing must be 'refuse' or 'drop', not {missing!r}")
     if not isinstance(transform, str):
         raise TypeError(f"transform must be a text, not {type(transform).__name__}")
-    surrogates = dict(surrogates=permutation.surrogates, neighbours=permutation.neighbours,
-                      seed=permutation.seed) if permutation is not None else {}
+    settings = permutation or Permutation()  # its fields count only with surrogates
+    surrogates = permutation.surrogates if permutation is not None else 0
     tests: list[PlannedTest] = []
     for cause in names:
         for effect in names:
@@ -211,7 +211,9 @@ def network_tests(table: Table, *, lags: Any = 1, conditioning: Conditioning = "
                         conditioning=[c for c in given if c not in (cause, effect)],
                         lags=[lags], transforms=[transform], bandwidths=[bandwidth],
                         sharpening_bandwidths=[sharpening_bandwidth], sharpening=[sharpening],
-                        variance_lags=variance_lags, missing=[missing], **surrogates)
+                        variance_lags=variance_lags, missing=[missing],
+                        surrogates=surrogates, neighbours=settings.neighbours,
+                        seed=settings.seed)
             tests.extend(plan.tests(available))
     return tests, tuple(names)
 

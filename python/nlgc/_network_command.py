@@ -169,7 +169,8 @@ def main(argv: Optional[list[str]] = None) -> int:
         parser.error("--plot-format goes with --plot")
     from ._extras import require
     modules = ["pandas", "statsmodels"] + (["matplotlib"] if args.plot else []) + (
-        ["distributed"] if args.scheduler or args.scheduler_file else [])
+        ["distributed"] if args.scheduler or args.scheduler_file else []) + (
+        ["tqdm"] if not args.quiet and sys.stderr.isatty() else [])  # the progress bar
     try:
         require("this command", modules)
     except ImportError as error:
