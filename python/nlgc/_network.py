@@ -4,7 +4,10 @@ other columns (or none, or a chosen set), run as one batch, with its p-values as
 from __future__ import annotations
 
 import dataclasses
+import numbers
 from typing import TYPE_CHECKING, Any, Mapping, Optional, Sequence, Union
+
+import numpy as np
 
 from ._permutation import Permutation, permutation_of
 
@@ -192,7 +195,7 @@ def network_tests(table: Table, *, lags: Any = 1, conditioning: Conditioning = "
     for name in names + [c for c in given if c not in names]:
         if name in table.errors:
             raise ValueError(table.errors[name])
-    _check_lags(lags)
+    lags = _lag_setting(lags)
     permutation = permutation_of(pvalue)
     if not isinstance(sharpening, bool):
         raise TypeError(f"sharpening must be True or False, not {sharpening!r}")
@@ -258,15 +261,22 @@ def _known(names: list[str], available: list[str], what: str) -> None:
         raise ValueError(f"{what} names column {', '.join(twice)} twice")
 
 
-def _check_lags(lags: Any) -> None:
-    # The conditioning sets differ from pair to pair: one lag for every conditioning series.
-    given = lags.get("conditioning") if isinstance(lags, Mapping) else None
-    if given is not None and not isinstance(given, int):
-        raise ValueError(f"lags['conditioning'] must be one int in a network (the "
-                         f"conditioning series differ from pair to pair), not {given!r}")
-    if not isinstance(lags, (int, Mapping)) or isinstance(lags, bool):
-        raise TypeError(f"lags must be an int or a dict with keys 'cause', 'effect', "
-                        f"'conditioning', not {type(lags).__name__}")
+def _lag_setting(lags: Any) -> Union[int, dict[str, Any]]:
+    """lags as the batch's plan takes it (numpy integers as ints). The conditioning sets
+    differ from pair to pair: one lag for every conditioning series."""
+    def plain(value: Any) -> Any:
+        return int(value) if isinstance(value, numbers.Integral) and not isinstance(
+            value, (bool, np.bool_)) else value
+    if isinstance(lags, Mapping):
+        given = lags.get("conditioning")
+        if given is not None and not isinstance(plain(given), int):
+            raise ValueError(f"lags['conditioning'] must be one int in a network (the "
+                             f"conditioning series differ from pair to pair), not {given!r}")
+        return {key: plain(value) for key, value in lags.items()}
+    if isinstance(plain(lags), int):
+        return int(lags)
+    raise TypeError(f"lags must be an int or a dict with keys 'cause', 'effect', "
+                    f"'conditioning', not {type(lags).__name__}")
 
 
 def network_result(rows: list[Row], columns: Sequence[str], names: Sequence[str], *,

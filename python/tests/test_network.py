@@ -44,7 +44,7 @@ def expected_conditioning(conditioning, cause, effect, names):
 
 @pytest.mark.parametrize("conditioning, options", [
     ("all", dict(lags=1)),
-    ("none", dict(lags={"cause": 2, "effect": 1}, transform="ranks")),
+    ("none", dict(lags={"cause": np.int64(2), "effect": 1}, transform="ranks")),
     (["d", "a"], dict(lags={"cause": 1, "effect": 2, "conditioning": 2}, bandwidth=0.9)),
 ])
 def test_every_pair_is_nlgc_test_on_that_pair_bit_for_bit(frame, conditioning, options):
