@@ -312,25 +312,33 @@ def network(result: Any, *, alpha: float = 0.05, title: Optional[str] = None) ->
             return 3.0
         return 1.0 + 5.0 * (z - weakest) / (strongest - weakest)
 
-    node_size = 1100 if len(names) <= 12 else 500
+    node_size = 1100 if len(names) <= 12 else 400
     gap = math.sqrt(node_size) / 2 + 3  # points from a node's centre to an arrow's end
     for cause, effect, p, z in zip(links["cause"], links["effect"], links[PVALUE_COLUMN],
                                    strengths):
         # Curved, so that x -> y and y -> x are two arrows side by side.
         axes.add_patch(FancyArrowPatch(
             where[cause], where[effect], connectionstyle="arc3,rad=0.14", arrowstyle="-|>",
-            mutation_scale=14 + 2 * width(z), linewidth=width(z),
+            mutation_scale=(14 if len(names) <= 12 else 9) + 1.5 * width(z),
+            linewidth=width(z),
             color=cmap(norm(max(float(p), low))), shrinkA=gap,
             shrinkB=gap + width(z), zorder=2))  # a wide head reaches past its end point
     xs, ys = zip(*(where[name] for name in names))
     axes.scatter(xs, ys, s=node_size, color="white", edgecolors="0.25", linewidths=1.5,
                  zorder=3)
+    # Short names inside their nodes; longer ones outside the circle, away from the arrows.
+    inside = all(len(name) <= 4 for name in names)
     for name in names:
         x, y = where[name]
-        axes.text(x, y, name, ha="center", va="center", fontsize=9 if len(name) <= 4 else 7,
-                  zorder=4)
-    axes.set_xlim(-1.3, 1.3)
-    axes.set_ylim(-1.3, 1.3)
+        if inside:
+            axes.text(x, y, name, ha="center", va="center", fontsize=9, zorder=4)
+        else:
+            axes.text(1.13 * x, 1.13 * y, name, fontsize=8, zorder=4,
+                      ha="center" if abs(x) < 0.3 else "left" if x > 0 else "right",
+                      va="center" if abs(y) < 0.3 else "bottom" if y > 0 else "top")
+    reach = 1.3 if inside else 1.6
+    axes.set_xlim(-reach, reach)
+    axes.set_ylim(-reach, reach)
     axes.set_aspect("equal")
     axes.axis("off")
     if not len(links):
