@@ -120,7 +120,13 @@ def network(frame: Any, *, lags: Any = 1, conditioning: Conditioning = "all",
         TypeError: for a frame that is not a DataFrame, or settings of the wrong type.
         ValueError: for fewer than two columns, unknown or repeated column names, a column
             that does not hold numbers, or settings out of range.
+        ModuleNotFoundError: without the batch extra (pandas, statsmodels; distributed for
+            a cluster), before any test.
     """
+    from ._extras import require
+    # Before any test: the adjustment over the pairs runs at the end.
+    require("nlgc.network", ["pandas", "statsmodels"] + (
+        ["distributed"] if scheduler or scheduler_file or client else []), extra="batch")
     import pandas as pd
 
     from .batch.table import Table
@@ -292,9 +298,9 @@ def network_result(rows: list[Row], columns: Sequence[str], names: Sequence[str]
     kind = "permutation" if permutation_of(pvalue) is not None else "asymptotic"
     given = conditioning if isinstance(conditioning, str) else tuple(
         str(name) for name in conditioning)
+    method = {"bh": "fdr_bh", "holm": "holm", None: None}[ADJUSTMENTS[adjust]]
     return NetworkResult(frame, _matrix(frame, names, PVALUE_COLUMN), names, statistic, kind,
-                         None if ADJUSTMENTS[adjust] is None else
-                         {"bh": "fdr_bh", "holm": "holm"}[ADJUSTMENTS[adjust] or ""], given)
+                         method, given)
 
 
 def _dtype(column: str, fields: Any) -> Any:

@@ -168,11 +168,13 @@ def main(argv: Optional[list[str]] = None) -> int:
     if args.plot_format is not None and args.plot is None:
         parser.error("--plot-format goes with --plot")
     from ._extras import require
-    modules = ["pandas", "statsmodels"] + (["matplotlib"] if args.plot else []) + (
+    # The batch's modules, as the batch names them; matplotlib for the picture.
+    batch = ["pandas", "statsmodels"] + (
         ["distributed"] if args.scheduler or args.scheduler_file else []) + (
         ["tqdm"] if not args.quiet and sys.stderr.isatty() else [])  # the progress bar
     try:
-        require("this command", modules)
+        require("this command", batch, extra="batch")
+        require("this command", ["matplotlib"] if args.plot else [])
     except ImportError as error:
         return _fail(error)
     from ._output_file import output_file
