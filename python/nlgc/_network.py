@@ -32,7 +32,7 @@ PVALUE_COLUMN = "pvalue"
 Conditioning = Union[str, Sequence[str]]
 
 
-@dataclasses.dataclass(frozen=True)
+@dataclasses.dataclass(frozen=True, eq=False)  # DataFrames do not compare to one truth value
 class NetworkResult:
     """The tests of a network: one row per ordered pair of series and its p-value matrix.
 
@@ -70,6 +70,14 @@ class NetworkResult:
         level = _level(alpha)
         below = self.table[self.table[PVALUE_COLUMN] < level]
         return below.sort_values(PVALUE_COLUMN, kind="stable")
+
+    def __repr__(self) -> str:
+        failed = len(self.failed)
+        return (f"NetworkResult({len(self.names)} series: {', '.join(self.names)}; "
+                f"{len(self.table)} pairs, {len(self.edges(0.05))} below 0.05 in "
+                f"{self.pvalue} p-values of {self.statistic}, "
+                f"{self.adjust or 'unadjusted'}" + (f"; {failed} failed" if failed else "")
+                + ")")
 
     @property
     def failed(self) -> pd.DataFrame:

@@ -120,6 +120,9 @@ def test_graph_p_values_are_adjusted_over_every_pair_and_fill_the_matrix(
     assert result.matrix("T2_z").loc["a", "b"] == result.table["T2_z"].iloc[0]
     below = result.edges(0.05)
     assert list(below["pvalue"]) == sorted(p for p in result.table["pvalue"] if p < 0.05)
+    assert repr(result) == (f"NetworkResult(4 series: a, b, c, d; 12 pairs, {len(below)} below "
+                            f"0.05 in asymptotic p-values of {statistic}, "
+                            f"{adjust or 'unadjusted'})")
 
 
 def test_the_strong_links_are_found(frame):
