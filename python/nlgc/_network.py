@@ -94,6 +94,7 @@ def network(frame: Any, *, lags: Any = 1, conditioning: Conditioning = "all",
             cores: Optional[int] = None, scheduler: Optional[str] = None,
             scheduler_file: Optional[str] = None, client: Optional[Client] = None,
             surrogate_group: Optional[int] = None, worker_timeout: Optional[float] = None,
+            journal: Optional[str] = None, resume: bool = False, repair: bool = False,
             progress: bool = False) -> NetworkResult:
     """The Granger-causal network of the columns of ``frame``: for every ordered pair of
     columns (x, y), the test of x on y given the conditioning series, run as one batch on
@@ -118,8 +119,9 @@ def network(frame: Any, *, lags: Any = 1, conditioning: Conditioning = "all",
         statistic: "T2" (the default) or "HJ": the statistic of the graph's p-values.
         adjust: "fdr_bh" (the default: Benjamini-Hochberg over the k (k - 1) tests), "holm",
             or None for the unadjusted p-values.
-        cores, scheduler, scheduler_file, client, surrogate_group, worker_timeout, progress:
-            the engine, as nlgc.batch.run takes it.
+        cores, scheduler, scheduler_file, client, surrogate_group, worker_timeout, journal,
+            resume, repair, progress: the engine and the journal of finished tests, as
+            nlgc.batch.run takes them.
 
     Returns:
         NetworkResult: the table (one row per ordered pair) and the p-value matrix.
@@ -152,7 +154,7 @@ def network(frame: Any, *, lags: Any = 1, conditioning: Conditioning = "all",
         statistic=statistic, adjust=adjust, engine=dict(
             cores=cores, scheduler=scheduler, scheduler_file=scheduler_file, client=client,
             surrogate_group=surrogate_group, worker_timeout=worker_timeout,
-            progress=progress))
+            journal=journal, resume=resume, repair=repair, progress=progress))
     return network_result(rows, columns_out, names, statistic=statistic,
                           pvalue=pvalue, adjust=adjust, conditioning=conditioning)
 

@@ -39,7 +39,9 @@ examples:
 
 --out and --plot follow the batch's rules: a file is replaced only once it is whole (a
 symlink's target is replaced, the link kept); a device, a FIFO or - is written into; a
-directory, a read-only file, a missing folder or an input is refused before any work.
+directory, a read-only file, a missing folder or an input is refused before any work. Every
+finished test is appended to a journal beside --out; after an interruption the same command
+with --resume runs only the tests that are missing.
 
 exit status: 0 when every test ran, 3 when some failed (the table is written, with their
 errors), 2 for arguments refused before anything runs, 1 for other errors."""
@@ -156,6 +158,16 @@ def build_parser() -> argparse.ArgumentParser:
     out.add_argument("--plot-format", metavar="FORMAT",
                      help="the format of --plot (default: its extension; png for a name "
                           "without one)")
+    out.add_argument("--journal", metavar="PATH",
+                     help="where finished tests are recorded as they complete, as the "
+                          "batch records them (default: PATH.journal beside --out; none "
+                          "when writing to standard output, a device or a FIFO)")
+    out.add_argument("--resume", action="store_true",
+                     help="keep the tests that the journal already holds and run only the "
+                          "missing ones; without it the network starts afresh")
+    out.add_argument("--repair", action="store_true",
+                     help="with --resume: drop the journal's damaged lines (their tests run "
+                          "again) instead of refusing the journal")
     out.add_argument("--quiet", action="store_true",
                      help="no progress and no summary on standard error")
     add_engine_arguments(p)
@@ -167,6 +179,10 @@ def main(argv: Optional[list[str]] = None) -> int:
     args = parser.parse_args(argv)
     if args.plot_format is not None and args.plot is None:
         parser.error("--plot-format goes with --plot")
+    if args.resume and not (args.out or args.journal):
+        parser.error("--resume needs --out (or --journal): the journal lives beside the output")
+    if args.repair and not args.resume:
+        parser.error("--repair goes with --resume: it mends the journal that is resumed")
     from ._extras import require
     # The batch's modules, as the batch names them; matplotlib for the picture.
     batch = ["pandas", "statsmodels"] + (
@@ -180,12 +196,18 @@ def main(argv: Optional[list[str]] = None) -> int:
     from ._output_file import output_file
     output_format = args.format or (
         "jsonl" if args.out and args.out.lower().endswith((".jsonl", ".json")) else "csv")
+    from .batch.output_target import check_journal
     try:
-        target = output_file(args.out, args.inputs)
+        target = output_file(args.out, args.inputs, args.journal)
+        journal = args.journal or (
+            None if target.is_stream or target.path is None else target.path + ".journal")
+        if journal is not None:
+            check_journal(journal, args.inputs)
+            target = output_file(args.out, args.inputs, journal)
         picture: Optional[OutputFile] = None
         chosen = ""
         if args.plot is not None:
-            picture = output_file(args.plot, args.inputs, option="--plot")
+            picture = output_file(args.plot, args.inputs, journal, option="--plot")
             chosen = _picture_format(args.plot, args.plot_format)
             _check_apart(target, picture, sys.stdout.isatty())
     except ValueError as error:
@@ -210,8 +232,8 @@ def main(argv: Optional[list[str]] = None) -> int:
         source = pvalue_source(args.statistic, pvalue, adjust)
     except (OSError, ValueError, TypeError) as error:
         return _fail(error)
-    return _run(args, table, tests, names, source, pvalue, adjust, target, picture, chosen,
-                output_format)
+    return _run(args, table, tests, names, source, pvalue, adjust, target, journal, picture,
+                chosen, output_format)
 
 
 def _picture_format(path: str, given: Optional[str]) -> str:
@@ -235,8 +257,8 @@ def _check_apart(target: OutputFile, picture: OutputFile, terminal: bool) -> Non
 
 
 def _run(args: argparse.Namespace, table: Any, tests: Any, names: Any, source: str,
-         pvalue: Any, adjust: Optional[str], target: OutputFile, picture: Optional[OutputFile],
-         chosen: str, output_format: str) -> int:
+         pvalue: Any, adjust: Optional[str], target: OutputFile, journal: Optional[str],
+         picture: Optional[OutputFile], chosen: str, output_format: str) -> int:
     from ._network import PVALUE_COLUMN, network_result
     from .batch.dask_engine import SchedulerLost
     from .batch.output_format import render
@@ -244,7 +266,8 @@ def _run(args: argparse.Namespace, table: Any, tests: Any, names: Any, source: s
 
     stop_on_sigterm()
     try:
-        rows = batch_rows(tests, table, **engine_options(args), progress=not args.quiet)
+        rows = batch_rows(tests, table, **engine_options(args), journal=journal,
+                          resume=args.resume, repair=args.repair, progress=not args.quiet)
         for row in rows:
             row[PVALUE_COLUMN] = row.get(source)
         columns = output_columns(tests) + (PVALUE_COLUMN,)
@@ -262,8 +285,12 @@ def _run(args: argparse.Namespace, table: Any, tests: Any, names: Any, source: s
                     else error
                 return _fail(f"--plot {args.plot}: {reason}")
     except (KeyboardInterrupt, Stopped) as error:
-        exit_stopped(PROG, error, resumable=False)
-    except (SchedulerLost, OSError, ValueError, TypeError, ConnectionError) as error:
+        exit_stopped(PROG, error, resumable=journal is not None)
+    except SchedulerLost as error:
+        hint = ("; the journal keeps the finished tests: run again with --resume"
+                if journal else "")
+        return _fail(f"{error}{hint}")
+    except (OSError, ValueError, TypeError, ConnectionError) as error:
         return _fail(error)
     failed = sum(1 for row in rows if row["error"])
     if not args.quiet or failed:

@@ -254,6 +254,9 @@ def test_the_command_exits_as_the_batch(tmp_path):
         (["--out", "t.csv", "--plot", "graph.xyz"], 2, "xyz is not a picture format"),
         (["--out", "t.csv", "--plot", "-"], 2, "give --plot-format"),
         (["--out", str(tmp_path)], 2, "is a directory"),
+        (["--out", "t.csv", "--plot", "t.csv.journal"], 2,
+         "--plot t.csv.journal is the same file as the journal t.csv.journal"),
+        (["--resume"], 2, "--resume needs --out (or --journal)"),
         (["--lags", "0"], 2, "lags '0' is not N or CAUSE/EFFECT/CONDITIONING"),
         # Errors of the data or the plan.
         (["--columns", "a,z"], 1, "columns: no column named 'z'"),
@@ -268,6 +271,20 @@ def test_the_command_exits_as_the_batch(tmp_path):
             assert message in last, (args, done.stderr)
     table = pandas.read_csv(tmp_path / "t.csv")
     assert table["error"].notna().sum() == 2
+
+
+def test_the_command_resumes_from_its_journal_to_the_same_bytes(frame, tmp_path):
+    frame[["a", "b", "c"]].to_csv(tmp_path / "data.csv", index=False)
+    whole = network_command("data.csv", "--out", "whole.csv", "--quiet", cwd=tmp_path)
+    assert whole.returncode == 0
+    journal = (tmp_path / "whole.csv.journal").read_text().splitlines(keepends=True)
+    assert len(journal) == 1 + 6  # its header, then a line per test
+    (tmp_path / "cut.csv.journal").write_text("".join(journal[:3]))  # two tests finished
+    resumed = network_command("data.csv", "--out", "cut.csv", "--resume", cwd=tmp_path)
+    assert resumed.returncode == 0, resumed.stderr
+    assert "(3 of 6 tests)" in resumed.stderr  # the progress of the four that ran
+    assert (tmp_path / "cut.csv").read_bytes() == (tmp_path / "whole.csv").read_bytes()
+    assert len((tmp_path / "cut.csv.journal").read_text().splitlines()) == 7
 
 
 def test_the_module_lists_the_command():
