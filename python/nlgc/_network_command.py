@@ -194,9 +194,9 @@ def main(argv: Optional[list[str]] = None) -> int:
     except ImportError as error:
         return _fail(error)
     from ._output_file import output_file
+    from .batch.output_target import check_journal
     output_format = args.format or (
         "jsonl" if args.out and args.out.lower().endswith((".jsonl", ".json")) else "csv")
-    from .batch.output_target import check_journal
     try:
         target = output_file(args.out, args.inputs, args.journal)
         journal = args.journal or (
@@ -214,8 +214,8 @@ def main(argv: Optional[list[str]] = None) -> int:
         return _fail(error, REFUSED)
 
     from ._network import network_tests, pvalue_source
-    from .batch.read_input import read_inputs
     from ._permutation import Permutation
+    from .batch.read_input import read_inputs
     pvalue: Union[str, Permutation] = Permutation(
         surrogates=args.surrogates, neighbours=args.neighbours, seed=args.seed) \
         if args.surrogates > 0 else "asymptotic"
