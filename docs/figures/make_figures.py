@@ -1,4 +1,4 @@
-"""Draws the pictures of docs/real_data.md from the example series (examples/*.txt) with the
+"""Draws the pictures of docs/real_data.md and docs/network.md from the example series (examples/*.txt) with the
 nlgc module as it is now, into docs/figures/*.png.
 
     PYTHONPATH=build/python python3 docs/figures/make_figures.py [OUTPUT_DIRECTORY]
@@ -41,6 +41,9 @@ def main(out: pathlib.Path) -> None:
     result = nlgc.test(x, y, [q], missing="drop", pvalue=nlgc.Permutation(surrogates=499, seed=1),
                        keep_surrogates=True)
     nlgc.plot.surrogates(result).savefig(out / "surrogates.png", dpi=DPI)
+
+    network = nlgc.network(nlgc.example(as_frame=True))
+    nlgc.plot.network(network).savefig(out / "network.png", dpi=DPI)
 
     with tempfile.TemporaryDirectory() as work:
         table = pathlib.Path(work) / "batch.csv"

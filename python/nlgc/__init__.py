@@ -14,6 +14,7 @@
     nlgc.test(x, y, [q], missing="drop")      # leaves out observations with NaN or inf
     frame = nlgc.rolling(x, y, [q], window=250, step=20)   # one row per window
     nlgc.test_on_samples(X, Y, Z)             # X independent of Y given Z, rows lagged already
+    net = nlgc.network(nlgc.example(as_frame=True))   # every ordered pair, given the others
     nlgc.plot.rolling(frame)                  # pictures (matplotlib): see help(nlgc.plot)
 
 The joint densities of the observations are estimated with a Gaussian product kernel after a
@@ -22,8 +23,9 @@ each is standardised by a long-run standard error into a one-sided p-value. See 
 for every argument and the default bandwidths.
 
 Functions: test, test_on_samples, rolling, both_directions, surrogate_statistics,
-summarise_surrogates, default_bandwidths, default_variance_lags, example. Settings: Permutation.
-Results: TestResult, SamplesResult, PermutationResult, BothDirections, Lags, Bandwidths.
+summarise_surrogates, default_bandwidths, default_variance_lags, example, network. Settings:
+Permutation. Results: TestResult, SamplesResult, PermutationResult, BothDirections,
+NetworkResult, Lags, Bandwidths.
 """
 
 try:
@@ -37,6 +39,7 @@ except ImportError as error:  # pragma: no cover - a source tree without the bui
 from ._both_directions import BothDirections, both_directions
 from ._defaults import Bandwidths, default_bandwidths, default_variance_lags
 from ._example import example
+from ._network import NetworkResult, network
 from ._run import summarise_surrogates, surrogate_statistics, test
 from ._permutation import Permutation
 from ._results import Lags, PermutationResult, TestResult
@@ -48,6 +51,7 @@ __all__ = [
     "Bandwidths",
     "BothDirections",
     "Lags",
+    "NetworkResult",
     "Permutation",
     "PermutationResult",
     "SamplesResult",
@@ -57,6 +61,7 @@ __all__ = [
     "default_bandwidths",
     "default_variance_lags",
     "example",
+    "network",
     "rolling",
     "summarise_surrogates",
     "surrogate_statistics",

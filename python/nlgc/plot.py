@@ -7,6 +7,7 @@ function draws into a new Figure and returns it.
     nlgc.plot.pvalue_matrix(pandas.read_csv("results.csv"))   # a batch table
     r = nlgc.test(x, y, [q], pvalue="permutation", keep_surrogates=True)
     nlgc.plot.surrogates(r)
+    nlgc.plot.network(nlgc.network(frame_of_series))   # the graph of every ordered pair
 
 From the command line: python3 -m nlgc plot results.csv --out matrix.png
 """
@@ -258,6 +259,111 @@ def pvalue_matrix(table: Any, *, adjusted: Optional[str] = "bh", pvalue: Optiona
         figure.suptitle(title)
     return figure
 
+
+def network(result: Any, *, alpha: float = 0.05, title: Optional[str] = None) -> Any:
+    """The graph of a network: its series on a circle, an arrow from cause to effect for
+    every pair whose p-value lies below alpha, coloured by the p-value (on the log scale of
+    pvalue_matrix) and as wide as the pair's standardised statistic is large.
+
+    Args:
+        result: an nlgc.NetworkResult (nlgc.network); its p-values are the graph's.
+        alpha: the level below which a link is drawn, between 0 and 1.
+        title: the title of the picture (None: one made from the result).
+
+    Returns:
+        matplotlib.figure.Figure: one Axes with the graph, and the colour bar.
+
+    Raises:
+        TypeError: for a result that is not a NetworkResult, or an alpha that is not a
+            number.
+        ValueError: for an alpha outside (0, 1).
+    """
+    from ._network import ADJUSTMENT_NAMES, ADJUSTMENTS, PVALUE_COLUMN, NetworkResult
+    if not isinstance(result, NetworkResult):
+        raise TypeError(f"result must be an nlgc.NetworkResult (of nlgc.network), not "
+                        f"{type(result).__name__}")
+    alpha = _level(alpha)
+    matplotlib = _pyplot()
+    from matplotlib.colors import LogNorm, ListedColormap
+    from matplotlib.lines import Line2D
+    from matplotlib.patches import FancyArrowPatch
+
+    names = list(result.names)
+    angles = np.pi / 2 - 2 * np.pi * np.arange(len(names)) / len(names)  # clockwise from the top
+    where = {name: (math.cos(a), math.sin(a)) for name, a in zip(names, angles)}
+    figure = _figure(7.4, 6.2)
+    axes = figure.add_subplot()
+    # viridis without its palest yellows, which vanish on white: the darkest link is the
+    # smallest p-value.
+    cmap = ListedColormap(matplotlib.colormaps["viridis"](np.linspace(0.0, 0.82, 256)))
+    score = f"{result.statistic}_z"
+    links = result.edges(alpha)
+    # The scale reaches down to the smallest p-value drawn (at most 1e-16, a tenth of alpha
+    # at least), so that the links' colours differ.
+    smallest = float(links[PVALUE_COLUMN].min()) if len(links) else alpha
+    low = min(alpha / 10, max(smallest, 1e-16))
+    norm = LogNorm(vmin=low, vmax=alpha)
+    strengths = links[score].astype(float).to_numpy()
+    finite = strengths[np.isfinite(strengths)]
+    weakest, strongest = (float(finite.min()), float(finite.max())) if finite.size else (0.0, 0.0)
+
+    def width(z: float) -> float:
+        if not math.isfinite(z) or strongest == weakest:
+            return 3.0
+        return 1.0 + 5.0 * (z - weakest) / (strongest - weakest)
+
+    node_size = 1100 if len(names) <= 12 else 400
+    gap = math.sqrt(node_size) / 2 + 3  # points from a node's centre to an arrow's end
+    for cause, effect, p, z in zip(links["cause"], links["effect"], links[PVALUE_COLUMN],
+                                   strengths):
+        # Curved, so that x -> y and y -> x are two arrows side by side.
+        axes.add_patch(FancyArrowPatch(
+            where[cause], where[effect], connectionstyle="arc3,rad=0.14", arrowstyle="-|>",
+            mutation_scale=(14 if len(names) <= 12 else 9) + 1.5 * width(z),
+            linewidth=width(z),
+            color=cmap(norm(max(float(p), low))), shrinkA=gap,
+            shrinkB=gap + width(z), zorder=2))  # a wide head reaches past its end point
+    xs, ys = zip(*(where[name] for name in names))
+    axes.scatter(xs, ys, s=node_size, color="white", edgecolors="0.25", linewidths=1.5,
+                 zorder=3)
+    # Short names inside their nodes; longer ones outside the circle, away from the arrows.
+    inside = all(len(name) <= 4 for name in names)
+    for name in names:
+        x, y = where[name]
+        if inside:
+            axes.text(x, y, name, ha="center", va="center", fontsize=9, zorder=4)
+        else:
+            axes.text(1.13 * x, 1.13 * y, name, fontsize=8, zorder=4,
+                      ha="center" if abs(x) < 0.3 else "left" if x > 0 else "right",
+                      va="center" if abs(y) < 0.3 else "bottom" if y > 0 else "top")
+    reach = 1.3 if inside else 1.6
+    axes.set_xlim(-reach, reach)
+    axes.set_ylim(-reach, reach)
+    axes.set_aspect("equal")
+    axes.axis("off")
+    if not len(links):
+        axes.text(0, 0, f"no link below {alpha:g}", ha="center", va="center", color="0.4")
+    elif finite.size:
+        shown = [weakest] if strongest == weakest else [weakest, strongest]
+        axes.legend([Line2D([], [], color="0.3", linewidth=width(z)) for z in shown],
+                    [f"{score} = {z:.3g}" for z in shown], loc="lower left",
+                    bbox_to_anchor=(-0.02, -0.04), fontsize="small", title="width",
+                    title_fontsize="small", frameon=False)
+    bar = matplotlib.cm.ScalarMappable(norm=norm, cmap=cmap)
+    adjusted = ADJUSTMENT_NAMES[ADJUSTMENTS[result.adjust]]
+    kind = "permutation " if result.pvalue == "permutation" else ""
+    figure.colorbar(bar, ax=axes, shrink=0.7, extend="min",
+                    label=f"{adjusted} {kind}p-value of {result.statistic}")
+    if title is None:
+        given = result.conditioning
+        condition = ("each given the other series" if given == "all" else
+                     "bivariate tests" if given == "none" or not given else
+                     "each given " + ", ".join(given))
+        title = (f"{len(links)} of {len(names) * (len(names) - 1)} links below {alpha:g}, "
+                 f"{condition}")
+    if title:
+        axes.set_title(title, fontsize="medium")
+    return figure
 
 def surrogates(result: Any, *, bins: int = 30, title: Optional[str] = None) -> Any:
     """The surrogate distribution of one permutation test: for T2 and for HJ, the histogram of

@@ -1,4 +1,4 @@
-"""Every option of the module's commands (python3 -m nlgc batch, plot) is documented where
+"""Every option of the module's commands (python3 -m nlgc batch, plot, network) is documented where
 that command's options are, and every option that the pages give one of them exists. The
 options come from the commands' argparse parsers; the documented ones from the pages' code:
 inline code that starts with an option, and command lines (in code blocks or inline) that
@@ -12,7 +12,7 @@ import pytest
 
 from package_support import REPOSITORY
 
-INVOCATION = re.compile(r"python3? -m nlgc (batch|plot)\b")
+INVOCATION = re.compile(r"python3? -m nlgc (batch|plot|network)\b")
 OPTION = re.compile(r"(?<![\w-])--[a-z][a-z0-9-]*")
 NOT_SHELL = ("python", "r", "R")  # code blocks whose options are no command's
 
@@ -20,6 +20,7 @@ NOT_SHELL = ("python", "r", "R")  # code blocks whose options are no command's
 OPTIONS_PAGES = {
     "batch": ("docs/batch.md", "# Batch runs"),
     "plot": ("docs/real_data.md", "## Which series drive which"),
+    "network": ("docs/network.md", "# Causal networks"),
 }
 
 
@@ -27,6 +28,9 @@ def parser_options(command: str) -> set[str]:
     if command == "batch":
         from nlgc.batch.cli import build_parser
         parser = build_parser()
+    elif command == "network":
+        from nlgc._network_command import build_parser as network_parser
+        parser = network_parser()
     else:
         from nlgc._plot_command import _parser
         parser = _parser()

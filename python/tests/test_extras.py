@@ -42,8 +42,13 @@ BATCH = ["batch", str(EXAMPLES / "x.txt"), str(EXAMPLES / "y.txt"), "--out", "r.
     (["pandas", "matplotlib"], ["plot", "t.csv", "--out", "m.png"],
      "this command needs pandas and matplotlib, which are not installed: "
      'pip install "nlgc[pandas,plot]"'),
+    (["statsmodels"], ["network", str(EXAMPLES / "x.txt"), str(EXAMPLES / "y.txt")],
+     'this command needs statsmodels, which is not installed: pip install "nlgc[batch]"'),
+    (["matplotlib"], ["network", str(EXAMPLES / "x.txt"), str(EXAMPLES / "y.txt"), "--out",
+                      "r.csv", "--plot", "n.png"],
+     'this command needs matplotlib, which is not installed: pip install "nlgc[plot]"'),
 ], ids=["batch-statsmodels", "batch-pandas", "batch-distributed", "plot-matplotlib",
-        "plot-both"])
+        "plot-both", "network-statsmodels", "network-matplotlib"])
 def test_a_command_without_its_extra_says_which_to_install_before_any_work(
         tmp_path, modules, argv, message):
     (tmp_path / "t.csv").write_text("cause,effect,lag_cause,lag_effect,p_T2,p_HJ\n")
@@ -71,7 +76,9 @@ def test_a_command_without_its_extra_says_which_to_install_before_any_work(
     (["causallearn"], "import nlgc.causallearn",
      'nlgc.causallearn needs causallearn, which is not installed: '
      'pip install "nlgc[discovery]"'),
-], ids=["rolling", "plot", "to_frame", "batch-run", "tigramite", "causallearn"])
+    (["statsmodels"], "nlgc.network(None)",
+     'nlgc.network needs statsmodels, which is not installed: pip install "nlgc[batch]"'),
+], ids=["rolling", "plot", "to_frame", "batch-run", "tigramite", "causallearn", "network"])
 def test_a_function_without_its_extra_raises_module_not_found(tmp_path, modules, code, message):
     done = hidden(modules, f"""
         import numpy, nlgc

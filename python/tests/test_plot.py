@@ -99,7 +99,7 @@ def test_the_command_writes_the_picture_or_one_line_of_error(tmp_path):
 def test_the_docs_figures_are_drawn_from_the_examples(tmp_path):
     subprocess.run([sys.executable, str(ROOT / "docs" / "figures" / "make_figures.py"),
                     str(tmp_path)], check=True, capture_output=True)
-    for name in ("rolling", "pvalue_matrix", "surrogates"):
+    for name in ("rolling", "pvalue_matrix", "surrogates", "network"):
         assert (tmp_path / f"{name}.png").read_bytes().startswith(b"\x89PNG"), name
 
 
