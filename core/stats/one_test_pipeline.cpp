@@ -34,17 +34,20 @@ namespace {
 // density of every observation (each pairs with i*, and the joint group holds every
 // coordinate), so T2, HJ, h and the joint A are NaN throughout; with the sharpening an
 // infinity does the same (i*'s own weight takes inf - inf, which makes every sharpened value
-// of i* NaN). Without it an infinity only zeroes kernels, and the run goes on. Which NaN the
-// loops would have made depends on the order of their operands, which the implementations
-// differ in; this one is the first NaN of the columns, so its payload (R's NA, say) survives.
+// of i* NaN). Without it an infinity only zeroes kernels, and the run goes on. The sums take
+// the first NaN of the columns with its sign flipped, as the kernel's exponent -d^2 / (2 eps^2)
+// flips it in the loops, so a run whose NaNs share one sign prints the signs of the literal
+// computation; its payload (R's NA, say) survives. Where NaNs of both signs meet, which one
+// the loops carry depends on the order of their operands, which the implementations differ
+// in; this rule gives every implementation the same answer.
 std::optional<double> nan_of_every_sum(const Columns& transformed, int n, bool sharpening) {
   for (const std::vector<double>& column : transformed)
     for (int i = 0; i < n; ++i)
-      if (std::isnan(column[i])) return column[i];
+      if (std::isnan(column[i])) return -column[i];
   if (sharpening)
     for (const std::vector<double>& column : transformed)
       for (int i = 0; i < n; ++i)
-        if (std::isinf(column[i])) return column[i] - column[i];
+        if (std::isinf(column[i])) return -(column[i] - column[i]);
   return std::nullopt;
 }
 

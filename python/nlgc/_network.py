@@ -9,6 +9,7 @@ from typing import TYPE_CHECKING, Any, Mapping, Optional, Sequence, Union
 
 import numpy as np
 
+from ._options import missing_of, transform_of
 from ._permutation import Permutation, permutation_of
 
 if TYPE_CHECKING:
@@ -219,6 +220,8 @@ def network_tests(table: Table, *, lags: Any = 1, conditioning: Conditioning = "
         raise TypeError(f"missing must be 'refuse' or 'drop', not {missing!r}")
     if not isinstance(transform, str):
         raise TypeError(f"transform must be a text, not {type(transform).__name__}")
+    transform_of(transform)  # refused under this function's own names, before any test
+    missing_of(missing)
     settings = permutation or Permutation()  # its fields count only with surrogates
     surrogates = permutation.surrogates if permutation is not None else 0
     tests: list[PlannedTest] = []

@@ -162,7 +162,8 @@ def test_a_failed_pair_is_nan_in_the_matrix_and_listed():
     (lambda f: f, dict(statistic="T3"), ValueError, "statistic must be 'T2' or 'HJ'"),
     (lambda f: f, dict(adjust="bonferroni"), ValueError, "adjust must be 'fdr_bh', 'holm'"),
     (lambda f: f, dict(pvalue="exact"), ValueError, "pvalue must be 'asymptotic'"),
-    (lambda f: f, dict(transform="logs"), ValueError, "transform 'logs' is not one of"),
+    (lambda f: f, dict(transform="logs"), ValueError,
+     "transform must be 'standardise', 'ranks' or 'none', not 'logs'"),
     (lambda f: f.assign(c=["w"] * len(f)), {}, ValueError, "column c, row 0: 'w' is not a number"),
 ])
 def test_bad_input_is_refused_in_one_line(frame, frame_of, options, error, message):

@@ -256,12 +256,15 @@ std::string without_nan_sign(std::string text) {
   return text;
 }
 
-void expect_same_report(const Report& actual, const Report& expected) {
+void expect_same_report(const Report& actual, const Report& expected, NanSigns signs) {
   ASSERT_EQ(expected.outcome.status, 0) << expected.outcome.err;
   EXPECT_EQ(actual.outcome.status, 0);
   EXPECT_EQ(actual.outcome.out, expected.outcome.out);
-  EXPECT_EQ(without_nan_sign(actual.outcome.err), without_nan_sign(expected.outcome.err));
-  EXPECT_EQ(without_nan_sign(actual.file), without_nan_sign(expected.file));
+  const auto text = [&](const std::string& t) {
+    return signs == NanSigns::compared ? t : without_nan_sign(t);
+  };
+  EXPECT_EQ(text(actual.outcome.err), text(expected.outcome.err));
+  EXPECT_EQ(text(actual.file), text(expected.file));
 }
 
 }  // namespace app_test

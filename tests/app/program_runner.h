@@ -105,12 +105,14 @@ struct Report {
 };
 Report run_on_series(const std::string& program, const std::vector<std::string>& texts);
 
-// The sign of a NaN is not part of the result (which operand's NaN propagates is the
-// compiler's choice), so "-nan" and "nan" count as the same text.
-std::string without_nan_sign(std::string text);
+// Whether the signs that NaNs print with must agree. They must wherever a run's NaNs share one
+// sign; where NaNs of both signs meet in a run, which one the pair loops carry depends on the
+// order of their operands, which the literal computation and the implementations differ in.
+enum class NanSigns { compared, ignored };
 
-// The shipped program's run must equal the reference core's, byte for byte but for the sign
-// of NaNs, and both must complete.
-void expect_same_report(const Report& actual, const Report& expected);
+// The shipped program's run must equal the reference core's, byte for byte (but for the signs
+// of NaNs, when ignored), and both must complete.
+void expect_same_report(const Report& actual, const Report& expected,
+                        NanSigns signs = NanSigns::compared);
 
 }  // namespace app_test

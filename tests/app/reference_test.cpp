@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -88,6 +89,32 @@ DataSet constant_x(int N, std::uint64_t seed) {
   return d;
 }
 
+// Non-finite values read from the files: a NaN in the cause, an infinity in the effect (inf -
+// inf under the sharpening: a NaN with its sign bit set), a NaN with its sign bit set in the
+// conditioning series. Every statistic of the standardised runs is NaN; the NaNs' signs
+// differ, so which one prints is not compared.
+DataSet mixed_nans(int N, std::uint64_t seed) {
+  DataSet d = causal(N, seed);
+  d.x[7] = std::numeric_limits<double>::quiet_NaN();
+  d.y[N / 2] = std::numeric_limits<double>::infinity();
+  d.q[1] = -std::numeric_limits<double>::quiet_NaN();
+  return d;
+}
+
+// One non-finite value: the NaNs of the run share its sign, and the report prints them as the
+// literal computation does.
+DataSet nan_in_x(int N, std::uint64_t seed) {
+  DataSet d = independent(N, seed);
+  d.x[N - 1] = std::numeric_limits<double>::quiet_NaN();
+  return d;
+}
+
+DataSet infinity_in_y(int N, std::uint64_t seed) {
+  DataSet d = independent(N, seed);
+  d.y[0] = -std::numeric_limits<double>::infinity();
+  return d;
+}
+
 // The committed example series, as the README runs them.
 DataSet examples() {
   DataSet d;
@@ -114,6 +141,7 @@ struct Comparison {
   const char* reference;
   std::function<DataSet()> data;
   const char* label;
+  NanSigns signs;
 };
 
 void PrintTo(const Comparison& c, std::ostream* os) { *os << c.shipped->name << " " << c.label; }
@@ -126,7 +154,7 @@ TEST_P(ReferenceComparison, ReportEqualsThatOfTheReferenceCore) {
   const Report expected = run_on(c.reference, d);
   const Report actual = run_on(c.shipped->path, d);
   ASSERT_GE(d.x.size(), 3u);
-  expect_same_report(actual, expected);
+  expect_same_report(actual, expected, c.signs);
 }
 
 std::vector<Comparison> comparisons() {
@@ -137,13 +165,18 @@ std::vector<Comparison> comparisons() {
       {"ties_N80", [] { return ties(80, 4); }},
       {"constant_q_N60", [] { return constant_q(60, 5); }},
       {"constant_x_N50", [] { return constant_x(50, 6); }},
+      {"mixed_nans_N70", [] { return mixed_nans(70, 8); }},
+      {"nan_in_x_N40", [] { return nan_in_x(40, 9); }},
+      {"infinity_in_y_N40", [] { return infinity_in_y(40, 10); }},
       {"causal_N200", [] { return causal(200, 7); }},
       {"examples_N1000", [] { return examples(); }},
   };
   std::vector<Comparison> all;
   for (const auto& [label, make] : data) {
-    all.push_back({&kNlgc, NLGC_REFERENCE_BIN, make, label});
-    all.push_back({&kNlgc4vars, NLGC_4VARS_REFERENCE_BIN, make, label});
+    const NanSigns signs = std::string(label).starts_with("mixed_nans")
+                               ? NanSigns::ignored : NanSigns::compared;
+    all.push_back({&kNlgc, NLGC_REFERENCE_BIN, make, label, signs});
+    all.push_back({&kNlgc4vars, NLGC_4VARS_REFERENCE_BIN, make, label, signs});
   }
   return all;
 }
