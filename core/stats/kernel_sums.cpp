@@ -7,10 +7,18 @@
 // The O(n) sums (S_g, T2) stay serial. Memory stays linear in n: the second pass computes its
 // kernel values afresh instead of keeping those of the first, and the sharpening keeps one
 // tile's weights.
+//
+// Without sharpening the first pass's sums of the groups without the cause read no cause
+// coordinate: a surrogate, which differs from its observed run in the cause columns only,
+// takes them from the observed run (CauseFreeSums) and forms the other two groups alone,
+// two exps per pair instead of four. Each group's sums are formed on their own in either
+// pass (pair_loops.inc), so the shared ones have the bits of the surrogate's own.
 #include "stats/kernel_sums.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <utility>
 
 #include "nlgc/error.hpp"
@@ -103,34 +111,101 @@ void sharpen_by_tiles(const kernels::PairKernels& kernels, const kernels::Layout
 
 }  // namespace
 
+namespace {
+
+// The loops of one test on its team: blocks of rows handed out in turn, the largest team one
+// of them had, and a cancel between blocks.
+class Loops {
+ public:
+  Loops(const kernels::PairKernels& kernels, int n, const RunContext& context)
+      : team_(context.team),
+        context_(context),
+        useful_(threads_worth(n, team_.size())),
+        blocks_(blocks_for(n, useful_, kernels.width)) {}
+  Loops(const Loops&) = delete;
+  Loops& operator=(const Loops&) = delete;
+
+  // Notes the largest team one of the loops had in the test's tally.
+  void finish() const { context_.tally.note(threads_); }
+
+  int useful() const { return useful_; }
+  const Blocks& blocks() const { return blocks_; }
+
+  // body(b) for b = 0 .. count - 1, on the threads worth waking.
+  void each(int count, const std::function<void(int)>& body) {
+    int size = 1;
+    if (!team_.for_each_block(count, body, context_.cancel, &size, useful_))
+      throw Error(ErrorCode::cancelled, "the test was cancelled");
+    threads_ = std::max(threads_, size);
+  }
+  // body(begin, end) for every block of rows.
+  void rows(const std::function<void(int begin, int end)>& body) {
+    each(blocks_.count, [&](int b) {
+      const int begin = b * blocks_.size;
+      body(begin, std::min(begin + blocks_.size, blocks_.end));
+    });
+  }
+
+ private:
+  kernels::ThreadTeam& team_;
+  const RunContext& context_;
+  int useful_;
+  Blocks blocks_;
+  int threads_ = 1;
+};
+
+std::vector<Column> padded_columns(const std::vector<const double*>& columns, int d, int n) {
+  std::vector<Column> out;
+  out.reserve(static_cast<std::size_t>(d));
+  for (int c = 0; c < d; ++c) out.push_back(padded_copy(columns[c], n));
+  return out;
+}
+
+}  // namespace
+
+CauseFreeSums cause_free_sums(const kernels::Layout& layout,
+                              const std::vector<const double*>& columns, int n, double EPS,
+                              const RunContext& context) {
+  const kernels::PairKernels& kernels = context.implementation.kernels(layout);
+  const std::size_t padded = static_cast<std::size_t>(kernels::padded_count(n));
+  const std::vector<Column> unsharp = padded_columns(columns, layout.coords(), n);
+  const auto unsharp_p = pointers(unsharp);
+  CauseFreeSums out;
+  out.without_cause.assign(padded, 0.0);
+  out.conditioning.assign(padded, 0.0);
+  double* sums[kernels::kGroups] = {nullptr, nullptr, out.without_cause.data(),
+                                    out.conditioning.data()};
+  Loops loops(kernels, n, context);
+  loops.rows([&](int begin, int end) {
+    kernels.densities_without_cause(layout, unsharp_p.data(), unsharp_p.data(), n, EPS, begin,
+                                    end, sums);
+  });
+  loops.finish();
+  return out;
+}
+
 KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const double*>& columns,
-                       int n, const Bandwidth& bandwidth, const RunContext& context) {
+                       int n, const Bandwidth& bandwidth, const RunContext& context,
+                       const CauseFreeSums* shared) {
   const int d = layout.coords();
   const double EPS = bandwidth.test;
   const double eps2 = bandwidth.sharpening;
   const kernels::PairKernels& kernels = context.implementation.kernels(layout);
-  kernels::ThreadTeam& team = context.team;
-  const int useful = threads_worth(n, team.size());
-  const Blocks blocks = blocks_for(n, useful, kernels.width);
   const std::size_t padded = static_cast<std::size_t>(kernels::padded_count(n));
-  int threads = 1;
+  if (shared != nullptr && (eps2 != 0.0 || shared->without_cause.size() != padded ||
+                            shared->conditioning.size() != padded))
+    throw std::logic_error("kernel_sums: shared sums without the cause need no sharpening "
+                           "and one entry per padded observation");
+  Loops loops(kernels, n, context);
+  const int useful = loops.useful();
+  const Blocks blocks = loops.blocks();
   auto run_each = [&](int count, const std::function<void(int)>& body) {
-    int size = 1;
-    if (!team.for_each_block(count, body, context.cancel, &size, useful))
-      throw Error(ErrorCode::cancelled, "the test was cancelled");
-    threads = std::max(threads, size);
+    loops.each(count, body);
   };
-  auto run = [&](const std::function<void(int begin, int end)>& body) {
-    run_each(blocks.count, [&](int b) {
-      const int begin = b * blocks.size;
-      body(begin, std::min(begin + blocks.size, blocks.end));
-    });
-  };
+  auto run = [&](const std::function<void(int begin, int end)>& body) { loops.rows(body); };
 
-  std::vector<Column> unsharp;
-  unsharp.reserve(static_cast<std::size_t>(d));
-  for (int c = 0; c < d; ++c) unsharp.push_back(padded_copy(columns[c], n));
-  const auto unsharp_p = pointers(std::as_const(unsharp));
+  const std::vector<Column> unsharp = padded_columns(columns, d, n);
+  const auto unsharp_p = pointers(unsharp);
 
   // Sharpening. On one thread by tiles, each pair's weight formed once for both points; on
   // several by point j, every point's weight formed on its own side: the tiles would run as a
@@ -153,14 +228,19 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
   }
   const auto sharp_p = eps2 != 0.0 ? pointers(std::as_const(sharp)) : unsharp_p;
 
-  // First pass, by row i: the kernel sums behind f_g(i).
+  // First pass, by row i: the kernel sums behind f_g(i); with shared sums, those of the
+  // groups with the cause alone.
   std::array<Column, kernels::kGroups> f;
   for (Column& fg : f) fg.assign(padded, 0.0);
+  if (shared != nullptr) {
+    f[kernels::kWithoutCause] = shared->without_cause;
+    f[kernels::kConditioning] = shared->conditioning;
+  }
   {
     const auto sums = pointers(f);
+    const auto pass = shared != nullptr ? kernels.densities_with_cause : kernels.densities;
     run([&](int begin, int end) {
-      kernels.densities(layout, unsharp_p.data(), sharp_p.data(), n, EPS, begin, end,
-                        sums.data());
+      pass(layout, unsharp_p.data(), sharp_p.data(), n, EPS, begin, end, sums.data());
     });
   }
   // The densities and the first contribution to h[i] (h[i] starts from 0).
@@ -204,7 +284,7 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
     for (int i = 0; i < n; ++i) out.A[g][i] = f[g][i] - out.C[g];
   }
 
-  context.tally.note(threads);
+  loops.finish();
   return out;
 }
 

@@ -7,7 +7,10 @@
 // The neighbour lists are found once per test, on the transformed effect-lag and conditioning
 // columns of the observed run. When the surrogates outnumber the team's threads each runs on
 // one thread, several at a time; otherwise they run one after another on the whole team. A
-// surrogate's numbers are the same either way.
+// surrogate's numbers are the same either way. Without sharpening the first pass's sums of
+// the groups without the cause are the observed run's for every surrogate: they are formed
+// once per test and shared (kernel_sums.h), which leaves a surrogate six exps per pair of
+// its eight.
 //
 // A test that need not keep its surrogates holds the statistics of at most 2^20 of them: more
 // run in pieces, twice over, since the standard deviation wants the mean first and the exact
@@ -20,10 +23,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -60,6 +65,7 @@ class SurrogateRunner {
                   std::span<const Transform> transforms, const Settings& settings,
                   const Permutation& permutation, const RunContext& context)
       : embedding_(embedding),
+        transformed_(transformed),
         transforms_(transforms),
         settings_(settings),
         permutation_(permutation),
@@ -83,20 +89,43 @@ class SurrogateRunner {
         surrogate_donors(neighbours_, n, permutation_.neighbours, permutation_.seed, first + s);
     const Columns raw = surrogate_columns(embedding_, donors);
     const Columns columns = transformed_columns(raw, n, transforms_);
-    const Result r = run_on_columns(embedding_, columns, settings_, inner);
+    const Result r = run_on_columns(embedding_, columns, settings_, inner,
+                                    shared_ ? &*shared_ : nullptr);
     T2[s] = r.T2_z;
     HJ[s] = r.HJ_z;
   }
 
+  // Without sharpening, the sums of the groups without the cause, which every surrogate
+  // shares with the observed run: its effect, lead and conditioning columns are the observed
+  // ones, through the same transforms. Formed on the calling thread's team before the first
+  // surrogate; not where a NaN outside the cause makes every surrogate's sums NaN anyway.
+  void share_cause_free_sums() const {
+    if (shared_ || settings_.sharpening_bandwidth != 0.0) return;
+    const kernels::Layout& layout = embedding_.layout;
+    std::vector<const double*> columns;
+    for (int c = 0; c < layout.coords(); ++c) {
+      const std::vector<double>& column = transformed_[c];
+      if (c >= layout.cause)
+        for (int i = 0; i < embedding_.n; ++i)
+          if (std::isnan(column[i])) return;
+      columns.push_back(column.data());
+    }
+    shared_ = cause_free_sums(layout, columns, embedding_.n, settings_.bandwidth, context_);
+  }
+
   const Embedding& embedding_;
+  const Columns& transformed_;
   std::span<const Transform> transforms_;
   const Settings& settings_;
   const Permutation& permutation_;
   const RunContext& context_;
   std::vector<int> neighbours_;
+  mutable std::optional<CauseFreeSums> shared_;
 };
 
 void SurrogateRunner::run(int first, int count, double* T2, double* HJ) const {
+  if (count <= 0) return;
+  share_cause_free_sums();
   kernels::ThreadTeam& team = context_.team;
   if (count < team.size()) {
     for (int s = 0; s < count; ++s) one(first, s, T2, HJ, context_);

@@ -1,10 +1,12 @@
 // The kernel sums on data whose densities are known by hand, on every variant, and the relations
-// that must hold bit for bit: a constant conditioning series changes nothing, and the
-// projection is centred.
+// that must hold bit for bit: a constant conditioning series changes nothing, the projection
+// is centred, and without sharpening the sums of the groups without the cause may come from
+// another sample with the same non-cause columns.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -13,7 +15,10 @@
 #include "bit_equal.h"
 #include "stage_variants.h"
 #include "implementations.h"
+#include "kernels/thread_team.h"
 #include "nlgc/nlgc.hpp"
+#include "reference/general_reference.h"
+#include "stats/kernel_sums.h"
 
 namespace nlgc_test {
 namespace {
@@ -145,6 +150,94 @@ TEST(KernelSums, SharpeningTilesOnOneAndSeveralThreadsMatchTheReference) {
         expect_same(expected, variants[v].run(c.layout, s, 0.9, 1.1));
       }
     }
+  }
+}
+
+// Without sharpening a surrogate takes the first pass's sums of the groups without the cause
+// from its observed run, whose columns differ from its own in the cause columns only
+// (stats::cause_free_sums), and forms the joint and past groups alone. Against the general
+// reference on the surrogate's own columns, bit for bit, on every implementation and on 1, 3
+// and 8 threads: layouts of fixed shape on every implementation, of fixed shape on the vector
+// exps only, and read at run time (11 coordinates); n of one pair, of a multiple of no vector
+// width, and of several blocks per thread; and a surrogate whose cause holds an infinity
+// (kernels of 0 and NaN beside finite ones of the shared groups) or whose effect does (the
+// shared sums NaN and 0 themselves).
+TEST(KernelSums, SharedSumsWithoutTheCauseMatchTheReference) {
+  namespace gen = nlgc_ref::general;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    Layout layout;
+    int n;
+    int infinite;  // the coordinate of an infinity at observation 1 (in both samples if it is
+                   // not a cause coordinate); -1: none
+  } cases[] = {
+      {{1, 1, 0}, 2, -1},   {{1, 1, 1}, 37, -1},  {{1, 1, 3}, 13, -1}, {{2, 1, 1}, 29, -1},
+      {{2, 2, 3}, 21, -1},  {{3, 3, 4}, 19, -1},  {{1, 1, 1}, 261, -1}, {{2, 1, 1}, 23, 1},
+      {{1, 2, 2}, 23, 1},   {{1, 1, 1}, 17, 0},
+  };
+  int case_number = 0;
+  for (const auto& c : cases) {
+    ++case_number;
+    const int d = c.layout.coords();
+    Columns observed = random_columns(d, c.n, 900 + case_number);
+    Columns surrogate = observed;
+    const Columns other = random_columns(c.layout.cause, c.n, 950 + case_number);
+    for (int k = 0; k < c.layout.cause; ++k) surrogate[k] = other[k];
+    if (c.infinite >= 0 && c.n > 1) {
+      surrogate[c.infinite][1] = kInf;
+      if (c.infinite >= c.layout.cause) observed[c.infinite][1] = kInf;
+    }
+    const double EPS = 0.9;
+
+    gen::Config config;
+    config.lag_cause = c.layout.cause;
+    config.lag_effect = c.layout.effect;
+    config.conditioning.resize(static_cast<std::size_t>(c.layout.conditioning));
+    gen::Intermediates in;
+    in.n = c.n;
+    in.d = d;
+    in.columns = surrogate;
+    in.sharpened = surrogate;  // no sharpening
+    gen::kernel_sums(in, gen::kernel_groups(config), EPS);
+    EXPECT_TRUE(std::isnan(in.T2) || in.T2 != 0.0);
+
+    std::vector<const double*> observed_p, surrogate_p;
+    for (int k = 0; k < d; ++k) {
+      observed_p.push_back(observed[k].data());
+      surrogate_p.push_back(surrogate[k].data());
+    }
+    for (const auto& info : implementations_here())
+      for (const int threads : {1, 3, 8}) {
+        SCOPED_TRACE(std::string(info.name) + ": " + describe_layout(c.layout) + " n=" +
+                     std::to_string(c.n) + " infinity at " + std::to_string(c.infinite) +
+                     " on " + std::to_string(threads) + " threads");
+        nlgc::kernels::ThreadTeam team(threads);
+        const std::function<bool()> never;
+        nlgc::stats::TeamTally tally;
+        const nlgc::stats::RunContext context{nlgc::kernels::implementation_info(info.id), team,
+                                              never, tally};
+        const nlgc::stats::CauseFreeSums shared =
+            nlgc::stats::cause_free_sums(c.layout, observed_p, c.n, EPS, context);
+        const nlgc::stats::KernelSums k =
+            nlgc::stats::kernel_sums(c.layout, surrogate_p, c.n, {EPS, 0.0}, context, &shared);
+        Sums actual;
+        actual.h = k.h;
+        for (int g = 0; g < 4; ++g) {
+          actual.A[g] = k.A[g];
+          actual.C[g] = k.C[g];
+        }
+        actual.HJ = k.HJ;
+        actual.T2 = k.T2;
+        Sums expected;
+        expected.h = in.h;
+        for (int g = 0; g < 4; ++g) {
+          expected.A[g] = in.A[g];
+          expected.C[g] = in.C[g];
+        }
+        expected.HJ = in.Q;
+        expected.T2 = in.T2;
+        expect_same(expected, actual);
+      }
   }
 }
 
