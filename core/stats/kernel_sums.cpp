@@ -49,6 +49,10 @@ constexpr long long kPairsPerThread = 16384;
 // weights stay in the nearest caches.
 constexpr int kTilePoints = 128;
 
+// Points per block of the passes' tiles without sharpening: a tile keeps four kernel values
+// per pair, 64 x 64 of them in 128 KiB.
+constexpr int kPassTilePoints = 64;
+
 }  // namespace
 
 int threads_worth(int n, int team) {
@@ -154,6 +158,17 @@ class Loops {
   int threads_ = 1;
 };
 
+// body(i0, i1, j0, j1) for the tiles (I, J), I <= J, of blocks of `size` points up to `end`,
+// on one thread: the rows I = 0, 1, ... in turn, each from J = I up, so that the points of
+// block P meet their tiles in the order (0, P), (1, P), ..., (P, P), (P, P + 1), ...
+template <class Body>
+void for_each_tile(Loops& loops, int end, int size, const Body& body) {
+  loops.each((end + size - 1) / size, [&](int I) {
+    const int i0 = I * size, i1 = std::min(i0 + size, end);
+    for (int j0 = i0; j0 < end; j0 += size) body(i0, i1, j0, std::min(j0 + size, end));
+  });
+}
+
 std::vector<Column> padded_columns(const std::vector<const double*>& columns, int d, int n) {
   std::vector<Column> out;
   out.reserve(static_cast<std::size_t>(d));
@@ -236,12 +251,26 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
     f[kernels::kWithoutCause] = shared->without_cause;
     f[kernels::kConditioning] = shared->conditioning;
   }
+  // Without sharpening, on one thread, both passes run in tiles whose pairs' kernel values
+  // serve both points (pair_kernels.h): about half the exps.
+  const bool tiled = eps2 == 0.0 && useful == 1;
+  Column values;
+  if (tiled)
+    values.assign(kernels::pass_tile_doubles(kernels::kGroups, kPassTilePoints, kPassTilePoints),
+                  0.0);
   {
     const auto sums = pointers(f);
-    const auto pass = shared != nullptr ? kernels.densities_with_cause : kernels.densities;
-    run([&](int begin, int end) {
-      pass(layout, unsharp_p.data(), sharp_p.data(), n, EPS, begin, end, sums.data());
-    });
+    if (tiled) {
+      const auto tile = shared != nullptr ? kernels.density_tile_with_cause : kernels.density_tile;
+      for_each_tile(loops, blocks.end, kPassTilePoints, [&](int i0, int i1, int j0, int j1) {
+        tile(layout, unsharp_p.data(), n, EPS, i0, i1, j0, j1, sums.data(), values.data());
+      });
+    } else {
+      const auto pass = shared != nullptr ? kernels.densities_with_cause : kernels.densities;
+      run([&](int begin, int end) {
+        pass(layout, unsharp_p.data(), sharp_p.data(), n, EPS, begin, end, sums.data());
+      });
+    }
   }
   // The densities and the first contribution to h[i] (h[i] starts from 0).
   Column projection(padded, 0.0);
@@ -258,10 +287,17 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
     const auto f_p = pointers(std::as_const(f));
     const double divisor = static_cast<double>(std::int64_t{6} * (n - 1));
     double* hp = projection.data();
-    run([&](int begin, int end) {
-      kernels.cross(layout, unsharp_p.data(), sharp_p.data(), f_p.data(), n, EPS, divisor, begin,
-                    end, hp);
-    });
+    if (tiled) {
+      for_each_tile(loops, blocks.end, kPassTilePoints, [&](int i0, int i1, int j0, int j1) {
+        kernels.cross_tile(layout, unsharp_p.data(), f_p.data(), n, EPS, divisor, i0, i1, j0,
+                           j1, hp, values.data());
+      });
+    } else {
+      run([&](int begin, int end) {
+        kernels.cross(layout, unsharp_p.data(), sharp_p.data(), f_p.data(), n, EPS, divisor,
+                      begin, end, hp);
+      });
+    }
   }
 
   // The serial sums over i, in ascending order.

@@ -153,17 +153,97 @@ TEST(KernelSums, SharpeningTilesOnOneAndSeveralThreadsMatchTheReference) {
   }
 }
 
+// The general reference's sums without sharpening.
+Sums reference_without_sharpening(const Layout& layout, const Columns& s, double EPS) {
+  namespace gen = nlgc_ref::general;
+  gen::Config config;
+  config.lag_cause = layout.cause;
+  config.lag_effect = layout.effect;
+  config.conditioning.resize(static_cast<std::size_t>(layout.conditioning));
+  gen::Intermediates in;
+  in.n = static_cast<int>(s[0].size());
+  in.d = layout.coords();
+  in.columns = s;
+  in.sharpened = s;
+  gen::kernel_sums(in, gen::kernel_groups(config), EPS);
+  Sums r;
+  r.h = in.h;
+  for (int g = 0; g < 4; ++g) {
+    r.A[g] = in.A[g];
+    r.C[g] = in.C[g];
+  }
+  r.HJ = in.Q;
+  r.T2 = in.T2;
+  return r;
+}
+
+// The library's sums without sharpening on one implementation and team; with `observed`, the
+// sums of the groups without the cause taken from those columns.
+Sums library_without_sharpening(const nlgc::kernels::ImplementationInfo& info, int threads,
+                                const Layout& layout, const Columns& s, double EPS,
+                                const Columns* observed = nullptr) {
+  const int n = static_cast<int>(s[0].size());
+  auto pointers = [](const Columns& columns) {
+    std::vector<const double*> p;
+    for (const Column& c : columns) p.push_back(c.data());
+    return p;
+  };
+  nlgc::kernels::ThreadTeam team(threads);
+  const std::function<bool()> never;
+  nlgc::stats::TeamTally tally;
+  const nlgc::stats::RunContext context{info, team, never, tally};
+  nlgc::stats::CauseFreeSums shared;
+  if (observed != nullptr)
+    shared = nlgc::stats::cause_free_sums(layout, pointers(*observed), n, EPS, context);
+  const nlgc::stats::KernelSums k = nlgc::stats::kernel_sums(
+      layout, pointers(s), n, {EPS, 0.0}, context, observed != nullptr ? &shared : nullptr);
+  Sums r;
+  r.h = k.h;
+  for (int g = 0; g < 4; ++g) {
+    r.A[g] = k.A[g];
+    r.C[g] = k.C[g];
+  }
+  r.HJ = k.HJ;
+  r.T2 = k.T2;
+  return r;
+}
+
+// Without sharpening, on one thread, both passes run in tiles of pairs of blocks of 64 points,
+// each pair's kernel values serving both points; on several, by blocks of rows. Lengths of one
+// tile and one point more, of many tiles and of a multiple of no vector width, layouts of fixed
+// shape and read at run time, and an infinity in a late block (kernels of exactly 0 across
+// tiles off the diagonal), against the reference, bit for bit.
+TEST(KernelSums, PassTilesWithoutSharpeningMatchTheReference) {
+  const struct {
+    Layout layout;
+    int n;
+    int infinite;  // the observation whose lead is infinite; -1: none
+  } cases[] = {{{1, 1, 1}, 997, -1}, {{1, 1, 0}, 1211, -1}, {{2, 2, 3}, 301, 250},
+               {{3, 3, 4}, 130, -1}, {{1, 1, 2}, 65, 64},   {{1, 2, 1}, 64, -1}};
+  for (const auto& c : cases) {
+    Columns s = random_columns(c.layout.coords(), c.n, 31 + c.n);
+    if (c.infinite >= 0) s[c.layout.lead()][c.infinite] = std::numeric_limits<double>::infinity();
+    const Sums expected = reference_without_sharpening(c.layout, s, 0.9);
+    EXPECT_TRUE(std::isfinite(expected.T2));
+    for (const auto& info : implementations_here())
+      for (const int threads : {1, 5}) {
+        SCOPED_TRACE(std::string(info.name) + ": " + describe_layout(c.layout) + " n=" +
+                     std::to_string(c.n) + " on " + std::to_string(threads) + " threads");
+        expect_same(expected, library_without_sharpening(info, threads, c.layout, s, 0.9));
+      }
+  }
+}
+
 // Without sharpening a surrogate takes the first pass's sums of the groups without the cause
 // from its observed run, whose columns differ from its own in the cause columns only
 // (stats::cause_free_sums), and forms the joint and past groups alone. Against the general
 // reference on the surrogate's own columns, bit for bit, on every implementation and on 1, 3
 // and 8 threads: layouts of fixed shape on every implementation, of fixed shape on the vector
 // exps only, and read at run time (11 coordinates); n of one pair, of a multiple of no vector
-// width, and of several blocks per thread; and a surrogate whose cause holds an infinity
-// (kernels of 0 and NaN beside finite ones of the shared groups) or whose effect does (the
-// shared sums NaN and 0 themselves).
+// width, and of several tiles and several blocks per thread; and a surrogate whose cause holds
+// an infinity (kernels of 0 and NaN beside finite ones of the shared groups) or whose effect
+// does (the shared sums NaN and 0 themselves).
 TEST(KernelSums, SharedSumsWithoutTheCauseMatchTheReference) {
-  namespace gen = nlgc_ref::general;
   constexpr double kInf = std::numeric_limits<double>::infinity();
   const struct {
     Layout layout;
@@ -173,7 +253,7 @@ TEST(KernelSums, SharedSumsWithoutTheCauseMatchTheReference) {
   } cases[] = {
       {{1, 1, 0}, 2, -1},   {{1, 1, 1}, 37, -1},  {{1, 1, 3}, 13, -1}, {{2, 1, 1}, 29, -1},
       {{2, 2, 3}, 21, -1},  {{3, 3, 4}, 19, -1},  {{1, 1, 1}, 261, -1}, {{2, 1, 1}, 23, 1},
-      {{1, 2, 2}, 23, 1},   {{1, 1, 1}, 17, 0},
+      {{1, 2, 2}, 23, 1},   {{1, 1, 1}, 17, 0},   {{1, 1, 2}, 150, 0},
   };
   int case_number = 0;
   for (const auto& c : cases) {
@@ -187,56 +267,15 @@ TEST(KernelSums, SharedSumsWithoutTheCauseMatchTheReference) {
       surrogate[c.infinite][1] = kInf;
       if (c.infinite >= c.layout.cause) observed[c.infinite][1] = kInf;
     }
-    const double EPS = 0.9;
-
-    gen::Config config;
-    config.lag_cause = c.layout.cause;
-    config.lag_effect = c.layout.effect;
-    config.conditioning.resize(static_cast<std::size_t>(c.layout.conditioning));
-    gen::Intermediates in;
-    in.n = c.n;
-    in.d = d;
-    in.columns = surrogate;
-    in.sharpened = surrogate;  // no sharpening
-    gen::kernel_sums(in, gen::kernel_groups(config), EPS);
-    EXPECT_TRUE(std::isnan(in.T2) || in.T2 != 0.0);
-
-    std::vector<const double*> observed_p, surrogate_p;
-    for (int k = 0; k < d; ++k) {
-      observed_p.push_back(observed[k].data());
-      surrogate_p.push_back(surrogate[k].data());
-    }
+    const Sums expected = reference_without_sharpening(c.layout, surrogate, 0.9);
+    EXPECT_TRUE(std::isnan(expected.T2) || expected.T2 != 0.0);
     for (const auto& info : implementations_here())
       for (const int threads : {1, 3, 8}) {
         SCOPED_TRACE(std::string(info.name) + ": " + describe_layout(c.layout) + " n=" +
                      std::to_string(c.n) + " infinity at " + std::to_string(c.infinite) +
                      " on " + std::to_string(threads) + " threads");
-        nlgc::kernels::ThreadTeam team(threads);
-        const std::function<bool()> never;
-        nlgc::stats::TeamTally tally;
-        const nlgc::stats::RunContext context{nlgc::kernels::implementation_info(info.id), team,
-                                              never, tally};
-        const nlgc::stats::CauseFreeSums shared =
-            nlgc::stats::cause_free_sums(c.layout, observed_p, c.n, EPS, context);
-        const nlgc::stats::KernelSums k =
-            nlgc::stats::kernel_sums(c.layout, surrogate_p, c.n, {EPS, 0.0}, context, &shared);
-        Sums actual;
-        actual.h = k.h;
-        for (int g = 0; g < 4; ++g) {
-          actual.A[g] = k.A[g];
-          actual.C[g] = k.C[g];
-        }
-        actual.HJ = k.HJ;
-        actual.T2 = k.T2;
-        Sums expected;
-        expected.h = in.h;
-        for (int g = 0; g < 4; ++g) {
-          expected.A[g] = in.A[g];
-          expected.C[g] = in.C[g];
-        }
-        expected.HJ = in.Q;
-        expected.T2 = in.T2;
-        expect_same(expected, actual);
+        expect_same(expected, library_without_sharpening(info, threads, c.layout, surrogate,
+                                                         0.9, &observed));
       }
   }
 }
