@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
               "best of %d in turn; load average %s\n",
               kernels::implementation_name(implementation), N, tile, repeat,
               nlgc_bench::load_average().c_str());
-  std::printf("%-44s %3s %10s %10s %8s\n", "configuration", "d", "rows s", "tiles s",
+  std::printf("%-48s %3s %10s %10s %8s\n", "configuration", "d", "rows s", "tiles s",
               "tiles/rows");
   const struct {
     const char* label;
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     for (int g = 0; g < kernels::kGroups; ++g)
       row_same = row_same && std::memcmp(by_rows.f[g].data(), by_tiles.f[g].data(), bytes) == 0;
     same = same && row_same;
-    std::printf("%-44s %3d %10.4f %10.4f %8.3f%s\n", row.label, layout.coords(), rows_s, tiles_s,
+    std::printf("%-48s %3d %10.4f %10.4f %8.3f%s\n", row.label, layout.coords(), rows_s, tiles_s,
                 tiles_s / rows_s, row_same ? "" : "  (bits differ)");
   }
   return same ? 0 : 1;
