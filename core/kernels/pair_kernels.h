@@ -19,7 +19,8 @@
 // pairs' weights serve both points: it forms about half the exps. Each point's sums still take
 // their terms in ascending order of the other index as long as the tiles (I, J), I <= J, that
 // hold a point run in ascending order of the other block: (0, P), (1, P), ..., (P, P),
-// (P, P + 1), ... for the points of block P.
+// (P, P + 1), ... for the points of block P. Without sharpening the two passes' kernel values
+// are symmetric too, and run in such tiles as well (density_tile, cross_tile).
 //
 // All kernels are thread-safe: they read their inputs and write only their own block.
 #pragma once

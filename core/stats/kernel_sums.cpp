@@ -8,6 +8,10 @@
 // kernel values afresh instead of keeping those of the first, and the sharpening keeps one
 // tile's weights.
 //
+// Without sharpening, on one thread, both passes run in tiles of pairs of blocks as the
+// sharpening does, each pair's kernel values formed once for both points (pair_kernels.h); on
+// several they stay by blocks of rows, for the reason the sharpening does.
+//
 // Without sharpening the first pass's sums of the groups without the cause read no cause
 // coordinate: a surrogate, which differs from its observed run in the cause columns only,
 // takes them from the observed run (CauseFreeSums) and forms the other two groups alone,
