@@ -9,7 +9,9 @@
 // against the same sums formed in full, on one thread, in turn, best of R each; the ideal
 // ratio is 6/8, the exps per pair left.
 //
-//   nlgc_surrogate_cost [--sizes N,N,...] [--surrogates B] [--repeat R]
+// --no-sharpening runs the first table's tests without the sharpening.
+//
+//   nlgc_surrogate_cost [--sizes N,N,...] [--surrogates B] [--repeat R] [--no-sharpening]
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -94,7 +96,9 @@ bool shared_sums_row(int N, int conditioning, int repeat) {
 }
 
 int usage(const char* program) {
-  std::fprintf(stderr, "usage: %s [--sizes N,N,...] [--surrogates B] [--repeat R]\n", program);
+  std::fprintf(stderr,
+               "usage: %s [--sizes N,N,...] [--surrogates B] [--repeat R] [--no-sharpening]\n",
+               program);
   return 2;
 }
 
@@ -104,8 +108,13 @@ int main(int argc, char** argv) {
   std::vector<int> sizes = {1000, 5000};
   int surrogates = 199;
   int repeat = 3;
+  bool sharpening = true;
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];
+    if (arg == "--no-sharpening") {
+      sharpening = false;
+      continue;
+    }
     if (a + 1 >= argc) return usage(argv[0]);
     const std::string value = argv[++a];
     if (arg == "--sizes") {
@@ -122,16 +131,19 @@ int main(int argc, char** argv) {
   }
   if (surrogates < 1 || repeat < 1 || sizes.empty()) return usage(argv[0]);
 
-  std::printf("permutation surrogates, B = %d, lag 1, one conditioning series; load average %s\n",
-              surrogates, nlgc_bench::load_average().c_str());
+  std::printf("permutation surrogates, B = %d, lag 1, one conditioning series%s; load average "
+              "%s\n",
+              surrogates, sharpening ? "" : ", without sharpening",
+              nlgc_bench::load_average().c_str());
   std::printf("%7s %8s %14s %14s %12s %10s %12s %9s\n", "N", "threads", "1 thread s",
               "all threads s", "with B s", "ratio", "ideal ratio", "of ideal");
   const nlgc_bench::Configuration config{"x y z q", 1, {}};
   for (const int N : sizes) {
     const nlgc_bench::Sample sample = nlgc_bench::make_sample(N);
-    const nlgc_bench::Timed serial = nlgc_bench::time_test(sample, config, 1, repeat);
-    const nlgc_bench::Timed all = nlgc_bench::time_test(sample, config, 0, repeat);
-    const nlgc_bench::Timed with = nlgc_bench::time_test(sample, config, 0, 1, surrogates);
+    const nlgc_bench::Timed serial = nlgc_bench::time_test(sample, config, 1, repeat, 0, sharpening);
+    const nlgc_bench::Timed all = nlgc_bench::time_test(sample, config, 0, repeat, 0, sharpening);
+    const nlgc_bench::Timed with =
+        nlgc_bench::time_test(sample, config, 0, 1, surrogates, sharpening);
     const int cores = all.threads > 0 ? all.threads : 1;
     const double ratio = with.seconds / serial.seconds;
     const double ideal = static_cast<double>(surrogates + 1) / cores;
