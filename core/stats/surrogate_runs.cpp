@@ -61,10 +61,12 @@ Columns surrogate_columns(const Embedding& embedding, std::span<const int> donor
 // The surrogates of one test: the neighbour lists, found once, and the runs of any range.
 class SurrogateRunner {
  public:
+  // runs: the surrogate runs it will make in all, which decide whether sharing pays.
   SurrogateRunner(const Embedding& embedding, const Columns& transformed,
                   std::span<const Transform> transforms, const Settings& settings,
-                  const Permutation& permutation, const RunContext& context)
-      : embedding_(embedding),
+                  const Permutation& permutation, const RunContext& context, long long runs)
+      : runs_(runs),
+        embedding_(embedding),
         transformed_(transformed),
         transforms_(transforms),
         settings_(settings),
@@ -98,9 +100,11 @@ class SurrogateRunner {
   // Without sharpening, the sums of the groups without the cause, which every surrogate
   // shares with the observed run: its effect, lead and conditioning columns are the observed
   // ones, through the same transforms. Formed on the calling thread's team before the first
-  // surrogate; not where a NaN outside the cause makes every surrogate's sums NaN anyway.
+  // surrogate; not where a NaN outside the cause makes every surrogate's sums NaN anyway, nor
+  // for one or two surrogates: forming them (by rows) takes two exps per ordered pair, and a
+  // surrogate saves one in the tiles of a single thread, two by rows.
   void share_cause_free_sums() const {
-    if (shared_ || settings_.sharpening_bandwidth != 0.0) return;
+    if (shared_ || settings_.sharpening_bandwidth != 0.0 || runs_ < 3) return;
     const kernels::Layout& layout = embedding_.layout;
     std::vector<const double*> columns;
     for (int c = 0; c < layout.coords(); ++c) {
@@ -113,6 +117,7 @@ class SurrogateRunner {
     shared_ = cause_free_sums(layout, columns, embedding_.n, settings_.bandwidth, context_);
   }
 
+  long long runs_;
   const Embedding& embedding_;
   const Columns& transformed_;
   std::span<const Transform> transforms_;
@@ -224,7 +229,7 @@ SurrogateStatistics run_surrogates(const Embedding& embedding, const Columns& tr
                                    const Settings& settings, const Permutation& permutation,
                                    int first, int count, const RunContext& context) {
   const SurrogateRunner runner(embedding, transformed, transforms, settings, permutation,
-                               context);
+                               context, count);
   SurrogateStatistics out;
   out.T2_z.assign(static_cast<std::size_t>(count), 0.0);
   out.HJ_z.assign(static_cast<std::size_t>(count), 0.0);
@@ -237,11 +242,12 @@ PermutationResult permutation_result(const Embedding& embedding, const Columns& 
                                      const Settings& settings, const Permutation& permutation,
                                      double T2_z, double HJ_z, bool keep,
                                      const RunContext& context) {
-  const SurrogateRunner runner(embedding, transformed, transforms, settings, permutation,
-                               context);
   const int B = permutation.surrogates;
   const int piece = std::max(surrogates_in_memory(), 1);
-  if (keep || B <= piece) {
+  const bool in_pieces = !keep && B > piece;
+  const SurrogateRunner runner(embedding, transformed, transforms, settings, permutation,
+                               context, in_pieces ? 2LL * B : B);
+  if (!in_pieces) {
     SurrogateStatistics all;
     all.T2_z.assign(static_cast<std::size_t>(B), 0.0);
     all.HJ_z.assign(static_cast<std::size_t>(B), 0.0);

@@ -101,7 +101,7 @@ nlgc::Transform only_transform(const gen::Config& config) {
 // and a layout that every implementation reads at run time; each transform; with and without
 // sharpening; and an infinity in the effect without it, which makes the shared sums hold NaNs
 // and zeros. B = 6 runs the surrogates one per thread on 1, 2 and 3 threads and one after
-// another on the whole team of 8.
+// another on the whole team of 8; a range of two runs them alone, without sharing.
 TEST(Surrogates, MatchTheReferencesOnEveryImplementationAndThreadCount) {
   constexpr int kB = 6;
   constexpr int kNeighbours = 4;
@@ -168,6 +168,14 @@ TEST(Surrogates, MatchTheReferencesOnEveryImplementationAndThreadCount) {
         for (int b = 0; b < kB; ++b) {
           EXPECT_BITS(expected[b].T2_z, r.permutation->T2_z[b]) << "surrogate " << b;
           EXPECT_BITS(expected[b].HJ_z, r.permutation->HJ_z[b]) << "surrogate " << b;
+        }
+        // Two surrogates alone, too few to share the sums without the cause.
+        const nlgc::SurrogateStatistics few =
+            nlgc::surrogate_statistics(config.cause, config.effect, conditioning, o, 4, 2);
+        ASSERT_EQ(2u, few.T2_z.size());
+        for (int b = 4; b < kB; ++b) {
+          EXPECT_BITS(expected[b].T2_z, few.T2_z[b - 4]) << "surrogate " << b << " alone";
+          EXPECT_BITS(expected[b].HJ_z, few.HJ_z[b - 4]) << "surrogate " << b << " alone";
         }
       }
     }
