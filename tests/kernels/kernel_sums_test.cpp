@@ -209,7 +209,8 @@ Sums library_without_sharpening(const nlgc::kernels::ImplementationInfo& info, i
 }
 
 // Without sharpening, on one thread, both passes run in tiles of pairs of blocks of 64 points,
-// each pair's kernel values serving both points; on several, by blocks of rows. Lengths of one
+// each pair's kernel values serving both points; on several (5, and 16 for more threads than
+// the short runs have blocks), by blocks of rows. Lengths of one
 // tile and one point more, of many tiles and of a multiple of no vector width, layouts of fixed
 // shape and read at run time, and an infinity in a late block (kernels of exactly 0 across
 // tiles off the diagonal), against the reference, bit for bit.
@@ -226,7 +227,7 @@ TEST(KernelSums, PassTilesWithoutSharpeningMatchTheReference) {
     const Sums expected = reference_without_sharpening(c.layout, s, 0.9);
     EXPECT_TRUE(std::isfinite(expected.T2));
     for (const auto& info : implementations_here())
-      for (const int threads : {1, 5}) {
+      for (const int threads : {1, 5, 16}) {
         SCOPED_TRACE(std::string(info.name) + ": " + describe_layout(c.layout) + " n=" +
                      std::to_string(c.n) + " on " + std::to_string(threads) + " threads");
         expect_same(expected, library_without_sharpening(info, threads, c.layout, s, 0.9));
