@@ -73,17 +73,6 @@ struct PairKernels {
   void (*densities)(const Layout& layout, const double* const* obs, const double* const* sharp,
                     int n, double EPS, int i0, int i1, double* const* sums);
 
-  // The first pass for two groups only, over the rows as densities: densities_with_cause
-  // forms sums[kJoint] and sums[kPast], densities_without_cause sums[kWithoutCause] and
-  // sums[kConditioning]; the other two arrays are not touched. Every sum has the bits that
-  // densities gives it.
-  void (*densities_with_cause)(const Layout& layout, const double* const* obs,
-                               const double* const* sharp, int n, double EPS, int i0, int i1,
-                               double* const* sums);
-  void (*densities_without_cause)(const Layout& layout, const double* const* obs,
-                                  const double* const* sharp, int n, double EPS, int i0, int i1,
-                                  double* const* sums);
-
   // Second pass over the columns j in [j0, j1): h[j] receives the cross terms of every i != j,
   // ascending, with the kernel values exp(((-D_g(i, j) / EPS) / EPS) / 2), the final
   // densities f[g][i] and the divisor 6 (n - 1).

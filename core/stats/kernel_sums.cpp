@@ -14,9 +14,9 @@
 //
 // Without sharpening the first pass's sums of the groups without the cause read no cause
 // coordinate: a surrogate, which differs from its observed run in the cause columns only,
-// takes them from the observed run (CauseFreeSums) and forms the other two groups alone,
-// two exps per pair instead of four. Each group's sums are formed on their own in either
-// pass (pair_loops.inc), so the shared ones have the bits of the surrogate's own.
+// takes them from the observed run (CauseFreeSums) and, in the tiles of one thread, forms the
+// other two groups alone, half the first pass's exps. Each group's sums are formed on their
+// own (pair_loops.inc), so the shared ones have the bits of the surrogate's own.
 #include "stats/kernel_sums.h"
 
 #include <algorithm>
@@ -192,12 +192,14 @@ CauseFreeSums cause_free_sums(const kernels::Layout& layout,
   CauseFreeSums out;
   out.without_cause.assign(padded, 0.0);
   out.conditioning.assign(padded, 0.0);
-  double* sums[kernels::kGroups] = {nullptr, nullptr, out.without_cause.data(),
-                                    out.conditioning.data()};
+  // All four groups, of which two are kept: one loop less to compile per layout, and the
+  // surrogates that share them pay for the two others many times over.
+  std::vector<Column> with_cause(2, Column(padded, 0.0));
+  double* sums[kernels::kGroups] = {with_cause[0].data(), with_cause[1].data(),
+                                    out.without_cause.data(), out.conditioning.data()};
   Loops loops(kernels, n, context);
   loops.rows([&](int begin, int end) {
-    kernels.densities_without_cause(layout, unsharp_p.data(), unsharp_p.data(), n, EPS, begin,
-                                    end, sums);
+    kernels.densities(layout, unsharp_p.data(), unsharp_p.data(), n, EPS, begin, end, sums);
   });
   loops.finish();
   return out;
@@ -247,17 +249,20 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
   }
   const auto sharp_p = eps2 != 0.0 ? pointers(std::as_const(sharp)) : unsharp_p;
 
+  // Without sharpening, on one thread, both passes run in tiles whose pairs' kernel values
+  // serve both points (pair_kernels.h): about half the exps. The shared sums serve the tiles;
+  // by rows the pass forms every group (the same bits).
+  const bool tiled = eps2 == 0.0 && useful == 1;
+  const bool sharing = tiled && shared != nullptr;
+
   // First pass, by row i: the kernel sums behind f_g(i); with shared sums, those of the
   // groups with the cause alone.
   std::array<Column, kernels::kGroups> f;
   for (Column& fg : f) fg.assign(padded, 0.0);
-  if (shared != nullptr) {
+  if (sharing) {
     f[kernels::kWithoutCause] = shared->without_cause;
     f[kernels::kConditioning] = shared->conditioning;
   }
-  // Without sharpening, on one thread, both passes run in tiles whose pairs' kernel values
-  // serve both points (pair_kernels.h): about half the exps.
-  const bool tiled = eps2 == 0.0 && useful == 1;
   Column values;
   if (tiled)
     values.assign(kernels::pass_tile_doubles(kernels::kGroups, kPassTilePoints, kPassTilePoints),
@@ -265,14 +270,14 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
   {
     const auto sums = pointers(f);
     if (tiled) {
-      const auto tile = shared != nullptr ? kernels.density_tile_with_cause : kernels.density_tile;
+      const auto tile = sharing ? kernels.density_tile_with_cause : kernels.density_tile;
       for_each_tile(loops, blocks.end, kPassTilePoints, [&](int i0, int i1, int j0, int j1) {
         tile(layout, unsharp_p.data(), n, EPS, i0, i1, j0, j1, sums.data(), values.data());
       });
     } else {
-      const auto pass = shared != nullptr ? kernels.densities_with_cause : kernels.densities;
       run([&](int begin, int end) {
-        pass(layout, unsharp_p.data(), sharp_p.data(), n, EPS, begin, end, sums.data());
+        kernels.densities(layout, unsharp_p.data(), sharp_p.data(), n, EPS, begin, end,
+                          sums.data());
       });
     }
   }

@@ -9,8 +9,8 @@
 // one thread, several at a time; otherwise they run one after another on the whole team. A
 // surrogate's numbers are the same either way. Without sharpening the first pass's sums of
 // the groups without the cause are the observed run's for every surrogate: they are formed
-// once per test and shared (kernel_sums.h), which leaves a surrogate six exps per pair of
-// its eight.
+// once per test and shared (kernel_sums.h), which leaves a surrogate on a thread of its own
+// three exps per ordered pair of its four.
 //
 // A test that need not keep its surrogates holds the statistics of at most 2^20 of them: more
 // run in pieces, twice over, since the standard deviation wants the mean first and the exact
@@ -35,6 +35,7 @@
 #include "nlgc/testing.hpp"
 #include "stats/neighbours.h"
 #include "stats/surrogate_summary.h"
+#include "stats/kernel_sums.h"
 #include "stats/surrogate_donors.h"
 #include "kernels/thread_team.h"
 
@@ -100,11 +101,14 @@ class SurrogateRunner {
   // Without sharpening, the sums of the groups without the cause, which every surrogate
   // shares with the observed run: its effect, lead and conditioning columns are the observed
   // ones, through the same transforms. Formed on the calling thread's team before the first
-  // surrogate; not where a NaN outside the cause makes every surrogate's sums NaN anyway, nor
-  // for one or two surrogates: forming them (by rows) takes two exps per ordered pair, and a
-  // surrogate saves one in the tiles of a single thread, two by rows.
-  void share_cause_free_sums() const {
-    if (shared_ || settings_.sharpening_bandwidth != 0.0 || runs_ < 3) return;
+  // of `count` surrogates when they run in the tiles of one thread each (kernel_sums), where
+  // each saves one exp per ordered pair; forming them takes four, so not for fewer than five
+  // surrogates in all. Not where a NaN outside the cause makes every surrogate's sums NaN
+  // anyway.
+  void share_cause_free_sums(int count) const {
+    if (shared_ || settings_.sharpening_bandwidth != 0.0 || runs_ < 5) return;
+    const int team = context_.team.size();
+    if (count < team && threads_worth(embedding_.n, team) > 1) return;
     const kernels::Layout& layout = embedding_.layout;
     std::vector<const double*> columns;
     for (int c = 0; c < layout.coords(); ++c) {
@@ -130,7 +134,7 @@ class SurrogateRunner {
 
 void SurrogateRunner::run(int first, int count, double* T2, double* HJ) const {
   if (count <= 0) return;
-  share_cause_free_sums();
+  share_cause_free_sums(count);
   kernels::ThreadTeam& team = context_.team;
   if (count < team.size()) {
     for (int s = 0; s < count; ++s) one(first, s, T2, HJ, context_);

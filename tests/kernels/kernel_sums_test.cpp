@@ -237,9 +237,9 @@ TEST(KernelSums, PassTilesWithoutSharpeningMatchTheReference) {
 
 // Without sharpening a surrogate takes the first pass's sums of the groups without the cause
 // from its observed run, whose columns differ from its own in the cause columns only
-// (stats::cause_free_sums), and forms the joint and past groups alone. Against the general
-// reference on the surrogate's own columns, bit for bit, on every implementation and on 1, 3
-// and 8 threads: layouts of fixed shape on every implementation, of fixed shape on the vector
+// (stats::cause_free_sums), and forms the joint and past groups alone where its first pass
+// runs in tiles (one thread; by rows it forms all four). Against the general reference on the
+// surrogate's own columns, bit for bit, on every implementation and on 1, 3 and 8 threads: layouts of fixed shape on every implementation, of fixed shape on the vector
 // exps only, and read at run time (11 coordinates); n of one pair, of a multiple of no vector
 // width, and of several tiles and several blocks per thread; and a surrogate whose cause holds
 // an infinity (kernels of 0 and NaN beside finite ones of the shared groups) or whose effect
