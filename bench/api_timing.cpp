@@ -17,13 +17,14 @@ double kernel_values(int n) {
 }
 
 Timed time_test(const Sample& sample, const Configuration& c, int threads, int repeat,
-                int surrogates) {
+                int surrogates, bool sharpening) {
   std::vector<nlgc::Series> conditioning(sample.conditioning.begin(),
                                          sample.conditioning.begin() + c.conditioning);
   nlgc::Options options;
   options.lags = c.lags;
   options.threads = threads;
   options.permutation.surrogates = surrogates;
+  options.sharpening = sharpening;
   Timed best;
   for (int r = 0; r < std::max(repeat, 1); ++r) {
     const auto start = std::chrono::steady_clock::now();

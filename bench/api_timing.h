@@ -30,9 +30,9 @@ struct Timed {
 };
 
 // Best of `repeat` runs of the test on `threads` threads (0: every thread the process may use),
-// with `surrogates` permutation surrogates (0: none).
+// with `surrogates` permutation surrogates (0: none), with or without the sharpening.
 Timed time_test(const Sample& sample, const Configuration& c, int threads, int repeat,
-                int surrogates = 0);
+                int surrogates = 0, bool sharpening = true);
 
 // Whether two results hold the same bits in every statistic and p-value.
 bool same_bits(const nlgc::Result& a, const nlgc::Result& b);

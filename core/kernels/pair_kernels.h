@@ -19,7 +19,8 @@
 // pairs' weights serve both points: it forms about half the exps. Each point's sums still take
 // their terms in ascending order of the other index as long as the tiles (I, J), I <= J, that
 // hold a point run in ascending order of the other block: (0, P), (1, P), ..., (P, P),
-// (P, P + 1), ... for the points of block P.
+// (P, P + 1), ... for the points of block P. Without sharpening the two passes' kernel values
+// are symmetric too, and run in such tiles as well (density_tile, cross_tile).
 //
 // All kernels are thread-safe: they read their inputs and write only their own block.
 #pragma once
@@ -40,6 +41,12 @@ inline int padded_count(int n) { return (n + kMaxLanes - 1) / kMaxLanes * kMaxLa
 // one vector of points' weights before they are transposed.
 inline std::size_t tile_doubles(int rows, int columns) {
   return static_cast<std::size_t>(rows) * (static_cast<std::size_t>(columns) + kMaxLanes);
+}
+
+// The doubles a tile of the passes without sharpening works in (density_tile, cross_tile):
+// `values` kernel values of each pair, and a strip of them for one vector of points.
+inline std::size_t pass_tile_doubles(int values, int rows, int columns) {
+  return static_cast<std::size_t>(values) * tile_doubles(rows, columns);
 }
 
 struct PairKernels {
@@ -72,6 +79,22 @@ struct PairKernels {
   void (*cross)(const Layout& layout, const double* const* obs, const double* const* sharp,
                 const double* const* f, int n, double EPS, double divisor, int j0, int j1,
                 double* h);
+
+  // Without sharpening, the passes in tiles of pairs of blocks [i0, i1) and [j0, j1), i0 < j0
+  // or the same block twice, as sharpen_tile: each pair's kernel values formed once serve both
+  // points, whose running sums (sums[g][.], h[.]) take the other block's terms in ascending
+  // order. Blocks as for sharpen_tile; values: room for pass_tile_doubles(groups, i1 - i0,
+  // j1 - j0) doubles (groups: 4, or 2 for density_tile_with_cause), which the call
+  // overwrites. density_tile forms every group's sums, density_tile_with_cause those of
+  // kJoint and kPast alone; cross_tile adds to h what cross does.
+  void (*density_tile)(const Layout& layout, const double* const* obs, int n, double EPS,
+                       int i0, int i1, int j0, int j1, double* const* sums, double* values);
+  void (*density_tile_with_cause)(const Layout& layout, const double* const* obs, int n,
+                                  double EPS, int i0, int i1, int j0, int j1,
+                                  double* const* sums, double* values);
+  void (*cross_tile)(const Layout& layout, const double* const* obs, const double* const* f,
+                     int n, double EPS, double divisor, int i0, int i1, int j0, int j1,
+                     double* h, double* values);
 };
 
 // The table of an implementation for a layout; the implementation must run on this CPU

@@ -7,10 +7,22 @@
 // The O(n) sums (S_g, T2) stay serial. Memory stays linear in n: the second pass computes its
 // kernel values afresh instead of keeping those of the first, and the sharpening keeps one
 // tile's weights.
+//
+// Without sharpening, on one thread, both passes run in tiles of pairs of blocks as the
+// sharpening does, each pair's kernel values formed once for both points (pair_kernels.h); on
+// several they stay by blocks of rows, for the reason the sharpening does.
+//
+// Without sharpening the first pass's sums of the groups without the cause read no cause
+// coordinate: a surrogate, which differs from its observed run in the cause columns only,
+// takes them from the observed run (CauseFreeSums) and, in the tiles of one thread, forms the
+// other two groups alone, half the first pass's exps. Each group's sums are formed on their
+// own (pair_loops.inc), so the shared ones have the bits of the surrogate's own.
 #include "stats/kernel_sums.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <utility>
 
 #include "nlgc/error.hpp"
@@ -40,6 +52,10 @@ constexpr long long kPairsPerThread = 16384;
 // Points per block of the sharpening's tiles: every tile starts its pipeline afresh, and its
 // weights stay in the nearest caches.
 constexpr int kTilePoints = 128;
+
+// Points per block of the passes' tiles without sharpening: a tile keeps four kernel values
+// per pair, 64 x 64 of them in 128 KiB.
+constexpr int kPassTilePoints = 64;
 
 }  // namespace
 
@@ -103,34 +119,114 @@ void sharpen_by_tiles(const kernels::PairKernels& kernels, const kernels::Layout
 
 }  // namespace
 
+namespace {
+
+// The loops of one test on its team: blocks of rows handed out in turn, the largest team one
+// of them had, and a cancel between blocks.
+class Loops {
+ public:
+  Loops(const kernels::PairKernels& kernels, int n, const RunContext& context)
+      : team_(context.team),
+        context_(context),
+        useful_(threads_worth(n, team_.size())),
+        blocks_(blocks_for(n, useful_, kernels.width)) {}
+  Loops(const Loops&) = delete;
+  Loops& operator=(const Loops&) = delete;
+
+  // Notes the largest team one of the loops had in the test's tally.
+  void finish() const { context_.tally.note(threads_); }
+
+  int useful() const { return useful_; }
+  const Blocks& blocks() const { return blocks_; }
+
+  // body(b) for b = 0 .. count - 1, on the threads worth waking.
+  void each(int count, const std::function<void(int)>& body) {
+    int size = 1;
+    if (!team_.for_each_block(count, body, context_.cancel, &size, useful_))
+      throw Error(ErrorCode::cancelled, "the test was cancelled");
+    threads_ = std::max(threads_, size);
+  }
+  // body(begin, end) for every block of rows.
+  void rows(const std::function<void(int begin, int end)>& body) {
+    each(blocks_.count, [&](int b) {
+      const int begin = b * blocks_.size;
+      body(begin, std::min(begin + blocks_.size, blocks_.end));
+    });
+  }
+
+ private:
+  kernels::ThreadTeam& team_;
+  const RunContext& context_;
+  int useful_;
+  Blocks blocks_;
+  int threads_ = 1;
+};
+
+// body(i0, i1, j0, j1) for the tiles (I, J), I <= J, of blocks of `size` points up to `end`,
+// on one thread: the rows I = 0, 1, ... in turn, each from J = I up, so that the points of
+// block P meet their tiles in the order (0, P), (1, P), ..., (P, P), (P, P + 1), ...
+template <class Body>
+void for_each_tile(Loops& loops, int end, int size, const Body& body) {
+  loops.each((end + size - 1) / size, [&](int I) {
+    const int i0 = I * size, i1 = std::min(i0 + size, end);
+    for (int j0 = i0; j0 < end; j0 += size) body(i0, i1, j0, std::min(j0 + size, end));
+  });
+}
+
+std::vector<Column> padded_columns(const std::vector<const double*>& columns, int d, int n) {
+  std::vector<Column> out;
+  out.reserve(static_cast<std::size_t>(d));
+  for (int c = 0; c < d; ++c) out.push_back(padded_copy(columns[c], n));
+  return out;
+}
+
+}  // namespace
+
+CauseFreeSums cause_free_sums(const kernels::Layout& layout,
+                              const std::vector<const double*>& columns, int n, double EPS,
+                              const RunContext& context) {
+  const kernels::PairKernels& kernels = context.implementation.kernels(layout);
+  const std::size_t padded = static_cast<std::size_t>(kernels::padded_count(n));
+  const std::vector<Column> unsharp = padded_columns(columns, layout.coords(), n);
+  const auto unsharp_p = pointers(unsharp);
+  CauseFreeSums out;
+  out.without_cause.assign(padded, 0.0);
+  out.conditioning.assign(padded, 0.0);
+  // All four groups, of which two are kept: one loop less to compile per layout, and the
+  // surrogates that share them pay for the two others many times over.
+  std::vector<Column> with_cause(2, Column(padded, 0.0));
+  double* sums[kernels::kGroups] = {with_cause[0].data(), with_cause[1].data(),
+                                    out.without_cause.data(), out.conditioning.data()};
+  Loops loops(kernels, n, context);
+  loops.rows([&](int begin, int end) {
+    kernels.densities(layout, unsharp_p.data(), unsharp_p.data(), n, EPS, begin, end, sums);
+  });
+  loops.finish();
+  return out;
+}
+
 KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const double*>& columns,
-                       int n, const Bandwidth& bandwidth, const RunContext& context) {
+                       int n, const Bandwidth& bandwidth, const RunContext& context,
+                       const CauseFreeSums* shared) {
   const int d = layout.coords();
   const double EPS = bandwidth.test;
   const double eps2 = bandwidth.sharpening;
   const kernels::PairKernels& kernels = context.implementation.kernels(layout);
-  kernels::ThreadTeam& team = context.team;
-  const int useful = threads_worth(n, team.size());
-  const Blocks blocks = blocks_for(n, useful, kernels.width);
   const std::size_t padded = static_cast<std::size_t>(kernels::padded_count(n));
-  int threads = 1;
+  if (shared != nullptr && (eps2 != 0.0 || shared->without_cause.size() != padded ||
+                            shared->conditioning.size() != padded))
+    throw std::logic_error("kernel_sums: shared sums without the cause need no sharpening "
+                           "and one entry per padded observation");
+  Loops loops(kernels, n, context);
+  const int useful = loops.useful();
+  const Blocks blocks = loops.blocks();
   auto run_each = [&](int count, const std::function<void(int)>& body) {
-    int size = 1;
-    if (!team.for_each_block(count, body, context.cancel, &size, useful))
-      throw Error(ErrorCode::cancelled, "the test was cancelled");
-    threads = std::max(threads, size);
+    loops.each(count, body);
   };
-  auto run = [&](const std::function<void(int begin, int end)>& body) {
-    run_each(blocks.count, [&](int b) {
-      const int begin = b * blocks.size;
-      body(begin, std::min(begin + blocks.size, blocks.end));
-    });
-  };
+  auto run = [&](const std::function<void(int begin, int end)>& body) { loops.rows(body); };
 
-  std::vector<Column> unsharp;
-  unsharp.reserve(static_cast<std::size_t>(d));
-  for (int c = 0; c < d; ++c) unsharp.push_back(padded_copy(columns[c], n));
-  const auto unsharp_p = pointers(std::as_const(unsharp));
+  const std::vector<Column> unsharp = padded_columns(columns, d, n);
+  const auto unsharp_p = pointers(unsharp);
 
   // Sharpening. On one thread by tiles, each pair's weight formed once for both points; on
   // several by point j, every point's weight formed on its own side: the tiles would run as a
@@ -153,15 +249,37 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
   }
   const auto sharp_p = eps2 != 0.0 ? pointers(std::as_const(sharp)) : unsharp_p;
 
-  // First pass, by row i: the kernel sums behind f_g(i).
+  // Without sharpening, on one thread, both passes run in tiles whose pairs' kernel values
+  // serve both points (pair_kernels.h): about half the exps. The shared sums serve the tiles;
+  // by rows the pass forms every group (the same bits).
+  const bool tiled = eps2 == 0.0 && useful == 1;
+  const bool sharing = tiled && shared != nullptr;
+
+  // First pass, by row i: the kernel sums behind f_g(i); with shared sums, those of the
+  // groups with the cause alone.
   std::array<Column, kernels::kGroups> f;
   for (Column& fg : f) fg.assign(padded, 0.0);
+  if (sharing) {
+    f[kernels::kWithoutCause] = shared->without_cause;
+    f[kernels::kConditioning] = shared->conditioning;
+  }
+  Column values;
+  if (tiled)
+    values.assign(kernels::pass_tile_doubles(kernels::kGroups, kPassTilePoints, kPassTilePoints),
+                  0.0);
   {
     const auto sums = pointers(f);
-    run([&](int begin, int end) {
-      kernels.densities(layout, unsharp_p.data(), sharp_p.data(), n, EPS, begin, end,
-                        sums.data());
-    });
+    if (tiled) {
+      const auto tile = sharing ? kernels.density_tile_with_cause : kernels.density_tile;
+      for_each_tile(loops, blocks.end, kPassTilePoints, [&](int i0, int i1, int j0, int j1) {
+        tile(layout, unsharp_p.data(), n, EPS, i0, i1, j0, j1, sums.data(), values.data());
+      });
+    } else {
+      run([&](int begin, int end) {
+        kernels.densities(layout, unsharp_p.data(), sharp_p.data(), n, EPS, begin, end,
+                          sums.data());
+      });
+    }
   }
   // The densities and the first contribution to h[i] (h[i] starts from 0).
   Column projection(padded, 0.0);
@@ -178,10 +296,17 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
     const auto f_p = pointers(std::as_const(f));
     const double divisor = static_cast<double>(std::int64_t{6} * (n - 1));
     double* hp = projection.data();
-    run([&](int begin, int end) {
-      kernels.cross(layout, unsharp_p.data(), sharp_p.data(), f_p.data(), n, EPS, divisor, begin,
-                    end, hp);
-    });
+    if (tiled) {
+      for_each_tile(loops, blocks.end, kPassTilePoints, [&](int i0, int i1, int j0, int j1) {
+        kernels.cross_tile(layout, unsharp_p.data(), f_p.data(), n, EPS, divisor, i0, i1, j0,
+                           j1, hp, values.data());
+      });
+    } else {
+      run([&](int begin, int end) {
+        kernels.cross(layout, unsharp_p.data(), sharp_p.data(), f_p.data(), n, EPS, divisor,
+                      begin, end, hp);
+      });
+    }
   }
 
   // The serial sums over i, in ascending order.
@@ -204,7 +329,7 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
     for (int i = 0; i < n; ++i) out.A[g][i] = f[g][i] - out.C[g];
   }
 
-  context.tally.note(threads);
+  loops.finish();
   return out;
 }
 

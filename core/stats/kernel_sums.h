@@ -24,6 +24,14 @@ struct Bandwidth {
   double sharpening;  // eps2; 0: no sharpening, the kernels see the columns as they are
 };
 
+// The first pass's sums of the two groups without the cause coordinates (without_cause and
+// conditioning), per observation, before the division by n - 1. Without sharpening they read
+// only the effect, lead and conditioning columns, which every surrogate of a test shares with
+// its observed run: formed once, they serve every surrogate.
+struct CauseFreeSums {
+  std::vector<double> without_cause, conditioning;  // kernels::padded_count(n) entries each
+};
+
 // The threads that a loop over n observations keeps busy enough to be worth waking, at most
 // `team`: 1 for short series, `team` for long ones.
 int threads_worth(int n, int team);
@@ -31,8 +39,19 @@ int threads_worth(int n, int team);
 // columns: layout.coords() columns of n values each, on the context's implementation and
 // team; notes the largest team one of its loops had in its tally. Throws Error(cancelled) when
 // its cancel flag asks to stop between blocks, std::bad_alloc when a work array cannot
-// be had.
+// be had. With `shared` (only without sharpening: bandwidth.sharpening == 0), a first pass in
+// tiles (on one thread) takes the sums of the groups without the cause from it and forms the
+// other two alone; by rows it forms all four. The bits are those of the whole pass when
+// `shared` came from cause_free_sums on columns whose non-cause columns are these.
 KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const double*>& columns,
-                       int n, const Bandwidth& bandwidth, const RunContext& context);
+                       int n, const Bandwidth& bandwidth, const RunContext& context,
+                       const CauseFreeSums* shared = nullptr);
+
+// The sums of the groups without the cause of columns as in kernel_sums, without sharpening,
+// on the context's team (a first pass by rows, of which they are two groups); the values of
+// the cause columns do not enter them. Throws as kernel_sums.
+CauseFreeSums cause_free_sums(const kernels::Layout& layout,
+                              const std::vector<const double*>& columns, int n, double EPS,
+                              const RunContext& context);
 
 }  // namespace nlgc::stats

@@ -64,7 +64,8 @@ KernelSums sums_of_nan(int n, double nan) {
 }  // namespace
 
 Result run_on_columns(const Embedding& embedding, const Columns& transformed,
-                      const Settings& settings, const RunContext& context) {
+                      const Settings& settings, const RunContext& context,
+                      const CauseFreeSums* shared) {
   const int n = embedding.n;
   const bool sharpening = settings.sharpening_bandwidth != 0.0;
   KernelSums sums;
@@ -75,7 +76,8 @@ Result run_on_columns(const Embedding& embedding, const Columns& transformed,
     std::vector<const double*> columns;
     for (const std::vector<double>& c : transformed) columns.push_back(c.data());
     sums = kernel_sums(embedding.layout, columns, n,
-                       {settings.bandwidth, settings.sharpening_bandwidth}, context);
+                       {settings.bandwidth, settings.sharpening_bandwidth}, context,
+                       sharpening ? nullptr : shared);
   }
   const Standardised z = standardise_statistics(sums, n, embedding.largest_lag,
                                                 bartlett_weights(settings.variance_lags));

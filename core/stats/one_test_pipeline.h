@@ -7,6 +7,7 @@
 
 #include "nlgc/nlgc.hpp"
 #include "stats/embedding.h"
+#include "stats/kernel_sums.h"
 #include "stats/run_context.h"
 #include "stats/validation.h"
 
@@ -19,9 +20,12 @@ using Columns = std::vector<std::vector<double>>;
 Columns transformed_columns(const Columns& raw, int n, std::span<const Transform> transforms);
 
 // The kernel sums and statistics of one run on transformed columns; fills every field of the
-// result but the permutation and the input flags of its diagnostics.
+// result but the permutation and the input flags of its diagnostics. `shared`: the sums of
+// the groups without the cause of a run without sharpening whose non-cause columns are these
+// (kernel_sums).
 Result run_on_columns(const Embedding& embedding, const Columns& transformed,
-                      const Settings& settings, const RunContext& context);
+                      const Settings& settings, const RunContext& context,
+                      const CauseFreeSums* shared = nullptr);
 
 // The flags of the input series that a run uses (every window of each), and the pairs of
 // identical series.

@@ -7,7 +7,10 @@
 // The neighbour lists are found once per test, on the transformed effect-lag and conditioning
 // columns of the observed run. When the surrogates outnumber the team's threads each runs on
 // one thread, several at a time; otherwise they run one after another on the whole team. A
-// surrogate's numbers are the same either way.
+// surrogate's numbers are the same either way. Without sharpening the first pass's sums of
+// the groups without the cause are the observed run's for every surrogate: they are formed
+// once per test and shared (kernel_sums.h), which leaves a surrogate on a thread of its own
+// three exps per ordered pair of its four.
 //
 // A test that need not keep its surrogates holds the statistics of at most 2^20 of them: more
 // run in pieces, twice over, since the standard deviation wants the mean first and the exact
@@ -20,16 +23,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "nlgc/testing.hpp"
 #include "stats/neighbours.h"
 #include "stats/surrogate_summary.h"
+#include "stats/kernel_sums.h"
 #include "stats/surrogate_donors.h"
 #include "kernels/thread_team.h"
 
@@ -56,10 +62,13 @@ Columns surrogate_columns(const Embedding& embedding, std::span<const int> donor
 // The surrogates of one test: the neighbour lists, found once, and the runs of any range.
 class SurrogateRunner {
  public:
+  // runs: the surrogate runs it will make in all, which decide whether sharing pays.
   SurrogateRunner(const Embedding& embedding, const Columns& transformed,
                   std::span<const Transform> transforms, const Settings& settings,
-                  const Permutation& permutation, const RunContext& context)
-      : embedding_(embedding),
+                  const Permutation& permutation, const RunContext& context, long long runs)
+      : runs_(runs),
+        embedding_(embedding),
+        transformed_(transformed),
         transforms_(transforms),
         settings_(settings),
         permutation_(permutation),
@@ -83,20 +92,49 @@ class SurrogateRunner {
         surrogate_donors(neighbours_, n, permutation_.neighbours, permutation_.seed, first + s);
     const Columns raw = surrogate_columns(embedding_, donors);
     const Columns columns = transformed_columns(raw, n, transforms_);
-    const Result r = run_on_columns(embedding_, columns, settings_, inner);
+    const Result r = run_on_columns(embedding_, columns, settings_, inner,
+                                    shared_ ? &*shared_ : nullptr);
     T2[s] = r.T2_z;
     HJ[s] = r.HJ_z;
   }
 
+  // Without sharpening, the sums of the groups without the cause, which every surrogate
+  // shares with the observed run: its effect, lead and conditioning columns are the observed
+  // ones, through the same transforms. Formed on the calling thread's team before the first
+  // of `count` surrogates when they run in the tiles of one thread each (kernel_sums), where
+  // each saves one exp per ordered pair; forming them takes four, so not for fewer than five
+  // surrogates in all. Not where a NaN outside the cause makes every surrogate's sums NaN
+  // anyway.
+  void share_cause_free_sums(int count) const {
+    if (shared_ || settings_.sharpening_bandwidth != 0.0 || runs_ < 5) return;
+    const int team = context_.team.size();
+    if (count < team && threads_worth(embedding_.n, team) > 1) return;
+    const kernels::Layout& layout = embedding_.layout;
+    std::vector<const double*> columns;
+    for (int c = 0; c < layout.coords(); ++c) {
+      const std::vector<double>& column = transformed_[c];
+      if (c >= layout.cause)
+        for (int i = 0; i < embedding_.n; ++i)
+          if (std::isnan(column[i])) return;
+      columns.push_back(column.data());
+    }
+    shared_ = cause_free_sums(layout, columns, embedding_.n, settings_.bandwidth, context_);
+  }
+
+  long long runs_;
   const Embedding& embedding_;
+  const Columns& transformed_;
   std::span<const Transform> transforms_;
   const Settings& settings_;
   const Permutation& permutation_;
   const RunContext& context_;
   std::vector<int> neighbours_;
+  mutable std::optional<CauseFreeSums> shared_;
 };
 
 void SurrogateRunner::run(int first, int count, double* T2, double* HJ) const {
+  if (count <= 0) return;
+  share_cause_free_sums(count);
   kernels::ThreadTeam& team = context_.team;
   if (count < team.size()) {
     for (int s = 0; s < count; ++s) one(first, s, T2, HJ, context_);
@@ -195,7 +233,7 @@ SurrogateStatistics run_surrogates(const Embedding& embedding, const Columns& tr
                                    const Settings& settings, const Permutation& permutation,
                                    int first, int count, const RunContext& context) {
   const SurrogateRunner runner(embedding, transformed, transforms, settings, permutation,
-                               context);
+                               context, count);
   SurrogateStatistics out;
   out.T2_z.assign(static_cast<std::size_t>(count), 0.0);
   out.HJ_z.assign(static_cast<std::size_t>(count), 0.0);
@@ -208,11 +246,12 @@ PermutationResult permutation_result(const Embedding& embedding, const Columns& 
                                      const Settings& settings, const Permutation& permutation,
                                      double T2_z, double HJ_z, bool keep,
                                      const RunContext& context) {
-  const SurrogateRunner runner(embedding, transformed, transforms, settings, permutation,
-                               context);
   const int B = permutation.surrogates;
   const int piece = std::max(surrogates_in_memory(), 1);
-  if (keep || B <= piece) {
+  const bool in_pieces = !keep && B > piece;
+  const SurrogateRunner runner(embedding, transformed, transforms, settings, permutation,
+                               context, in_pieces ? 2LL * B : B);
+  if (!in_pieces) {
     SurrogateStatistics all;
     all.T2_z.assign(static_cast<std::size_t>(B), 0.0);
     all.HJ_z.assign(static_cast<std::size_t>(B), 0.0);

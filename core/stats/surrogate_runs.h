@@ -8,8 +8,10 @@
 namespace nlgc::stats {
 
 // The standardised T2 and HJ of surrogates first .. first + count - 1 of a test whose
-// observed run is `embedding` with its `transformed` columns, on the context's team; the loop
-// over the surrogates counts as one of the test's loops in its tally.
+// observed run is `embedding` with its `transformed` columns (transformed_columns of the
+// embedding's columns through `transforms`: without sharpening the surrogates take the sums of
+// the groups without the cause from them), on the context's team; the loop over the
+// surrogates counts as one of the test's loops in its tally.
 SurrogateStatistics run_surrogates(const Embedding& embedding, const Columns& transformed,
                                    std::span<const Transform> transforms,
                                    const Settings& settings, const Permutation& permutation,

@@ -1,10 +1,12 @@
 // The kernel sums on data whose densities are known by hand, on every variant, and the relations
-// that must hold bit for bit: a constant conditioning series changes nothing, and the
-// projection is centred.
+// that must hold bit for bit: a constant conditioning series changes nothing, the projection
+// is centred, and without sharpening the sums of the groups without the cause may come from
+// another sample with the same non-cause columns.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -13,7 +15,10 @@
 #include "bit_equal.h"
 #include "stage_variants.h"
 #include "implementations.h"
+#include "kernels/thread_team.h"
 #include "nlgc/nlgc.hpp"
+#include "reference/general_reference.h"
+#include "stats/kernel_sums.h"
 
 namespace nlgc_test {
 namespace {
@@ -145,6 +150,134 @@ TEST(KernelSums, SharpeningTilesOnOneAndSeveralThreadsMatchTheReference) {
         expect_same(expected, variants[v].run(c.layout, s, 0.9, 1.1));
       }
     }
+  }
+}
+
+// The general reference's sums without sharpening.
+Sums reference_without_sharpening(const Layout& layout, const Columns& s, double EPS) {
+  namespace gen = nlgc_ref::general;
+  gen::Config config;
+  config.lag_cause = layout.cause;
+  config.lag_effect = layout.effect;
+  config.conditioning.resize(static_cast<std::size_t>(layout.conditioning));
+  gen::Intermediates in;
+  in.n = static_cast<int>(s[0].size());
+  in.d = layout.coords();
+  in.columns = s;
+  in.sharpened = s;
+  gen::kernel_sums(in, gen::kernel_groups(config), EPS);
+  Sums r;
+  r.h = in.h;
+  for (int g = 0; g < 4; ++g) {
+    r.A[g] = in.A[g];
+    r.C[g] = in.C[g];
+  }
+  r.HJ = in.Q;
+  r.T2 = in.T2;
+  return r;
+}
+
+// The library's sums without sharpening on one implementation and team; with `observed`, the
+// sums of the groups without the cause taken from those columns.
+Sums library_without_sharpening(const nlgc::kernels::ImplementationInfo& info, int threads,
+                                const Layout& layout, const Columns& s, double EPS,
+                                const Columns* observed = nullptr) {
+  const int n = static_cast<int>(s[0].size());
+  auto pointers = [](const Columns& columns) {
+    std::vector<const double*> p;
+    for (const Column& c : columns) p.push_back(c.data());
+    return p;
+  };
+  nlgc::kernels::ThreadTeam team(threads);
+  const std::function<bool()> never;
+  nlgc::stats::TeamTally tally;
+  const nlgc::stats::RunContext context{info, team, never, tally};
+  nlgc::stats::CauseFreeSums shared;
+  if (observed != nullptr)
+    shared = nlgc::stats::cause_free_sums(layout, pointers(*observed), n, EPS, context);
+  const nlgc::stats::KernelSums k = nlgc::stats::kernel_sums(
+      layout, pointers(s), n, {EPS, 0.0}, context, observed != nullptr ? &shared : nullptr);
+  Sums r;
+  r.h = k.h;
+  for (int g = 0; g < 4; ++g) {
+    r.A[g] = k.A[g];
+    r.C[g] = k.C[g];
+  }
+  r.HJ = k.HJ;
+  r.T2 = k.T2;
+  return r;
+}
+
+// Without sharpening, on one thread, both passes run in tiles of pairs of blocks of 64 points,
+// each pair's kernel values serving both points; on several (5, and 16 for more threads than
+// the short runs have blocks), by blocks of rows. Lengths of one
+// tile and one point more, of many tiles and of a multiple of no vector width, layouts of fixed
+// shape and read at run time, and an infinity in a late block (kernels of exactly 0 across
+// tiles off the diagonal), against the reference, bit for bit.
+TEST(KernelSums, PassTilesWithoutSharpeningMatchTheReference) {
+  const struct {
+    Layout layout;
+    int n;
+    int infinite;  // the observation whose lead is infinite; -1: none
+  } cases[] = {{{1, 1, 1}, 997, -1}, {{1, 1, 0}, 1211, -1}, {{2, 2, 3}, 301, 250},
+               {{3, 3, 4}, 130, -1}, {{1, 1, 2}, 65, 64},   {{1, 2, 1}, 64, -1}};
+  for (const auto& c : cases) {
+    Columns s = random_columns(c.layout.coords(), c.n, 31 + c.n);
+    if (c.infinite >= 0) s[c.layout.lead()][c.infinite] = std::numeric_limits<double>::infinity();
+    const Sums expected = reference_without_sharpening(c.layout, s, 0.9);
+    EXPECT_TRUE(std::isfinite(expected.T2));
+    for (const auto& info : implementations_here())
+      for (const int threads : {1, 5, 16}) {
+        SCOPED_TRACE(std::string(info.name) + ": " + describe_layout(c.layout) + " n=" +
+                     std::to_string(c.n) + " on " + std::to_string(threads) + " threads");
+        expect_same(expected, library_without_sharpening(info, threads, c.layout, s, 0.9));
+      }
+  }
+}
+
+// Without sharpening a surrogate takes the first pass's sums of the groups without the cause
+// from its observed run, whose columns differ from its own in the cause columns only
+// (stats::cause_free_sums), and forms the joint and past groups alone where its first pass
+// runs in tiles (one thread; by rows it forms all four). Against the general reference on the
+// surrogate's own columns, bit for bit, on every implementation and on 1, 3 and 8 threads: layouts of fixed shape on every implementation, of fixed shape on the vector
+// exps only, and read at run time (11 coordinates); n of one pair, of a multiple of no vector
+// width, and of several tiles and several blocks per thread; and a surrogate whose cause holds
+// an infinity (kernels of 0 and NaN beside finite ones of the shared groups) or whose effect
+// does (the shared sums NaN and 0 themselves).
+TEST(KernelSums, SharedSumsWithoutTheCauseMatchTheReference) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    Layout layout;
+    int n;
+    int infinite;  // the coordinate of an infinity at observation 1 (in both samples if it is
+                   // not a cause coordinate); -1: none
+  } cases[] = {
+      {{1, 1, 0}, 2, -1},   {{1, 1, 1}, 37, -1},  {{1, 1, 3}, 13, -1}, {{2, 1, 1}, 29, -1},
+      {{2, 2, 3}, 21, -1},  {{3, 3, 4}, 19, -1},  {{1, 1, 1}, 261, -1}, {{2, 1, 1}, 23, 1},
+      {{1, 2, 2}, 23, 1},   {{1, 1, 1}, 17, 0},   {{1, 1, 2}, 150, 0},
+  };
+  int case_number = 0;
+  for (const auto& c : cases) {
+    ++case_number;
+    const int d = c.layout.coords();
+    Columns observed = random_columns(d, c.n, 900 + case_number);
+    Columns surrogate = observed;
+    const Columns other = random_columns(c.layout.cause, c.n, 950 + case_number);
+    for (int k = 0; k < c.layout.cause; ++k) surrogate[k] = other[k];
+    if (c.infinite >= 0 && c.n > 1) {
+      surrogate[c.infinite][1] = kInf;
+      if (c.infinite >= c.layout.cause) observed[c.infinite][1] = kInf;
+    }
+    const Sums expected = reference_without_sharpening(c.layout, surrogate, 0.9);
+    EXPECT_TRUE(std::isnan(expected.T2) || expected.T2 != 0.0);
+    for (const auto& info : implementations_here())
+      for (const int threads : {1, 3, 8}) {
+        SCOPED_TRACE(std::string(info.name) + ": " + describe_layout(c.layout) + " n=" +
+                     std::to_string(c.n) + " infinity at " + std::to_string(c.infinite) +
+                     " on " + std::to_string(threads) + " threads");
+        expect_same(expected, library_without_sharpening(info, threads, c.layout, surrogate,
+                                                         0.9, &observed));
+      }
   }
 }
 
