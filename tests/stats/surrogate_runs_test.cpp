@@ -93,10 +93,6 @@ gen::Config sample(int N, std::uint64_t seed, int conditioning) {
   return config;
 }
 
-nlgc::Transform only_transform(const gen::Config& config) {
-  return config.transforms.empty() ? nlgc::Transform::none : config.transforms[0];
-}
-
 // Lag-1 layouts of fixed shape on every implementation, lags that only the vector exps fix
 // and a layout that every implementation reads at run time; each transform; with and without
 // sharpening; and an infinity in the effect without it, which makes the shared sums hold NaNs
