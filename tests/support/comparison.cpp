@@ -87,16 +87,20 @@ std::string config_name(const nlgc::kernels::ImplementationInfo& info, int threa
          (threads == 1 ? " thread" : " threads");
 }
 
-// What the latest test ran must be what was asked for.
-void check_trace(const std::string& at, Implementation implementation, int threads, int n,
-                 Mismatches& m) {
+// What the latest test ran must be what was asked for. A run whose statistics are all NaN
+// from a NaN among its coordinates skips the pair loops and runs on the calling thread alone.
+void check_trace(const std::string& at, Implementation implementation, int threads,
+                 const nlgc::Result& expected, Mismatches& m) {
+  const int n = expected.n;
   const nlgc::kernels::RunTrace trace = nlgc::kernels::last_run();
   if (trace.implementation != implementation)
     m.note(at + "implementation that ran", nlgc::kernels::implementation_name(implementation),
            nlgc::kernels::implementation_name(trace.implementation));
   const int busy = nlgc::stats::threads_worth(n, threads);
-  const bool fits = n >= kEveryThreadBusy ? trace.threads == busy
-                                          : trace.threads >= 1 && trace.threads <= threads;
+  const bool skipped_loops = std::isnan(expected.T2) && std::isnan(expected.HJ);
+  const bool fits = (n >= kEveryThreadBusy ? trace.threads == busy
+                                           : trace.threads >= 1 && trace.threads <= threads) ||
+                    (skipped_loops && trace.threads == 1);
   if (!fits)
     m.note(at + "threads that ran",
            (n >= kEveryThreadBusy ? "" : "1 to ") + std::to_string(threads),
@@ -161,7 +165,7 @@ void compare_test(const Case& c, const std::vector<nlgc::kernels::Implementation
     for (const int threads : kThreadCounts) {
       m.configuration(config_name(info, threads));
       const nlgc::Result r = nlgc::run_test(c.cause, c.effect, conditioning, c.options(threads));
-      check_trace("", info.id, threads, expected.result.n, m);
+      check_trace("", info.id, threads, expected.result, m);
       compare_result("", expected, r, m);
     }
     // The internal sums on one thread count per case, a different one from case to case.
@@ -184,7 +188,7 @@ void compare_four_runs(const Case& c, const std::vector<nlgc::kernels::Implement
       m.configuration(config_name(info, threads));
       const std::array<nlgc::Result, 4> r =
           nlgc::run_both_directions(c.cause, c.effect, conditioning, c.options(threads));
-      check_trace("run 3: ", info.id, threads, expected[3].result.n, m);
+      check_trace("run 3: ", info.id, threads, expected[3].result, m);
       for (int run = 0; run < 4; ++run)
         compare_result("run " + std::to_string(run) + ": ", expected[run], r[run], m);
     }
