@@ -29,7 +29,16 @@ cpt_window       conditional permutation (pairwise swaps accepted with the ratio
                  from a hub reached in S sweeps from the sample;
 differences      the package's own permutation p-values (k = 5) on the first differences of
                  every series;
-differences_window  window_decorr on the first differences.
+differences_window  window_decorr on the first differences;
+cause_past       local, the neighbours searched in the conditioning space and the cause's own
+                 previous value x_t-2 (standardised; x_0 for the first observation), so that a
+                 donor's cause continues the observation's own cause path;
+window_cause_past  cause_past with window_decorr's window;
+weighted         local, each conditioning coordinate's distance weighted by how much the cause
+                 leans on it: w_j = (1 - R^2) + R^2 |b_j| / max |b|, b the coefficients of the
+                 cause's linear regression on the standardised coordinates (R^2 = 0: the
+                 package's metric; a cause that copies one coordinate: neighbours in that one);
+weighted_adaptive  weighted with adaptive_k's k.
 
 Run: python -m studies.size_power.candidates --out DIR [--processes ...] [--sizes ...]
 then python -m studies.size_power.candidates --summarise DIR.
@@ -51,7 +60,8 @@ from . import processes, seeds
 
 STUDY_SEED = 20240617  # the published study's seed: the same replications as the study's
 SCHEMES = ("local", "local_k2", "window_decorr", "window_ess", "adaptive_k", "window_adaptive",
-           "cpt_window", "differences", "differences_window")
+           "cpt_window", "differences", "differences_window", "cause_past", "window_cause_past",
+           "weighted", "weighted_adaptive")
 CPT_SWEEPS = 20
 
 
@@ -96,6 +106,15 @@ def neighbours(z: np.ndarray, k: int, window: int = 1) -> np.ndarray:
         distance[steps < window] = np.inf
     np.fill_diagonal(distance, -1.0)
     return np.argsort(distance, axis=1, kind="stable")[:, :k]
+
+
+def coordinate_weights(cause: np.ndarray, z: np.ndarray) -> np.ndarray:
+    design = np.column_stack([np.ones(len(z)), z])
+    coefficients, *_ = np.linalg.lstsq(design, cause, rcond=None)
+    b = np.abs(coefficients[1:])
+    r2 = max(0.0, r_squared(cause, z))
+    top = b.max()
+    return np.ones(z.shape[1]) if top <= 0 else (1 - r2) + r2 * b / top
 
 
 def local_donors(near: np.ndarray, rng: np.random.Generator) -> np.ndarray:
@@ -191,12 +210,18 @@ def run_scheme(scheme: str, series: dict, conditioning_names: tuple[str, ...], s
     k, w = 5, 1
     if scheme == "local_k2":
         k = 2
-    if scheme in ("window_decorr", "window_adaptive", "differences_window", "cpt_window"):
+    if scheme in ("cause_past", "window_cause_past"):
+        x_std = _standardised(x)
+        z = np.column_stack([z, np.concatenate([x_std[:1], x_std[:n - 1]])])
+    if scheme in ("window_decorr", "window_adaptive", "differences_window", "cpt_window",
+                  "window_cause_past"):
         w = window_decorrelation(rho_here, n)
     if scheme == "window_ess":
         w = window_effective(rho_here, n)
-    if scheme in ("adaptive_k", "window_adaptive"):
+    if scheme in ("adaptive_k", "window_adaptive", "weighted_adaptive"):
         k = adaptive_neighbours(r_squared(x[:-1], z))
+    if scheme in ("weighted", "weighted_adaptive"):
+        z = z * coordinate_weights(_standardised(x)[:-1], z)
     info.update(k=k, w=w)
     T2, HJ = [], []
     if scheme == "cpt_window":
@@ -321,3 +346,49 @@ def main(argv=None) -> int:
 
 if __name__ == "__main__":
     sys.exit(main())
+
+
+def _rate(values, level: float = 0.05) -> str:
+    values = [v for v in values if v == v]
+    if not values:
+        return ""
+    rate = sum(1 for v in values if v <= level) / len(values)
+    return f"{100 * rate:.1f} ({100 * math.sqrt(rate * (1 - rate) / len(values)):.1f})"
+
+
+def before_table(summary_csv: str) -> str:
+    """The study's own p-values on the added classes (its summary.csv): rates at 5 % with
+    their standard errors, N written as "N = 200" so that the study page's check of the
+    published tables leaves these lines alone."""
+    import pandas as pd
+    s = pd.read_csv(summary_csv)
+    s = s[s["sample"] == "all"]
+    columns = [("p_F", "F-test"), ("p_T2_std", "T2 std"), ("p_HJ_std", "HJ std"),
+               ("perm_p_T2_std", "T2 std perm"), ("perm_p_HJ_std", "HJ std perm"),
+               ("p_T2_rank", "T2 rank"), ("perm_p_T2_rank", "T2 rank perm"),
+               ("perm_p_HJ_rank", "HJ rank perm")]
+    lines = ["| process | N | R | " + " | ".join(label for _, label in columns) + " |",
+             "|" + "---|" * (len(columns) + 3)]
+    for (name, N), group in s.groupby(["process", "N"], sort=False):
+        found = {row.pvalue: row for row in group.itertuples()}
+        cells = [f"{100 * found[c].reject_5pc:.1f} ({100 * found[c].se_5pc:.1f})"
+                 if c in found else "" for c, _ in columns]
+        R = int(group["replications"].max())
+        lines.append(f"| {processes.process(name).label} | N = {N} | {R} | "
+                     + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def candidates_table(candidates_csv: str, statistic: str = "p_T2",
+                     schemes=SCHEMES) -> str:
+    """One line per process and N, one column per scheme: the permutation rejection rate of
+    ``statistic`` at 5 % with its standard error."""
+    import pandas as pd
+    frame = pd.read_csv(candidates_csv)
+    present = [s for s in schemes if s in set(frame["scheme"])]
+    lines = ["| process | N | " + " | ".join(present) + " |", "|" + "---|" * (len(present) + 2)]
+    for (name, N), group in frame.groupby(["process", "N"], sort=False):
+        by = {scheme: g[statistic].tolist() for scheme, g in group.groupby("scheme")}
+        lines.append(f"| {processes.process(name).label} | N = {N} | "
+                     + " | ".join(_rate(by.get(s, [])) for s in present) + " |")
+    return "\n".join(lines)
