@@ -392,3 +392,57 @@ def candidates_table(candidates_csv: str, statistic: str = "p_T2",
         lines.append(f"| {processes.process(name).label} | N = {N} | "
                      + " | ".join(_rate(by.get(s, [])) for s in present) + " |")
     return "\n".join(lines)
+
+
+def diagnostics(process_name: str, N: int, replications: int) -> list[dict]:
+    """Per replication: the largest lag-1 autocorrelation of x, y and the conditioning series,
+    the effective sample size N (1 - rho) / (1 + rho) at it, and the R^2 of the cause's
+    linear regression on the conditioning space."""
+    process = processes.process(process_name)
+    replication_seeds = [seeds.replication_seed(STUDY_SEED, process_name, N, r)
+                         for r in range(replications)]
+    simulated = processes.simulate(process, N, replication_seeds)
+    rows = []
+    for r in range(replications):
+        series = {key: values[r] for key, values in simulated.items()}
+        rho = max(lag1_autocorrelation(series[s]) for s in ("x", "y") + process.conditioning)
+        z = conditioning_space(series["y"], [series[s] for s in process.conditioning])
+        rows.append(dict(process=process_name, N=N, replication=r, rho_max=rho,
+                         effective_size=effective_size(N, rho),
+                         r2=r_squared(_standardised(series["x"])[:-1], z)))
+    return rows
+
+
+def diagnostic_table(replications_csv: str, column: str = "perm_p_T2_std") -> str:
+    """The study's rejection rate at 5 % (``column``) by bins of the persistence and proxy
+    diagnostics, over the replications of its nulls and, separately, its alternatives."""
+    import pandas as pd
+    frame = pd.read_csv(replications_csv)
+    frame = frame[frame[column].notna()]
+    found = pd.DataFrame([row for (name, N), group in frame.groupby(["process", "N"])
+                          for row in diagnostics(name, int(N), int(group["replication"].max()) + 1)])
+    frame = frame.merge(found, on=["process", "N", "replication"])
+    lines = ["| diagnostic | bin | nulls: R | nulls: rejected at 5 % | alternatives: R | "
+             "alternatives: rejected at 5 % |", "|---|---|---|---|---|---|"]
+    persistent = frame["process"].str.startswith(("persistent", "markov"))
+    # The persistence diagnostics over the persistent and switching classes (the proxies'
+    # failures have nothing to do with persistence), the others over every class.
+    bins = [("effective size N(1 − ρ)/(1 + ρ) (persistent, switching)", "effective_size",
+             [0, 2, 5, 10, 20, 50, float("inf")], persistent),
+            ("largest lag-1 autocorrelation ρ (persistent, switching)", "rho_max",
+             [-1, 0.9, 0.95, 0.98, 0.99, 1.0], persistent),
+            ("R² of the cause on the conditioning (all)", "r2",
+             [-1, 0.5, 0.8, 0.9, 0.95, 0.99, 1.0], None),
+            ("surrogates' T2 sd (all)", column.replace("perm_p_T2", "perm_T2_sd"),
+             [0, 0.1, 0.2, 0.3, 0.4, 0.5, float("inf")], None)]
+    for label, key, edges, rows in bins:
+        for low, high in zip(edges[:-1], edges[1:]):
+            part = frame if rows is None else frame[rows]
+            part = part[(part[key] > low) & (part[key] <= high)]
+            cells = []
+            for kind in (processes.SIZE, processes.POWER):
+                values = part[part["kind"] == kind][column].tolist()
+                cells += [str(len(values)), _rate(values) if values else ""]
+            if len(part):
+                lines.append(f"| {label} | ({low}, {high}] | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
