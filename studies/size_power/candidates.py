@@ -240,6 +240,7 @@ def run_scheme(scheme: str, series: dict, conditioning_names: tuple[str, ...], s
                 surrogate_sd_T2=float(np.std(T2)))
 
 
+BY_ORDER = [p.name for p in processes.PERSISTENCE + processes.PROCESSES]
 COLUMNS = ("process", "kind", "N", "replication", "seed", "scheme", "k", "w",
            "rho_conditioning", "rho_max", "effective_size", "p_T2", "p_HJ", "asym_p_T2",
            "asym_p_HJ", "surrogate_sd_T2")
@@ -297,10 +298,17 @@ def run(args) -> None:
                       f"{rows[0]['scheme']}", file=sys.stderr)
 
 
-def summarise(folder: str, level: float = 0.05) -> list[dict]:
-    """Rejection rates at ``level`` with their standard errors, by process, N and scheme."""
+def summarise(folders: list[str], level: float = 0.05) -> list[dict]:
+    """Rejection rates at ``level`` with their standard errors, by process, N and scheme,
+    over the candidates.csv of every folder (N, then the processes in the study's order,
+    then the schemes in SCHEMES' order)."""
     import pandas as pd
-    frame = pd.read_csv(os.path.join(folder, "candidates.csv"))
+    frame = pd.concat([pd.read_csv(os.path.join(folder, "candidates.csv")) for folder in folders])
+    frame = frame.drop_duplicates(["process", "N", "scheme", "replication"])
+    order = {name: i for i, name in enumerate(BY_ORDER)}
+    frame["_order"] = frame["process"].map(order)
+    frame["_scheme"] = frame["scheme"].map({s: i for i, s in enumerate(SCHEMES)})
+    frame = frame.sort_values(["N", "_order", "_scheme", "replication"])
     out = []
     for (process, kind, N, scheme), group in frame.groupby(["process", "kind", "N", "scheme"],
                                                           sort=False):
@@ -315,10 +323,23 @@ def summarise(folder: str, level: float = 0.05) -> list[dict]:
     return out
 
 
+SCHEMES_A = ("local", "local_k2", "adaptive_k", "weighted", "weighted_adaptive")
+SCHEMES_B = ("window_decorr", "window_ess", "window_adaptive", "differences",
+             "differences_window", "cause_past", "window_cause_past", "cpt_window")
+
+
+def tables(folder: str) -> str:
+    before = os.path.join(folder, "persistence_before.csv")
+    candidates = os.path.join(folder, "persistence_candidates.csv")
+    return "\n\n".join([before_table(before),
+                         candidates_table(candidates, "p_T2", SCHEMES_A, before),
+                         candidates_table(candidates, "p_T2", SCHEMES_B)])
+
+
 def main(argv=None) -> int:
     parser = argparse.ArgumentParser(prog="python -m studies.size_power.candidates",
                                      description=__doc__.split("\n\n")[0])
-    parser.add_argument("--out", required=True)
+    parser.add_argument("--out")
     parser.add_argument("--processes", type=_list, default=[p.name for p in processes.PERSISTENCE])
     parser.add_argument("--sizes", type=lambda t: [int(v) for v in _list(t)], default=[200, 500])
     parser.add_argument("--schemes", type=_list, default=list(SCHEMES))
@@ -328,18 +349,28 @@ def main(argv=None) -> int:
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--quiet", action="store_true")
     parser.add_argument("--summarise", action="store_true",
-                        help="write summary.csv of the rates in --out, run nothing")
+                        help="write summary.csv of the rates in --out (folders, comma "
+                             "separated), run nothing")
+    parser.add_argument("--summary", help="with --summarise: the file to write")
+    parser.add_argument("--tables", metavar="DIR",
+                        help="print the study page's tables from DIR's persistence_*.csv, "
+                             "run nothing")
     args = parser.parse_args(argv)
     for scheme in args.schemes:
         if scheme not in SCHEMES:
             parser.error(f"no scheme named {scheme!r} (schemes: {', '.join(SCHEMES)})")
+    if args.tables:
+        print(tables(args.tables))
+        return 0
     if args.summarise:
-        rows = summarise(args.out)
-        with open(os.path.join(args.out, "summary.csv"), "w", newline="") as f:
+        rows = summarise(args.out.split(","))
+        with open(args.summary or os.path.join(args.out, "summary.csv"), "w", newline="") as f:
             writer = csv.DictWriter(f, list(rows[0]))
             writer.writeheader()
             writer.writerows(rows)
         return 0
+    if not args.out:
+        parser.error("--out is required")
     run(args)
     return 0
 
@@ -379,18 +410,33 @@ def before_table(summary_csv: str) -> str:
     return "\n".join(lines)
 
 
-def candidates_table(candidates_csv: str, statistic: str = "p_T2",
-                     schemes=SCHEMES) -> str:
-    """One line per process and N, one column per scheme: the permutation rejection rate of
-    ``statistic`` at 5 % with its standard error."""
+def candidates_table(summary_csv: str, statistic: str = "p_T2", schemes=SCHEMES,
+                     before_csv: str | None = None) -> str:
+    """One line per process and N, one column per scheme (and first the study's own
+    permutation p-value from ``before_csv``, the study's summary, as "default"): the
+    rejection rate of ``statistic`` at 5 % with its standard error, from the summary that
+    ``--summarise`` writes."""
     import pandas as pd
-    frame = pd.read_csv(candidates_csv)
+    frame = pd.read_csv(summary_csv)
     present = [s for s in schemes if s in set(frame["scheme"])]
-    lines = ["| process | N | " + " | ".join(present) + " |", "|" + "---|" * (len(present) + 2)]
-    for (name, N), group in frame.groupby(["process", "N"], sort=False):
-        by = {scheme: g[statistic].tolist() for scheme, g in group.groupby("scheme")}
-        lines.append(f"| {processes.process(name).label} | N = {N} | "
-                     + " | ".join(_rate(by.get(s, [])) for s in present) + " |")
+    default = {}
+    if before_csv is not None:
+        before = pd.read_csv(before_csv)
+        column = "perm_" + statistic + "_std"
+        for row in before[(before["sample"] == "all") & (before["pvalue"] == column)].itertuples():
+            default[(row.process, int(row.N))] = (f"{100 * row.reject_5pc:.1f} "
+                                                  f"({100 * row.se_5pc:.1f})")
+    header = (["default"] if default else []) + present
+    lines = ["| process | N | " + " | ".join(header) + " |", "|" + "---|" * (len(header) + 2)]
+    keys = list(dict.fromkeys(zip(frame["process"], frame["N"])))
+    for name, N in keys:
+        found = {row.scheme: row for row in frame[(frame["process"] == name)
+                                                 & (frame["N"] == N)].itertuples()}
+        cells = [default.get((name, int(N)), "")] if default else []
+        cells += [f"{getattr(found[s], statistic + '_rate'):.1f} "
+                  f"({getattr(found[s], statistic + '_se'):.1f})" if s in found else ""
+                  for s in present]
+        lines.append(f"| {processes.process(name).label} | N = {N} | " + " | ".join(cells) + " |")
     return "\n".join(lines)
 
 
