@@ -332,7 +332,8 @@ def tables(folder: str) -> str:
     before = os.path.join(folder, "persistence_before.csv")
     candidates = os.path.join(folder, "persistence_candidates.csv")
     return "\n\n".join([before_table(before),
-                         candidates_table(candidates, "p_T2", SCHEMES_A, before),
+                         candidates_table(candidates, "p_T2", SCHEMES_A,
+                                          [before, os.path.join(folder, "summary.csv")]),
                          candidates_table(candidates, "p_T2", SCHEMES_B)])
 
 
@@ -413,25 +414,29 @@ def before_table(summary_csv: str) -> str:
 def candidates_table(summary_csv: str, statistic: str = "p_T2", schemes=SCHEMES,
                      before_csv: str | None = None) -> str:
     """One line per process and N, one column per scheme (and first the study's own
-    permutation p-value from ``before_csv``, the study's summary, as "default"): the
+    permutation p-value from ``before_csv``, the study's summaries, the first that has the
+    cell, as "default"): the
     rejection rate of ``statistic`` at 5 % with its standard error, from the summary that
     ``--summarise`` writes."""
     import pandas as pd
     frame = pd.read_csv(summary_csv)
     present = [s for s in schemes if s in set(frame["scheme"])]
     default = {}
-    if before_csv is not None:
-        before = pd.read_csv(before_csv)
+    for path in [] if before_csv is None else [before_csv] if isinstance(before_csv, str) \
+            else before_csv:
+        before = pd.read_csv(path)
         column = "perm_" + statistic + "_std"
         for row in before[(before["sample"] == "all") & (before["pvalue"] == column)].itertuples():
-            default[(row.process, int(row.N))] = (f"{100 * row.reject_5pc:.1f} "
-                                                  f"({100 * row.se_5pc:.1f})")
+            default.setdefault((row.process, int(row.N)),
+                               f"{100 * row.reject_5pc:.1f} ({100 * row.se_5pc:.1f})")
     header = (["default"] if default else []) + present
     lines = ["| process | N | " + " | ".join(header) + " |", "|" + "---|" * (len(header) + 2)]
     keys = list(dict.fromkeys(zip(frame["process"], frame["N"])))
     for name, N in keys:
         found = {row.scheme: row for row in frame[(frame["process"] == name)
                                                  & (frame["N"] == N)].itertuples()}
+        if not any(s in found for s in present):
+            continue
         cells = [default.get((name, int(N)), "")] if default else []
         cells += [f"{getattr(found[s], statistic + '_rate'):.1f} "
                   f"({getattr(found[s], statistic + '_se'):.1f})" if s in found else ""
