@@ -38,7 +38,10 @@ weighted         local, each conditioning coordinate's distance weighted by how 
                  leans on it: w_j = (1 - R^2) + R^2 |b_j| / max |b|, b the coefficients of the
                  cause's linear regression on the standardised coordinates (R^2 = 0: the
                  package's metric; a cause that copies one coordinate: neighbours in that one);
-weighted_adaptive  weighted with adaptive_k's k.
+weighted_adaptive  weighted with adaptive_k's k;
+weighted_adaptive_ranks  the same for the rank-transformed test: every test call with
+                 transform="ranks", the conditioning space, the cause and its regression on
+                 the ranks (standardised) in place of the values.
 
 Run: python -m studies.size_power.candidates --out DIR [--processes ...] [--sizes ...]
 then python -m studies.size_power.candidates --summarise DIR.
@@ -61,7 +64,7 @@ from . import processes, seeds
 STUDY_SEED = 20240617  # the published study's seed: the same replications as the study's
 SCHEMES = ("local", "local_k2", "window_decorr", "window_ess", "adaptive_k", "window_adaptive",
            "cpt_window", "differences", "differences_window", "cause_past", "window_cause_past",
-           "weighted", "weighted_adaptive")
+           "weighted", "weighted_adaptive", "weighted_adaptive_ranks")
 CPT_SWEEPS = 20
 
 
@@ -84,6 +87,14 @@ def conditioning_space(y: np.ndarray, conditioning: list[np.ndarray]) -> np.ndar
     """(n, d) coordinates of observations t = 1 .. N-1: y_t-1 and every conditioning series
     at t-1, each column standardised over the whole series."""
     return np.column_stack([_standardised(s)[:-1] for s in [y] + conditioning])
+
+
+def _ranks(s: np.ndarray) -> np.ndarray:
+    return np.argsort(np.argsort(s, kind="stable"), kind="stable").astype(float)
+
+
+def _ranked_space(y: np.ndarray, conditioning: list[np.ndarray]) -> np.ndarray:
+    return conditioning_space(_ranks(y), [_ranks(s) for s in conditioning])
 
 
 def window_decorrelation(rho: float, n: int) -> int:
@@ -192,11 +203,16 @@ def run_scheme(scheme: str, series: dict, conditioning_names: tuple[str, ...], s
     conditioning = [series[name] for name in conditioning_names]
     N = len(x)
     rho = max(lag1_autocorrelation(s) for s in [y] + conditioning)
+    transform = "ranks" if scheme.endswith("_ranks") else "standardise"
+    if transform == "ranks":
+        conditioning_space_of = _ranked_space
+    else:
+        conditioning_space_of = conditioning_space
     if scheme.startswith("differences"):
         x, y = np.diff(x), np.diff(y)
         conditioning = [np.diff(s) for s in conditioning]
         N -= 1
-    z = conditioning_space(y, conditioning)
+    z = conditioning_space_of(y, conditioning)
     n = len(z)
     info = {"rho_conditioning": rho, "k": 5, "w": 1}
     if scheme == "differences":
@@ -204,7 +220,7 @@ def run_scheme(scheme: str, series: dict, conditioning_names: tuple[str, ...], s
             surrogates=surrogates, neighbours=5, seed=seed))
         return dict(info, p_T2=result.permutation.p_T2, p_HJ=result.permutation.p_HJ,
                     asym_p_T2=result.p_T2, asym_p_HJ=result.p_HJ)
-    observed = nlgc.test(x, y, conditioning, threads=1)
+    observed = nlgc.test(x, y, conditioning, threads=1, transform=transform)
     rng = np.random.Generator(np.random.PCG64([seed, SCHEMES.index(scheme)]))
     rho_here = max(lag1_autocorrelation(s) for s in [y] + conditioning)
     k, w = 5, 1
@@ -218,10 +234,12 @@ def run_scheme(scheme: str, series: dict, conditioning_names: tuple[str, ...], s
         w = window_decorrelation(rho_here, n)
     if scheme == "window_ess":
         w = window_effective(rho_here, n)
-    if scheme in ("adaptive_k", "window_adaptive", "weighted_adaptive"):
-        k = adaptive_neighbours(r_squared(x[:-1], z))
-    if scheme in ("weighted", "weighted_adaptive"):
-        z = z * coordinate_weights(_standardised(x)[:-1], z)
+    cause = _standardised(_ranks(x) if transform == "ranks" else x)[:-1]
+    if scheme in ("adaptive_k", "window_adaptive", "weighted_adaptive",
+                  "weighted_adaptive_ranks"):
+        k = adaptive_neighbours(r_squared(cause, z))
+    if scheme in ("weighted", "weighted_adaptive", "weighted_adaptive_ranks"):
+        z = z * coordinate_weights(cause, z)
     info.update(k=k, w=w)
     T2, HJ = [], []
     if scheme == "cpt_window":
@@ -232,7 +250,7 @@ def run_scheme(scheme: str, series: dict, conditioning_names: tuple[str, ...], s
         near = neighbours(z, k, w)
         draws = [local_donors(near, rng) for _ in range(surrogates)]
     for donors in draws:
-        r = nlgc.test(_surrogate(x, donors), y, conditioning, threads=1)
+        r = nlgc.test(_surrogate(x, donors), y, conditioning, threads=1, transform=transform)
         T2.append(r.T2_z)
         HJ.append(r.HJ_z)
     return dict(info, p_T2=_p(observed.T2_z, T2), p_HJ=_p(observed.HJ_z, HJ),
