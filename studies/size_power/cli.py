@@ -80,8 +80,9 @@ def _add_settings(p: argparse.ArgumentParser) -> None:
     d = design.Settings()
     g = p.add_argument_group("what runs (defaults: the published study)")
     g.add_argument("--processes", type=_process_list(), default=d.processes, metavar="P,...",
-                   help="the processes, in this order (default: all: "
-                        f"{', '.join(d.processes)})")
+                   help="the processes, in this order (default: the published run's: "
+                        f"{', '.join(d.processes)}; also: "
+                        f"{', '.join(p.name for p in processes.PERSISTENCE)})")
     g.add_argument("--sizes", type=_list(int, "whole numbers"), default=d.sizes, metavar="N,...",
                    help=f"series lengths N (default: {','.join(map(str, d.sizes))})")
     g.add_argument("--replications", type=whole_number(1), default=d.replications, metavar="R",

@@ -245,7 +245,137 @@ PROCESSES: tuple[Process, ...] = (
             _Q, _XYQ, _driver_and_causality(_driven_linear)),
 )
 
-BY_NAME = {process.name: process for process in PROCESSES}
+# Classes that real series hit and the published run leaves out: persistent (near-integrated)
+# series, a cause that is a noisy copy of what the test conditions on, a regime-switching
+# driver. They are cells of their own (run them with --processes); the published run's
+# default design does not include them, and they draw nothing that the published cells draw.
+PERSISTENT_AR = (0.9, 0.95, 0.99)
+PROXY_NOISE = (0.05, 0.2, 0.5)
+PERSISTENT_ALTERNATIVE_AR = 0.95
+PERSISTENT_CAUSE = 0.1
+# The two-regime driver: the regime switches when its own standard normal innovation falls
+# below the 5 % quantile (a switching probability of 0.05 per step, regimes lasting 20 steps
+# on average), and moves the driver's mean by +-SWITCHING_SHIFT.
+SWITCHING_QUANTILE = -1.6448536269514722  # Phi^-1(0.05)
+SWITCHING_SHIFT = 1.0
+
+
+def _persistent(phi):
+    def recursion(e):
+        x, y, q = _series(e, "xyq")
+        for t in range(1, len(e)):
+            x[t] = phi * x[t - 1] + e[t, :, 0]
+            y[t] = phi * y[t - 1] + e[t, :, 1]
+            q[t] = phi * q[t - 1] + e[t, :, 2]
+        return {"x": x, "y": y, "q": q}
+    return recursion
+
+
+def _persistent_driver(phi):
+    def recursion(e):
+        x, y, q = _series(e, "xyq")
+        for t in range(1, len(e)):
+            x[t] = phi * x[t - 1] + DRIVER * q[t - 1] + e[t, :, 0]
+            y[t] = phi * y[t - 1] + DRIVER * q[t - 1] + e[t, :, 1]
+            q[t] = phi * q[t - 1] + e[t, :, 2]
+        return {"x": x, "y": y, "q": q}
+    return recursion
+
+
+def _proxy_of_conditioning(noise):
+    """x a noisy copy of q (its first innovation column is x's own white noise u); y driven
+    by q."""
+    def recursion(e):
+        x, y, q = _series(e, "xyq")
+        for t in range(1, len(e)):
+            y[t] = AR * y[t - 1] + DRIVER * q[t - 1] + e[t, :, 1]
+            q[t] = AR * q[t - 1] + e[t, :, 2]
+            x[t] = q[t] + noise * e[t, :, 0]
+        return {"x": x, "y": y, "q": q}
+    return recursion
+
+
+def _proxy_of_effect(noise):
+    """x a noisy copy of y (its first innovation column is x's own white noise u)."""
+    def recursion(e):
+        x, y, q = _series(e, "xyq")
+        for t in range(1, len(e)):
+            y[t] = AR * y[t - 1] + e[t, :, 1]
+            q[t] = AR * q[t - 1] + e[t, :, 2]
+            x[t] = y[t] + noise * e[t, :, 0]
+        return {"x": x, "y": y, "q": q}
+    return recursion
+
+
+def _markov_switching_driver(e):
+    """The c = 0.8 driver of x and y, the driver's mean switching between two regimes; the
+    regime (0 or 1, starting at 0) draws from the fourth innovation column."""
+    x, y, q = _series(e, "xyq")
+    regime = np.zeros(e.shape[1])
+    for t in range(1, len(e)):
+        switch = e[t, :, 3] < SWITCHING_QUANTILE
+        regime = np.where(switch, 1.0 - regime, regime)
+        x[t] = AR * x[t - 1] + DRIVER * q[t - 1] + e[t, :, 0]
+        y[t] = AR * y[t - 1] + DRIVER * q[t - 1] + e[t, :, 1]
+        q[t] = AR * q[t - 1] + SWITCHING_SHIFT * (2.0 * regime - 1.0) + e[t, :, 2]
+    return {"x": x, "y": y, "q": q}
+
+
+def _persistent_causality(link):
+    phi = PERSISTENT_ALTERNATIVE_AR
+
+    def recursion(e):
+        x, y, q = _series(e, "xyq")
+        for t in range(1, len(e)):
+            x[t] = phi * x[t - 1] + e[t, :, 0]
+            y[t] = phi * y[t - 1] + link(x[t - 1]) + e[t, :, 1]
+            q[t] = phi * q[t - 1] + e[t, :, 2]
+        return {"x": x, "y": y, "q": q}
+    return recursion
+
+
+PERSISTENT_VARIANCE = 1.0 / (1.0 - PERSISTENT_ALTERNATIVE_AR * PERSISTENT_ALTERNATIVE_AR)
+
+
+def _persistent_linear(x):
+    return PERSISTENT_CAUSE * x
+
+
+def _persistent_square(x):
+    return PERSISTENT_CAUSE * (x * x - PERSISTENT_VARIANCE)
+
+
+PERSISTENCE: tuple[Process, ...] = (
+    *(Process(f"persistent_{phi}", SIZE, f"persistent AR({phi})",
+              f"x, y, q independent, s_t = {phi} s_t-1 + e", _Q, _XYQ, _persistent(phi))
+      for phi in PERSISTENT_AR),
+    *(Process(f"persistent_driver_{phi}", SIZE, f"persistent AR({phi}), common driver",
+              f"x_t = {phi} x_t-1 + {DRIVER} q_t-1 + e, y likewise, q_t = {phi} q_t-1 + e",
+              _Q, _XYQ, _persistent_driver(phi))
+      for phi in PERSISTENT_AR),
+    *(Process(f"proxy_conditioning_{noise}", SIZE, f"x = q + {noise} u",
+              f"x_t = q_t + {noise} u_t (u white), y_t = 0.5 y_t-1 + {DRIVER} q_t-1 + e",
+              _Q, ("u", "y", "q"), _proxy_of_conditioning(noise))
+      for noise in PROXY_NOISE),
+    *(Process(f"proxy_effect_{noise}", SIZE, f"x = y + {noise} u",
+              f"x_t = y_t + {noise} u_t (u white), y and q independent AR(1)",
+              _Q, ("u", "y", "q"), _proxy_of_effect(noise))
+      for noise in PROXY_NOISE),
+    Process("markov_switching_driver", SIZE, "two-regime switching driver",
+            f"driver c = {DRIVER}, q_t = 0.5 q_t-1 +- {SWITCHING_SHIFT} + e, the sign a "
+            "two-state Markov chain (switch probability 0.05)",
+            _Q, ("x", "y", "q", "regime"), _markov_switching_driver),
+    Process("persistent_linear_causality", POWER, "persistent AR(0.95), linear causality",
+            f"x, y, q AR({PERSISTENT_ALTERNATIVE_AR}), y_t += {PERSISTENT_CAUSE} x_t-1",
+            _Q, _XYQ, _persistent_causality(_persistent_linear)),
+    Process("persistent_nonlinear_causality", POWER, "persistent AR(0.95), nonlinear causality",
+            f"x, y, q AR({PERSISTENT_ALTERNATIVE_AR}), y_t += {PERSISTENT_CAUSE} "
+            "(x_t-1^2 - E x^2)",
+            _Q, _XYQ, _persistent_causality(_persistent_square)),
+)
+
+ALL_PROCESSES: tuple[Process, ...] = PROCESSES + PERSISTENCE
+BY_NAME = {process.name: process for process in ALL_PROCESSES}
 
 
 def process(name: str) -> Process:
