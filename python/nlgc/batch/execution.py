@@ -80,7 +80,10 @@ def run_group(tests: Sequence[PlannedTest], table: Table, threads: int) -> list[
     library that runs up to ``threads`` of them at once (one thread each; a group of one test
     has them all): the Python part of a short test, not its library part, is what a batch of
     them waits for. The settings of tests that share them are checked once."""
-    from .._native import run_many
+    try:
+        from .._native import run_many
+    except ImportError:  # a stand-in of the library without groups: one test at a time
+        return [run_test(test, table, threads) for test in tests]
     from .._run import prepared
     from .._results import test_result
     from .._series import Inputs
