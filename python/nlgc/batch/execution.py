@@ -80,6 +80,8 @@ def run_group(tests: Sequence[PlannedTest], table: Table, threads: int) -> list[
     library that runs up to ``threads`` of them at once (one thread each; a group of one test
     has them all): the Python part of a short test, not its library part, is what a batch of
     them waits for. The settings of tests that share them are checked once."""
+    if len(tests) == 1:  # a long test, on its own: nothing to share
+        return [run_test(tests[0], table, threads)]
     try:
         from .._native import run_many
     except ImportError:  # a stand-in of the library without groups: one test at a time
