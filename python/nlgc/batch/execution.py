@@ -87,7 +87,6 @@ def run_group(tests: Sequence[PlannedTest], table: Table, threads: int) -> list[
     except ImportError:  # a stand-in of the library without groups: one test at a time
         return [run_test(test, table, threads) for test in tests]
     from .._run import prepared
-    from .._results import test_result
     from .._series import Inputs
 
     done: list[Row | None] = [None] * len(tests)
@@ -95,7 +94,7 @@ def run_group(tests: Sequence[PlannedTest], table: Table, threads: int) -> list[
     positions: dict[str, int] = {}
     calls: dict[tuple[object, ...], object] = {}
     entries: list[tuple[list[int], object, int, int]] = []
-    waiting: list[tuple[int, object]] = []
+    waiting: list[int] = []
     for number, test in enumerate(tests):
         error = _column_error(test, table)
         if error is not None:
@@ -123,17 +122,15 @@ def run_group(tests: Sequence[PlannedTest], table: Table, threads: int) -> list[
             columns.append(position)
         start, length = test.window if test.window is not None else (0, -1)
         entries.append((columns, call.options, start, length))  # type: ignore[attr-defined]
-        waiting.append((number, call))
+        waiting.append(number)
     if entries:
         natives = run_many(arrays, entries, max(1, threads))
-        for (number, call), native in zip(waiting, natives):
+        for number, native in zip(waiting, natives):
             test = tests[number]
             if isinstance(native, BaseException):
                 done[number] = rows.error_row(test, native)
                 continue
-            result = test_result(native, test.columns(), call.transform,  # type: ignore[attr-defined]
-                                 call.lags)  # type: ignore[attr-defined]
-            done[number] = rows.result_row(test, result)
+            done[number] = rows.library_row(test, native, test.columns())
     return [row for row in done if row is not None]
 
 
