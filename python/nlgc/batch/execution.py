@@ -19,6 +19,9 @@ from .table import Table
 if TYPE_CHECKING:
     import pandas as pd
 
+    from .._native import Options
+    from .._run import Call
+
     from .row import Row
 
 # The standardised statistics of a group of surrogates (T2_z, HJ_z), or why they could not run.
@@ -92,8 +95,8 @@ def run_group(tests: Sequence[PlannedTest], table: Table, threads: int) -> list[
     done: list[Row | None] = [None] * len(tests)
     arrays: list[npt.NDArray[np.float64]] = []
     positions: dict[str, int] = {}
-    calls: dict[tuple[object, ...], object] = {}
-    entries: list[tuple[list[int], object, int, int]] = []
+    calls: dict[tuple[object, ...], Call | Exception] = {}
+    entries: list[tuple[list[int], Options, int, int]] = []
     waiting: list[int] = []
     for number, test in enumerate(tests):
         error = _column_error(test, table)
@@ -121,7 +124,7 @@ def run_group(tests: Sequence[PlannedTest], table: Table, threads: int) -> list[
                 arrays.append(table.series[name])
             columns.append(position)
         start, length = test.window if test.window is not None else (0, -1)
-        entries.append((columns, call.options, start, length))  # type: ignore[attr-defined]
+        entries.append((columns, call.options, start, length))
         waiting.append(number)
     if entries:
         natives = run_many(arrays, entries, max(1, threads))
