@@ -78,6 +78,12 @@ def run_test(test: PlannedTest, table: Table, threads: int | None) -> Row:
     return rows.result_row(test, result)
 
 
+def runs_groups() -> bool:
+    """Whether the library runs a group of tests in one call (a stand-in may not)."""
+    from .. import _native
+    return hasattr(_native, "run_many")
+
+
 def run_group(tests: Sequence[PlannedTest], table: Table, threads: int) -> list[Row]:
     """The rows of ``tests`` in their order, the same as run_test's, from one call of the
     library that runs up to ``threads`` of them at once (one thread each; a group of one test
@@ -85,10 +91,9 @@ def run_group(tests: Sequence[PlannedTest], table: Table, threads: int) -> list[
     them waits for. The settings of tests that share them are checked once."""
     if len(tests) == 1:  # a long test, on its own: nothing to share
         return [run_test(tests[0], table, threads)]
-    try:
-        from .._native import run_many
-    except ImportError:  # a stand-in of the library without groups: one test at a time
+    if not runs_groups():  # one test at a time
         return [run_test(test, table, threads) for test in tests]
+    from .._native import run_many
     from .._run import prepared
     from .._series import Inputs
 

@@ -30,9 +30,6 @@ from .table import Table
 # Work of a chunk: squared observations (times the runs of a test), a few milliseconds.
 CHUNK_WORK = 2e5
 CHUNK_TESTS = 64
-# A chunk of short tests, one call of the library, holds about this many chunks' worth for
-# each core of its share.
-CHUNKS_PER_CORE = 2
 # The library's work (squared observations) that takes about as long as the Python part of
 # a test: a chunk of tests of w each keeps 1 + w / PYTHON_SHARE workers busy.
 PYTHON_SHARE = 5000.0
@@ -104,12 +101,12 @@ def run_local(jobs: Iterable[Job], table: Table, on_row: OnRow, *,
     todo: queue.Queue[tuple[list[Job], int] | None] = queue.Queue()
     finished: queue.Queue[tuple[list[tuple[JobKey, Row]], BaseException | None]] = queue.Queue()
     workers: list[threading.Thread] = []
-    # The cores of a chunk of short tests: a share of them, so that the workers that prepare
-    # the next chunks keep the library busy.
-    share = max(1, cores // 3)
-    source = chunks(jobs, lambda test: squared_work(test, table),
-                    CHUNK_WORK * CHUNKS_PER_CORE * share, CHUNK_TESTS * CHUNKS_PER_CORE * share,
-                    alone=CHUNK_WORK)
+    # A chunk of short tests is one call of the library on a share of the cores (so that the
+    # workers that prepare the next chunks keep the library busy), a chunk's work for each:
+    # it takes as long as a chunk on one core, and its rows come as often.
+    share = max(1, cores // 3) if execution.runs_groups() else 1
+    source = chunks(jobs, lambda test: squared_work(test, table), CHUNK_WORK * share,
+                    CHUNK_TESTS * share, alone=CHUNK_WORK)
     queued = 0  # chunks handed to the queue and not yet reported
     wanted = 1  # workers that the chunks so far keep busy
 
