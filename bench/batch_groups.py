@@ -6,9 +6,9 @@ at N = 100), on every core this process may use.
     PYTHONPATH=build/python /usr/bin/python3 bench/batch_groups.py [--repeat R]
         [--before OTHER_BUILD/python]
 
-The batch figure is marginal: (time of 9,900 tests - time of 990) / 8,910, so that the fixed
-cost of a batch (its journal, its threads) is left out; the journal is written as by the
-command. --before runs the batch figure again on another build's package (one without
+The batch figure is marginal: (time of the 9,900 tests of 100 columns - time of the 992 of 32
+columns) / 8,908, so that the fixed cost of a batch (its journal, its threads) is left out;
+the plan, the journal and the rows read back are those of the command. --before runs the batch figure again on another build's package (one without
 groups, say) and prints the ratio. Prints the load average before and after: the figures
 are only comparable under the same load."""
 
@@ -32,19 +32,20 @@ MEASURE = textwrap.dedent("""
     values = np.random.default_rng(1).standard_normal((100, 100))
     frame = pd.DataFrame(values, columns=[f"s{i}" for i in range(100)])
     table = Table.from_frame(frame)
-    tests = Plan().tests(table.names)
+    tests = Plan().expand(table.names)
+    few = Plan(columns=table.names[:32]).expand(table.names)
 
-    def batch(count):
+    def batch(planned):
         best = float("inf")
         for _ in range(repeat):
             with tempfile.TemporaryDirectory() as folder:
                 start = time.perf_counter()
-                batch_rows(tests[:count], table, journal=os.path.join(folder, "j.jsonl"))
+                batch_rows(planned, table, journal=os.path.join(folder, "j.jsonl"))
                 best = min(best, time.perf_counter() - start)
         return best
 
-    batch(990)  # warm: imports, first calls
-    figures = {"batch": (batch(len(tests)) - batch(990)) / (len(tests) - 990)}
+    batch(few)  # warm: imports, first calls
+    figures = {"batch": (batch(tests) - batch(few)) / (len(tests) - len(few))}
     if with_many:
         warnings.simplefilter("ignore")
         pairs = [(t.cause, t.effect) for t in tests[:2000]]
