@@ -8,8 +8,9 @@ at N = 100), on every core this process may use.
 
 The batch figure is marginal: (time of the 9,900 tests of 100 columns - time of the 992 of 32
 columns) / 8,908, so that the fixed cost of a batch (its journal, its threads) is left out;
-the plan, the journal and the rows read back are those of the command. --before runs the batch figure again on another build's package (one without
-groups, say) and prints the ratio. Prints the load average before and after: the figures
+the plan, the journal and the rows read back are those of the command. --before runs the
+batch figure again on another build's package (one without groups, say) and prints the
+ratio. Prints the load average before and after: the figures
 are only comparable under the same load."""
 
 from __future__ import annotations

@@ -114,7 +114,8 @@ py::list run_many(const py::list& series, const py::list& tests, int workers) {
   std::mutex mutex;
   std::condition_variable finished;
   std::size_t done = 0;
-  const int threads = std::clamp<int>(workers, 1, static_cast<int>(std::max<std::size_t>(count, 1)));
+  const int threads =
+      std::clamp<int>(workers, 1, static_cast<int>(std::max<std::size_t>(count, 1)));
   // A test on its own has every thread; among others, each has one.
   const int per_test = count == 1 ? std::max(workers, 1) : 1;
   const auto cancel = [&stop] { return stop.load(std::memory_order_relaxed); };

@@ -1,6 +1,6 @@
 """Running tests of a batch (one, or a group in one call of the library), or one group of a
-test's surrogates, in whatever process holds the data. Every function returns plain values (rows, arrays), never raises for a test that
-fails: the failure goes into the row."""
+test's surrogates, in whatever process holds the data. Every function returns plain values
+(rows, arrays), never raises for a test that fails: the failure goes into the row."""
 
 from __future__ import annotations
 
