@@ -26,7 +26,8 @@ def test_many(data: Any, tests: Sequence[Mapping[str, Any]], *,
 
     Args:
         data: the series by name: a pandas DataFrame (its columns) or a mapping of names to
-            series (numpy arrays, lists, pandas Series), each as nlgc.test takes a series.
+            series (numpy arrays, lists, pandas Series), each as nlgc.test takes a series; a
+            result labels its series by their names, as text.
         tests: a sequence of mappings, one per test: "x" and "y" name the cause and the
             effect, "conditioning" (optional) a list of names, and the other keys are the
             keywords of nlgc.test besides threads (lags, transform, bandwidth, pvalue,
@@ -65,11 +66,13 @@ def test_many(data: Any, tests: Sequence[Mapping[str, Any]], *,
     columns: dict[str, Any] = {}  # the series by name, each taken from data once
 
     def series(name: Any) -> Any:
-        if not isinstance(name, str):
-            raise TypeError(f"a series is named by a str, not a {type(name).__name__}")
+        try:
+            known = name in columns or name in data
+        except TypeError:  # unhashable
+            raise TypeError(f"a series is named by a key of data, not {name!r}") from None
+        if not known:
+            raise ValueError(f"no series named {name!r} in data ({', '.join(names)})")
         if name not in columns:
-            if name not in data:
-                raise ValueError(f"no series named {name!r} in data ({', '.join(names)})")
             columns[name] = data[name]
         return columns[name]
 
@@ -93,8 +96,8 @@ def test_many(data: Any, tests: Sequence[Mapping[str, Any]], *,
             given = spec.get("conditioning", ())
             if isinstance(given, str) or not isinstance(given, Sequence):
                 raise TypeError(f"conditioning is a list of names, not {given!r}")
-            labels = (spec["x"], spec["y"], *given)
-            values = [series(name) for name in labels]
+            values = [series(name) for name in (spec["x"], spec["y"], *given)]
+            labels = tuple(str(name) for name in (spec["x"], spec["y"], *given))
             inputs = collect(values[0], values[1], values[2:],
                              _options.missing_of(keywords.get("missing", "refuse")))
             call = prepared(inputs, **keywords)

@@ -97,7 +97,7 @@ def test_a_refused_test_holds_the_exception_of_nlgc_test_in_its_place():
     ({"x": "a"}, TypeError, "a test names its cause and its effect: keys x and y"),
     ({"x": "a", "y": "b", "threads": 2}, TypeError, "threads is the call's"),
     ({"x": "a", "y": "b", "conditioning": "c"}, TypeError, "conditioning is a list of names"),
-    ({"x": 0, "y": "b"}, TypeError, "a series is named by a str, not a int"),
+    ({"x": ["a"], "y": "b"}, TypeError, "a series is named by a key of data, not ['a']"),
     (("a", "b"), TypeError, "a test is a mapping"),
 ])
 def test_a_test_that_names_no_series_of_data_fails_alone(test, kind, message):
@@ -114,6 +114,14 @@ def test_a_test_that_names_no_series_of_data_fails_alone(test, kind, message):
 def test_a_call_that_cannot_be_read_is_refused_as_a_whole(call, kind, message):
     with pytest.raises(kind, match=message):
         call()
+
+
+def test_the_columns_of_a_frame_of_numbered_columns_are_named_by_their_numbers():
+    numbered = pd.DataFrame(_values.T)
+    (result,) = nlgc.test_many(numbered, [{"x": 0, "y": 1, "conditioning": [2]}])
+    expected = nlgc.test(numbered[0], numbered[1], numbered[[2]])
+    assert (result.cause, result.effect, result.conditioning) == ("0", "1", ("2",))
+    assert bits(result) == bits(expected)
 
 
 def test_no_tests_give_no_results_and_flags_warn_once_for_the_call():
