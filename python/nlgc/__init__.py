@@ -13,6 +13,8 @@
     report = nlgc.both_directions(x, y, [q])  # the four runs of the nlgc program
     nlgc.test(x, y, [q], missing="drop")      # leaves out observations with NaN or inf
     frame = nlgc.rolling(x, y, [q], window=250, step=20)   # one row per window
+    nlgc.test_many({"x": x, "y": y, "q": q},  # many tests side by side, a result each
+                   [{"x": "x", "y": "y", "conditioning": ["q"]}, {"x": "y", "y": "x", "lags": 2}])
     nlgc.test_on_samples(X, Y, Z)             # X independent of Y given Z, rows lagged already
     net = nlgc.network(nlgc.example(as_frame=True))   # every ordered pair, given the others
     nlgc.plot.rolling(frame)                  # pictures (matplotlib): see help(nlgc.plot)
@@ -22,7 +24,7 @@ data-sharpening step; two statistics, T2 and HJ, compare the densities with and 
 each is standardised by a long-run standard error into a one-sided p-value. See help(nlgc.test)
 for every argument and the default bandwidths.
 
-Functions: test, test_on_samples, rolling, both_directions, surrogate_statistics,
+Functions: test, test_many, test_on_samples, rolling, both_directions, surrogate_statistics,
 summarise_surrogates, default_bandwidths, default_variance_lags, example, network. Settings:
 Permutation. Results: TestResult, SamplesResult, PermutationResult, BothDirections,
 NetworkResult, Lags, Bandwidths.
@@ -44,6 +46,7 @@ from ._run import summarise_surrogates, surrogate_statistics, test
 from ._permutation import Permutation
 from ._results import Lags, PermutationResult, TestResult
 from ._rolling import rolling
+from ._many import test_many
 from ._samples import SamplesResult, test_on_samples
 from . import plot  # noqa: E402  (matplotlib itself is imported when a picture is drawn)
 
@@ -66,5 +69,6 @@ __all__ = [
     "summarise_surrogates",
     "surrogate_statistics",
     "test",
+    "test_many",
     "test_on_samples",
 ]

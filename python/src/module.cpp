@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "call.h"
+#include "many.h"
 #include "nlgc/nlgc.hpp"
 #include "series.h"
 #include "signal_check.h"
@@ -182,6 +183,7 @@ PYBIND11_MODULE(_native, m) {
   m.def("run_windows", &run_windows, py::arg("cause"), py::arg("effect"),
         py::arg("conditioning"), py::arg("options"), py::arg("starts"), py::arg("length"),
         py::arg("workers"));
+  m.def("run_many", &run_many, py::arg("series"), py::arg("tests"), py::arg("workers"));
   m.def("run_test_on_samples", &run_test_on_samples, py::arg("cause"), py::arg("effect"),
         py::arg("conditioning"), py::arg("effect_past"), py::arg("largest_lag"),
         py::arg("options"));

@@ -99,7 +99,8 @@ void bind_results(py::module_& m) {
       .def_readonly("series", &nlgc::Diagnostics::series)
       .def_readonly("identical", &nlgc::Diagnostics::identical)
       .def_readonly("T2_variance_unreliable", &nlgc::Diagnostics::T2_variance_unreliable)
-      .def_readonly("HJ_variance_unreliable", &nlgc::Diagnostics::HJ_variance_unreliable);
+      .def_readonly("HJ_variance_unreliable", &nlgc::Diagnostics::HJ_variance_unreliable)
+      .def("any", &nlgc::Diagnostics::any, "Whether anything is flagged.");
 
   py::class_<nlgc::PermutationResult>(m, "PermutationResult", "The surrogates' p-values.")
       .def_readonly("surrogates", &nlgc::PermutationResult::surrogates)
@@ -131,7 +132,12 @@ void bind_results(py::module_& m) {
       .def_readwrite("HJ_z", &nlgc::Result::HJ_z)
       .def_readwrite("p_HJ", &nlgc::Result::p_HJ)
       .def_readonly("permutation", &nlgc::Result::permutation)
-      .def_readonly("diagnostics", &nlgc::Result::diagnostics);
+      .def_readonly("diagnostics", &nlgc::Result::diagnostics)
+      // The computed numbers in one call, for callers that make many rows of results.
+      .def("computed", [](const nlgc::Result& r) {
+        return py::make_tuple(r.n, r.d, r.bandwidth, r.sharpening_bandwidth, r.variance_lags,
+                              r.T2, r.T2_z, r.p_T2, r.HJ, r.HJ_z, r.p_HJ);
+      }, "(n, d, bandwidth, sharpening_bandwidth, variance_lags, T2, T2_z, p_T2, HJ, HJ_z, p_HJ)");
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ CALLS = {
     # each surrogate a whole test of seconds on its own thread: stopped inside it
     "long surrogates, one per thread": "nlgc.surrogate_statistics(x, y, [q], first=0, count=4, "
                                        "threads=2)",
+    "many tests side by side": "nlgc.test_many({'x': x, 'y': y, 'q': q}, "
+                               "[{'x': 'x', 'y': 'y', 'conditioning': ['q']}] * 4, threads=2)",
 }
 # Well within the seconds that one call above takes between its polls of old.
 PROMPT = 2.0

@@ -42,10 +42,18 @@ class TestIndex:
     first number), by a 64-bit digest of its key; a digest that two keys share is told apart
     by the keys themselves."""
 
-    def __init__(self, tests: Sequence[PlannedTest]) -> None:
+    def __init__(self, tests: Sequence[PlannedTest], distinct: bool = False) -> None:
+        """distinct: the tests are known to be distinct (a plan's grid makes each once), so
+        that their keys are only made if one is looked up."""
         self.tests = tests
         self._by_digest: dict[int, int] = {}
         self._shared: dict[str, int] = {}  # keys whose digest another key has
+        self._keyed = not distinct
+        if distinct:
+            self.count = len(tests)
+            self._numbers: npt.NDArray[np.int64] | None = None
+            self._firsts: npt.NDArray[np.int64] | None = None
+            return
         firsts: list[int] = []  # the position of each distinct test in ``tests``
         numbers = np.empty(len(tests), dtype=np.int64)
         for position, test in enumerate(tests):
@@ -58,11 +66,14 @@ class TestIndex:
             numbers[position] = number
         self.count = len(firsts)
         # None where every test is distinct: the position is the number.
-        self._numbers: npt.NDArray[np.int64] | None = (
-            None if self.count == len(tests) else numbers)
+        self._numbers = None if self.count == len(tests) else numbers
         self._firsts = None if self._numbers is None else np.array(firsts, dtype=np.int64)
 
     def _find(self, key: str, firsts: Sequence[int] | None = None) -> int | None:
+        if not self._keyed:
+            self._keyed = True
+            for position, test in enumerate(self.tests):
+                self._add(test.key(), position)
         number = self._by_digest.get(_digest(key))
         if number is None:
             return None
@@ -85,6 +96,7 @@ class TestIndex:
         """Drops the digests once no key is looked up any more (they are most of the
         index)."""
         self._by_digest, self._shared = {}, {}
+        self._keyed = True
 
     def numbers(self) -> npt.NDArray[np.int64] | None:
         """The number of the test at each position, None when the position is the number."""

@@ -14,14 +14,16 @@ Job = tuple[JobKey, PlannedTest]  # a test and its key
 
 
 def chunks(jobs: Iterable[Job], work: Callable[[PlannedTest], float], limit: float,
-           most: int) -> Iterator[list[Job]]:
+           most: int, alone: float | None = None) -> Iterator[list[Job]]:
     """The jobs in order, in lists that end once their work reaches ``limit`` or they hold
-    ``most`` jobs; a job whose work alone reaches ``limit`` is a list of its own."""
+    ``most`` jobs; a job whose work alone reaches ``alone`` (default ``limit``) is a list of
+    its own."""
+    alone = limit if alone is None else alone
     chunk: list[Job] = []
     total = 0.0
     for job in jobs:
         amount = work(job[1])
-        if amount >= limit:
+        if amount >= alone:
             if chunk:
                 yield chunk
                 chunk, total = [], 0.0

@@ -54,13 +54,13 @@ def _quiet_library_warnings() -> None:
 
 
 def tests_task(tests: Sequence[PlannedTest], table: Table) -> list[Row]:
-    """The rows of consecutive tests, in their order."""
+    """The rows of consecutive tests, in their order, from one call of the library."""
     _quiet_library_warnings()
-    return [execution.run_test(test, table, threads=_threads_free()) for test in tests]
+    return execution.run_group(tests, table, _threads_free())
 
 
 def _threads_free() -> int:
-    """Library threads for the next test of a task: one while the worker has tasks waiting;
+    """Library threads for the next tests of a task: one while the worker has tasks waiting;
     at the end of a batch, when its threads run out of tasks, the tests still running share
     the threads left free (as on the local engine). The results are the same bits on any
     number of threads."""

@@ -1,6 +1,6 @@
-"""Running one test of a batch, or one group of its surrogates, in whatever process holds
-the data. Every function returns plain values (rows, arrays), never raises for a test that
-fails: the failure goes into the row."""
+"""Running tests of a batch (one, or a group in one call of the library), or one group of a
+test's surrogates, in whatever process holds the data. Every function returns plain values
+(rows, arrays), never raises for a test that fails: the failure goes into the row."""
 
 from __future__ import annotations
 
@@ -18,6 +18,9 @@ from .table import Table
 
 if TYPE_CHECKING:
     import pandas as pd
+
+    from .._native import Options
+    from .._run import Call
 
     from .row import Row
 
@@ -73,6 +76,94 @@ def run_test(test: PlannedTest, table: Table, threads: int | None) -> Row:
     except Exception as e:  # the library's refusals (ValueError, TypeError) and its failures
         return rows.error_row(test, e)
     return rows.result_row(test, result)
+
+
+def runs_groups() -> bool:
+    """Whether the library runs a group of tests in one call (a stand-in may not)."""
+    from .. import _native
+    return hasattr(_native, "run_many")
+
+
+def run_group(tests: Sequence[PlannedTest], table: Table, threads: int) -> list[Row]:
+    """The rows of ``tests`` in their order, the same as run_test's, from one call of the
+    library that runs up to ``threads`` of them at once (one thread each; a group of one test
+    has them all): the Python part of a short test, not its library part, is what a batch of
+    them waits for. The settings of tests that share them are checked once."""
+    if len(tests) == 1:  # a long test, on its own: nothing to share
+        return [run_test(tests[0], table, threads)]
+    if not runs_groups():  # one test at a time
+        return [run_test(test, table, threads) for test in tests]
+    from .._native import run_many
+    from .._run import prepared
+    from .._series import Inputs
+
+    done: list[Row | None] = [None] * len(tests)
+    arrays: list[npt.NDArray[np.float64]] = []
+    positions: dict[str, int] = {}
+    calls: dict[tuple[object, ...], Call | Exception] = {}
+    entries: list[tuple[list[int], Options, int, int]] = []
+    waiting: list[int] = []
+    for number, test in enumerate(tests):
+        error = _column_error(test, table)
+        if error is not None:
+            done[number] = rows.error_row(test, error)
+            continue
+        settings = _settings_key(test)
+        call = calls.get(settings)
+        if call is None:
+            try:
+                # As nlgc.test checks them: only the number of conditioning series matters.
+                stand_in = Inputs(_EMPTY, _EMPTY, [_EMPTY] * len(test.conditioning), "", "", ())
+                call = prepared(stand_in, **test.options())
+            except Exception as e:
+                call = e
+            calls[settings] = call
+        if isinstance(call, Exception):
+            done[number] = rows.error_row(test, call)
+            continue
+        columns = []
+        for name in test.columns():
+            position = positions.get(name)
+            if position is None:
+                position = positions[name] = len(arrays)
+                arrays.append(table.series[name])
+            columns.append(position)
+        start, length = test.window if test.window is not None else (0, -1)
+        entries.append((columns, call.options, start, length))
+        waiting.append(number)
+    if entries:
+        natives = run_many(arrays, entries, max(1, threads))
+        for number, native in zip(waiting, natives):
+            test = tests[number]
+            if isinstance(native, BaseException):
+                done[number] = rows.error_row(test, native)
+                continue
+            done[number] = rows.library_row(test, native, test.columns())
+    return [row for row in done if row is not None]
+
+
+_EMPTY = np.empty(0)
+
+
+def _column_error(test: PlannedTest, table: Table) -> str | None:
+    for name in test.columns():
+        if name in table.errors:
+            return table.errors[name]
+    return None
+
+
+def _settings_key(test: PlannedTest) -> tuple[object, ...]:
+    # Every field but the series and the rows: the tests with the same key have the same call.
+    global _SETTINGS_FIELDS
+    if _SETTINGS_FIELDS is None:
+        import dataclasses
+        _SETTINGS_FIELDS = tuple(field.name for field in dataclasses.fields(PlannedTest)
+                                 if field.name not in ("cause", "effect", "conditioning",
+                                                       "window"))
+    return (len(test.conditioning),) + tuple(getattr(test, name) for name in _SETTINGS_FIELDS)
+
+
+_SETTINGS_FIELDS: tuple[str, ...] | None = None
 
 
 def run_surrogates(test: PlannedTest, table: Table, first: int, count: int,

@@ -177,6 +177,20 @@ class PlannedTests(Sequence[PlannedTest]):
                           sharpening_bandwidth, switch, transform, rule,  # type: ignore[arg-type]
                           window)  # type: ignore[arg-type]
 
+    def setting_values(self) -> dict[str, list[Any]]:
+        """The values that each field of the tests takes (with repeats), lags as (cause,
+        effect, conditioning) triples, read from the grids rather than from every test: each
+        combination of grid values is a test."""
+        bandwidths, sharpening_bandwidths, switches, transforms, rules, windows = self._inner
+        values: dict[str, list[Any]] = {
+            "cause": [pair[0] for pair in self.pairs], "effect": [pair[1] for pair in self.pairs],
+            "conditioning": [self.conditioning], "lags": list(self.lags),
+            "transform": transforms, "bandwidth": bandwidths,
+            "sharpening_bandwidth": sharpening_bandwidths, "sharpening": switches,
+            "missing": rules, "window": windows}
+        values.update({name: [value] for name, value in self.fixed.items()})
+        return values
+
     def columns_used(self) -> list[str]:
         """Every column that some test reads."""
         return list(dict.fromkeys(self.pairs.names() + list(self.conditioning)))

@@ -65,6 +65,12 @@ def record_key(test: PlannedTest) -> str:
 def plan_outline(tests: Iterable[PlannedTest]) -> dict[str, list[object]]:
     """The distinct values of each setting over ``tests``, as JSON values in sorted order."""
     values: dict[str, dict[object, object]] = {name: {} for name in _SETTINGS}
+    from .grid import PlannedTests
+    if isinstance(tests, PlannedTests) and len(tests) > 0:
+        for name, given in tests.setting_values().items():
+            for value in given:
+                values[name].setdefault(_typed(value), value)
+        tests = ()
     for test in tests:
         fields = {name: getattr(test, name) for name in _SETTINGS if name != "lags"}
         fields["lags"] = (test.lag_cause, test.lag_effect, test.lag_conditioning)

@@ -1,13 +1,15 @@
-"""The local engine: the tests of a batch on the cores this process may use, in one worker
-thread per core at most (the library releases the GIL during a test). The workers take
-chunks of consecutive tests, a few milliseconds of work each, so that a short test costs no
-thread and no hand-over of its own; a long test is a chunk by itself. Each test runs on one
-library thread while tests wait, and the last ones share the cores that the others leave
-free. The plan is read as the chunks are handed out, never held whole.
+"""The local engine: the tests of a batch on the cores this process may use, in worker
+threads (the library releases the GIL during a test). The workers take chunks of consecutive
+tests, a few milliseconds of work each, so that a short test costs no thread and no hand-over
+of its own; a long test is a chunk by itself. A chunk of short tests is one call of the
+library, which runs them on a share of the cores, one thread each; a chunk of one long test
+runs on one library thread while tests wait, and the last ones share the cores that the
+others leave free. The plan is read as the chunks are handed out, never held whole.
 
-The Python part of a test (the call, its row) holds the GIL; for short series it outweighs
+The Python part of a test (its settings, its row) holds the GIL; for short series it outweighs
 the library's part, and more workers would only wait for the GIL in turn. So the workers
-are as many as a test's work keeps busy beside one Python part at a time."""
+are as many as a test's work keeps busy beside one Python part at a time, at least two while
+chunks of several tests wait: one prepares its chunk while the library runs another's."""
 
 from __future__ import annotations
 
@@ -65,6 +67,19 @@ class _Cores:
             self.busy += threads
             return threads
 
+    def take_group(self, count: int, share: int) -> int | None:
+        """The library threads for a chunk of ``count`` tests (one test: as take), at most
+        ``share``; None once the batch is stopped."""
+        if count == 1:
+            return self.take()
+        with self.lock:
+            if self.stopped:
+                return None
+            threads = max(1, min(count, share, self.cores - self.busy))
+            self.waiting -= count
+            self.busy += threads
+            return threads
+
     def give_back(self, threads: int) -> None:
         with self.lock:
             self.busy -= threads
@@ -83,28 +98,33 @@ def run_local(jobs: Iterable[Job], table: Table, on_row: OnRow, *,
     if cores < 1:
         raise ValueError(f"cores must be at least 1, not {cores}")
     state = _Cores(cores)
-    todo: queue.Queue[list[Job] | None] = queue.Queue()
+    todo: queue.Queue[tuple[list[Job], int] | None] = queue.Queue()
     finished: queue.Queue[tuple[list[tuple[JobKey, Row]], BaseException | None]] = queue.Queue()
     workers: list[threading.Thread] = []
-    source = chunks(jobs, lambda test: squared_work(test, table), CHUNK_WORK, CHUNK_TESTS)
+    # A chunk of short tests is one call of the library on a share of the cores (so that the
+    # workers that prepare the next chunks keep the library busy), a chunk's work for each:
+    # it takes as long as a chunk on one core, and its rows come as often.
+    share = max(1, cores // 3) if execution.runs_groups() else 1
+    source = chunks(jobs, lambda test: squared_work(test, table), CHUNK_WORK * share,
+                    CHUNK_TESTS * share, alone=CHUNK_WORK)
     queued = 0  # chunks handed to the queue and not yet reported
     wanted = 1  # workers that the chunks so far keep busy
 
     def work() -> None:
         while True:
-            chunk = todo.get()
-            if chunk is None:
+            item = todo.get()
+            if item is None:
                 return
+            chunk, most = item
             done: list[tuple[JobKey, Row]] = []
             try:
-                for key, test in chunk:
-                    threads = state.take()
-                    if threads is None:
-                        break
+                threads = state.take_group(len(chunk), most)
+                if threads is not None:
                     try:
-                        done.append((key, execution.run_test(test, table, threads)))
+                        group = execution.run_group([test for _, test in chunk], table, threads)
                     finally:
                         state.give_back(threads)
+                    done = [(key, row) for (key, _), row in zip(chunk, group)]
             except BaseException as e:  # a fault of the engine itself: re-raised on the caller
                 finished.put((done, e))
                 continue
@@ -123,9 +143,9 @@ def run_local(jobs: Iterable[Job], table: Table, on_row: OnRow, *,
                     with state.lock:
                         state.waiting += len(chunk)
                         state.all_handed_out = upcoming is None
-                    todo.put(chunk)
                     queued += 1
                     wanted = max(wanted, _workers_for(chunk, table))
+                    todo.put((chunk, max(1, cores // min(cores, wanted))))
                 while len(workers) < min(cores, queued, wanted):
                     workers.append(threading.Thread(target=work, daemon=True,
                                                     name=f"nlgc-batch-{len(workers)}"))
@@ -171,7 +191,7 @@ def _join_abandoned() -> None:
 
 def _workers_for(chunk: list[Job], table: Table) -> int:
     work = sum(squared_work(test, table) for _, test in chunk) / len(chunk)
-    return 1 + int(work / PYTHON_SHARE)
+    return max(1 + int(work / PYTHON_SHARE), 2 if len(chunk) > 1 else 1)
 
 
 def _next(finished: queue.Queue[tuple[list[tuple[JobKey, Row]], BaseException | None]]

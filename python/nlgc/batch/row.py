@@ -3,7 +3,7 @@
 from __future__ import annotations
 
 import re
-from typing import TYPE_CHECKING, Iterable, Mapping, Union
+from typing import TYPE_CHECKING, Any, Iterable, Mapping, Sequence, Union
 
 from .plan import PlannedTest
 
@@ -75,6 +75,26 @@ def result_row(test: PlannedTest, result: TestResult) -> Row:
         row[DROPPED_FIELD] = int(result.dropped)
     if test.surrogates > 0 and result.permutation is not None:
         row.update({name: _plain(name, values[name]) for name in PERMUTATION_FIELDS})
+    return row
+
+
+def library_row(test: PlannedTest, native: Any, labels: Sequence[str]) -> Row:
+    """The row of a finished test from the library's own result (nlgc._native.Result), the
+    same as result_row of the TestResult that nlgc.test makes of it; labels: the test's
+    columns. A short test of a batch spends less in Python this way."""
+    from .._flags import flags_of
+    row = _empty_row(test)
+    row.update(zip(RESULT_FIELDS, native.computed()))  # ints and floats already
+    diagnostics = native.diagnostics
+    if diagnostics.any():
+        row["flags"] = LIST_SEPARATOR.join(flags_of(diagnostics, labels))
+    if test.missing != "refuse":
+        row[DROPPED_FIELD] = int(native.dropped)
+    if test.surrogates > 0:
+        permutation = native.permutation
+        if permutation is not None:
+            row.update({name: _plain(name, getattr(permutation, name[len("perm_"):]))
+                        for name in PERMUTATION_FIELDS})
     return row
 
 

@@ -61,7 +61,7 @@ def batch_table(tests: Sequence[PlannedTest], table: Table, *, scheduler: str | 
     on_dask = scheduler is not None or scheduler_file is not None or client is not None
     # The adjusted p-values need statsmodels at the end: a batch without it must not run first.
     require("nlgc.batch", ["statsmodels"] + (["distributed"] if on_dask else []), extra="batch")
-    index = TestIndex(tests)
+    index = TestIndex(tests, distinct=isinstance(tests, PlannedTests))
     lines = RowLines(index.count, _p_value_columns(tests))
 
     def found(key: str, row: Row, offset: int, length: int) -> None:

@@ -165,3 +165,16 @@ def test_a_plan_of_millions_of_tests_is_not_held():
     assert len(tests) == 2000 * 1999 * 2
     assert tests[-1].cause == "s1999" and tests[-1].effect == "s1998" and tests[-1].lag_cause == 2
     assert tests.pairs.cause_counts()["s7"] == 1999
+
+
+@pytest.mark.parametrize("plan", [
+    Plan(),
+    Plan(conditioning=["c"], lags=[1, (2, 1, 3), {"cause": 2}], transforms=["ranks", "none"],
+         bandwidths=[None, 0.5, 1], missing=["refuse", "drop"], window=30, step=7,
+         surrogates=9, seed=3, sharpening=[True, False]),
+    Plan(pairs=[("a", "b"), ("d", "a")], sharpening_bandwidths=[None, 2.0]),
+], ids=["pairs", "every grid", "explicit pairs"])
+def test_the_journal_outline_of_a_grid_is_that_of_its_tests(plan):
+    from nlgc.batch.journal import plan_outline
+    grid = plan.expand(["a", "b", "c", "d"], 100)
+    assert plan_outline(grid) == plan_outline(list(grid))

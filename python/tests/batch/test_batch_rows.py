@@ -10,8 +10,8 @@ import warnings
 import pytest
 
 import nlgc
-from batch_support import PERMUTATION, needs_permutation
-from nlgc.batch import Plan, Table, local_engine, run
+from batch_support import PERMUTATION, USE_FAKE, needs_permutation
+from nlgc.batch import Plan, Table, execution, local_engine, run
 from nlgc.batch.adjusted import add_adjusted
 from nlgc.batch.output_format import render
 from nlgc.batch.runner import batch_rows, output_columns
@@ -129,6 +129,28 @@ def test_failed_tests_are_rows_and_the_batch_goes_on(frame):
                                                  bivariate[2]["p_T2_holm"]]
 
 
+@pytest.mark.skipif(USE_FAKE, reason="the stand-in runs a group one test at a time")
+def test_a_group_of_tests_gives_the_rows_of_its_tests_one_by_one(frame):
+    # Windows, dropped values, a column that cannot be read, a K too large for short
+    # windows and lengths the library refuses, in one call of the library.
+    series = {name: frame[name].to_numpy().copy() for name in ("a", "b", "c")}
+    series["a"][[7, 40]] = math.nan
+    windowed = Table(("a", "b", "c", "e"), series, {"e": "column e: blank cell"}, rows=150)
+    tests = Plan(conditioning=["c"], lags=[1, (2, 1, 2)], missing=["refuse", "drop"],
+                 variance_lags=4, window=30, step=40).tests(windowed.names, 150)
+    tests += Plan(pairs=[("a", "b"), ("b", "c")], variance_lags=40, window=30,
+                  step=60).tests(windowed.names, 150)
+    uneven = dict(series, d=series["b"][:-3])
+    tests_uneven = Plan(columns=["a", "d", "c"]).tests(("a", "c", "d"))
+    for table, group in ((windowed, tests), (Table(("a", "c", "d"), uneven, {}), tests_uneven)):
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", RuntimeWarning)
+            one_by_one = [execution.run_test(test, table, 1) for test in group]
+        assert {row["error"] is None for row in one_by_one} == {True, False}
+        for threads in (1, 3):
+            assert repr(execution.run_group(group, table, threads)) == repr(one_by_one)
+
+
 def test_degenerate_data_become_flags_without_warnings(frame):
     frame = frame.assign(k=1.0)
     with warnings.catch_warnings(record=True) as caught:
@@ -178,25 +200,27 @@ def test_threads_per_test_follow_the_free_cores(frame, monkeypatch):
 
 
 def test_short_tests_share_workers_and_chunks(frame, monkeypatch):
-    callers, lock = set(), threading.Lock()
-    real = nlgc.test
+    groups, lock = [], threading.Lock()
+    real = execution.run_group
 
-    def recording(*args, **kwargs):
+    def recording(tests, *args, **kwargs):
         with lock:
-            callers.add(threading.current_thread().name)
-        return real(*args, **kwargs)
+            groups.append((threading.current_thread().name, len(tests)))
+        return real(tests, *args, **kwargs)
 
-    monkeypatch.setattr(nlgc, "test", recording)
+    monkeypatch.setattr(execution, "run_group", recording)
     table = Table.from_frame(frame.iloc[:20])
     tests = Plan(lags=[1, 2]).tests(table.names)
     assert [row["test"] for row in batch_rows(tests, table, cores=8)] == list(range(1, 25))
-    assert callers == {"nlgc-batch-0"}  # short series: one worker, no thread per test
+    # short series: one worker, the tests in one call of the library
+    assert groups == [("nlgc-batch-0", 24)]
 
 
 def test_a_repeated_test_runs_once_and_counts_once(frame, monkeypatch):
     calls = []
-    real = nlgc.test
-    monkeypatch.setattr(nlgc, "test", lambda *a, **k: calls.append(1) or real(*a, **k))
+    real = execution.run_group
+    monkeypatch.setattr(execution, "run_group",
+                        lambda tests, *a, **k: calls.extend(tests) or real(tests, *a, **k))
     result = run(Plan(pairs=[("a", "b"), ("b", "a"), ("a", "b")], lags=[1, 1]), frame)
     assert len(calls) == 2 and result["test"].tolist() == [1, 2]
     # A list of tests with a repeat (as the study builds) gets a row at each place, and the
