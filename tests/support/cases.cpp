@@ -96,12 +96,11 @@ void put_gaps(Case& c, RandomSource& rng, std::ostringstream& story) {
     return;
   }
   if (c.variance_lags >= n) c.variance_lags = 0;
-  story << ", " << gaps << (gaps == 1 ? " gap" : " gaps") << " leaving " << n << " complete";
+  // How many they leave is counted by describe, on the lags the case ends up with.
+  story << ", " << gaps << (gaps == 1 ? " gap" : " gaps");
 }
 
-}  // namespace
-
-Case random_case(std::uint64_t seed, int k, bool four_runs, int max_n) {
+Case draw_case(std::uint64_t seed, int k, bool four_runs, int max_n, bool gaps) {
   RandomSource rng(seed);
   Case c;
   c.seed = seed;
@@ -152,14 +151,12 @@ Case random_case(std::uint64_t seed, int k, bool four_runs, int max_n) {
   }
   // Drawn last, so that the cases drawn before these choices existed keep their series.
   c.sharpening = !rng.chance(0.2);
-  if (!four_runs && n >= 6 && rng.chance(0.33)) put_gaps(c, rng, story);
+  if (gaps && !four_runs && n >= 6 && rng.chance(0.33)) put_gaps(c, rng, story);
   c.story = story.str();
   return c;
 }
 
-Case random_case_of_layout(std::uint64_t seed, const nlgc::kernels::Layout& layout, int max_n) {
-  const int k = (layout.conditioning + 2) / 3;
-  Case c = random_case(seed, k, false, max_n);
+void give_layout(Case& c, const nlgc::kernels::Layout& layout) {
   c.lags.cause = layout.cause;
   c.lags.effect = layout.effect;
   c.lags.conditioning.clear();
@@ -174,6 +171,30 @@ Case random_case_of_layout(std::uint64_t seed, const nlgc::kernels::Layout& layo
   for (auto& s : c.conditioning) lengthen(s);
   const int n = c.N() - c.largest_lag();
   if (c.variance_lags >= n) c.variance_lags = n - 1;
+}
+
+}  // namespace
+
+Case random_case(std::uint64_t seed, int k, bool four_runs, int max_n) {
+  return draw_case(seed, k, four_runs, max_n, true);
+}
+
+Case random_case_of_layout(std::uint64_t seed, const nlgc::kernels::Layout& layout, int max_n) {
+  const int k = (layout.conditioning + 2) / 3;
+  Case c = random_case(seed, k, false, max_n);
+  give_layout(c, layout);
+  // The gaps were kept for the lags drawn first; the layout's longer lags (and the values
+  // repeated to lengthen the series) may leave fewer complete observations than two, or
+  // than K + 1. Such a case is drawn again without its gaps, as put_gaps does.
+  if (c.missing == nlgc::Missing::drop) {
+    const int complete = complete_observations(c);
+    if (complete < 2) {
+      c = draw_case(seed, k, false, max_n, false);
+      give_layout(c, layout);
+    } else if (c.variance_lags >= complete) {
+      c.variance_lags = 0;
+    }
+  }
   return c;
 }
 
@@ -194,6 +215,9 @@ std::string describe(const Case& c) {
   out << ", K ";
   if (c.variance_lags == 0) out << "default"; else out << c.variance_lags;
   out << " (" << c.story << ")";
+  if (c.missing == nlgc::Missing::drop)
+    out << ", " << complete_observations(c) << " of " << c.N() - c.largest_lag()
+        << " observations complete";
   return out.str();
 }
 
