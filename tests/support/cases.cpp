@@ -39,6 +39,23 @@ nlgc::Options Case::options(int threads) const {
   return o;
 }
 
+int complete_observations(const Case& c) {
+  const int L = c.largest_lag();
+  auto finite_lags = [&](const std::vector<double>& s, int t, int lags) {
+    for (int m = 0; m < lags; ++m)
+      if (!std::isfinite(s[static_cast<std::size_t>(t - m)])) return false;
+    return true;
+  };
+  int complete = 0;
+  for (int t = L - 1; t < c.N() - 1; ++t) {
+    bool ok = finite_lags(c.cause, t, c.lags.cause) && finite_lags(c.effect, t, c.lags.effect) &&
+              std::isfinite(c.effect[static_cast<std::size_t>(t + 1)]);
+    for (int s = 0; s < c.k(); ++s) ok = ok && finite_lags(c.conditioning[s], t, c.conditioning_lag(s));
+    complete += ok;
+  }
+  return complete;
+}
+
 namespace {
 
 // Default (half the time), ordinary, or so small that nearly every kernel underflows.
@@ -56,24 +73,6 @@ const char* transform_name(nlgc::Transform t) {
     case nlgc::Transform::ranks: return "ranks";
   }
   return "?";
-}
-
-// Observations (of the N - L) whose every coordinate is finite.
-int complete_observations(const Case& c) {
-  const int L = c.largest_lag();
-  auto finite_lags = [&](const std::vector<double>& s, int t, int lags) {
-    for (int m = 0; m < lags; ++m)
-      if (!std::isfinite(s[static_cast<std::size_t>(t - m)])) return false;
-    return true;
-  };
-  int complete = 0;
-  for (int t = L - 1; t < c.N() - 1; ++t) {
-    bool ok = finite_lags(c.cause, t, c.lags.cause) && finite_lags(c.effect, t, c.lags.effect) &&
-              std::isfinite(c.effect[static_cast<std::size_t>(t + 1)]);
-    for (int s = 0; s < c.k(); ++s) ok = ok && finite_lags(c.conditioning[s], t, c.conditioning_lag(s));
-    complete += ok;
-  }
-  return complete;
 }
 
 // A NaN, +inf or -inf at a few places of any series; an explicit K that the complete

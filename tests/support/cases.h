@@ -47,6 +47,9 @@ Case random_case(std::uint64_t seed, int k, bool four_runs, int max_n);
 // are taken out again, and an explicit K they no longer allow goes back to the default.
 Case random_case_of_layout(std::uint64_t seed, const nlgc::kernels::Layout& layout, int max_n);
 
+// Observations (of the N - L) whose every coordinate is finite, the lead included.
+int complete_observations(const Case& c);
+
 // The lags, transform, parameters and story of a case; with gaps, how many of its
 // observations are complete.
 std::string describe(const Case& c);
