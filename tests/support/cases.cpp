@@ -182,8 +182,8 @@ Case random_case_of_layout(std::uint64_t seed, const nlgc::kernels::Layout& layo
   const int k = (layout.conditioning + 2) / 3;
   Case c = random_case(seed, k, false, max_n);
   give_layout(c, layout);
-  // The gaps were kept for the lags drawn first; the layout's longer lags (and the values
-  // repeated to lengthen the series) may leave fewer complete observations than two, or
+  // The gaps were kept for the lags drawn first; under the layout's lags (and with the values
+  // repeated to lengthen the series) they may leave fewer complete observations than two, or
   // than K + 1. Such a case is drawn again without its gaps, as put_gaps does.
   if (c.missing == nlgc::Missing::drop) {
     const int complete = complete_observations(c);
