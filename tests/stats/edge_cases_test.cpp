@@ -2,7 +2,8 @@
 // constant series, ties, NaN and infinities (in a series and in the lead alone), a value so
 // far away that its kernels underflow, observations so far apart that every kernel does, and
 // the shortest run, n = 2. Each input runs with 0, 1 and 2 conditioning series, lag 1 and
-// mixed lags, each transform and the programs' four runs, once per implementation.
+// mixed lags, each transform and the programs' four runs, once per implementation. Besides
+// them: gaps dropped under lags of different lengths, and layouts of many coordinates.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -166,6 +167,72 @@ TEST_P(WideLayouts, MatchTheReferenceBitForBit) {
   }
 }
 
+// Gaps under lags of different lengths: each coordinate leaves out only the observations
+// whose own lags (or lead) reach the gap. Lags 2 4 [1], so L = 4 and the observations are at
+// t = 3 .. N - 2; a gap at time g in a series of lag l is in the observations t = g .. g + l - 1,
+// a gap in the effect also in t = g - 1 (its lead). The wide comparison drew the first series
+// with a layout's lags and 3 complete observations counted on others; it has 1.
+class GapsUnderMixedLags : public testing::TestWithParam<Implementation> {};
+
+TEST_P(GapsUnderMixedLags, LeaveOutTheObservationsTheirLagsReach) {
+  const Implementation& implementation = GetParam();
+  const Knobs knobs = compare_knobs();
+  if (const std::string why = skip_reason(implementation, knobs.implementations); !why.empty())
+    GTEST_SKIP() << why;
+  auto gapped_case = [](int N, std::uint64_t seed) {
+    Case c;
+    c.lags = {.cause = 2, .effect = 4, .conditioning = {1}};
+    c.missing = nlgc::Missing::drop;
+    RandomSource rng(seed);
+    auto series = [&] {
+      std::vector<double> v(static_cast<std::size_t>(N));
+      for (double& x : v) x = rng.gaussian();
+      return v;
+    };
+    c.cause = series();
+    c.effect = series();
+    c.conditioning = {series()};
+    c.cause[2] = kNaN;      // t = 2, 3: only t = 3 is an observation
+    c.effect[2] = kInf;     // t = 2 .. 5 by the effect's lags, t = 1 by the lead
+    return c;
+  };
+
+  // N = 8: t = 3 .. 6, of which 3, 4 and 5 hold a gap.
+  {
+    const Case c = gapped_case(8, 7);
+    try {
+      nlgc::run_test(c.cause, c.effect, c.conditioning_series(), c.options(1));
+      ADD_FAILURE() << "the library ran a test on 1 complete observation";
+    } catch (const nlgc::Error& e) {
+      EXPECT_EQ(nlgc::ErrorCode::too_few_values, e.code());
+      EXPECT_EQ("missing", e.argument());
+      EXPECT_STREQ("missing: 1 complete observation left of 4 (3 hold a NaN or an infinity); a "
+                   "test needs at least 2",
+                   e.what());
+    }
+  }
+
+  // N = 14: t = 3 .. 12. Besides t = 3, 4, 5: the cause (lag 2) at 7 takes t = 7, 8, the
+  // conditioning series (lag 1) at 9 takes t = 9 alone, and the effect's last value is the
+  // lead of t = 12 alone. Left: t = 6, 10 and 11.
+  Case c = gapped_case(14, 8);
+  c.cause[7] = kNaN;
+  c.conditioning[0][9] = -kInf;
+  c.effect[13] = kNaN;
+  c.story = "gaps under lags 2 4 [1]";
+  for (const Transform t : {Transform::none, Transform::standardise, Transform::ranks}) {
+    c.transform = t;
+    const nlgc::Result r = nlgc::run_test(c.cause, c.effect, c.conditioning_series(), c.options(2));
+    EXPECT_EQ(3, r.n);
+    EXPECT_EQ(7, r.dropped);
+    const Outcome outcome = compare_case(c, implementation);
+    EXPECT_TRUE(outcome.mismatches.empty())
+        << report(c, outcome.mismatches,
+                  std::string("compare_random_test --gtest_filter='*GapsUnderMixedLags*/") +
+                      implementation.name + "'");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Library, EdgeCases,
                          testing::Combine(testing::ValuesIn(every_implementation()),
                                           testing::ValuesIn(kEdges)),
@@ -173,6 +240,9 @@ INSTANTIATE_TEST_SUITE_P(Library, EdgeCases,
                            return std::string(std::get<0>(info.param).name) + "_" +
                                   std::get<1>(info.param).name;
                          });
+
+INSTANTIATE_TEST_SUITE_P(Library, GapsUnderMixedLags, testing::ValuesIn(every_implementation()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Library, WideLayouts, testing::ValuesIn(every_implementation()),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -114,6 +114,28 @@ TEST_P(EveryLayout, MatchesTheReferenceBitForBit) {
   EXPECT_EQ(0, failed) << "layouts whose cases differ, from seed " << knobs.seed;
 }
 
+// The layout's lags replace the drawn ones after the gaps were placed: the cases must still
+// leave two complete observations at least, and more than K, as the library requires (the
+// seeds of the default and of the wide runs, and a few others).
+TEST(LayoutCases, LeaveEnoughCompleteObservations) {
+  int gapped = 0;
+  for (const int max_n : {300, 600})
+    for (const std::uint64_t first : {20240611ULL, 1ULL, 777ULL, 99999ULL, 123456ULL}) {
+      std::uint64_t seed = first;
+      for (int cause = 1; cause <= 7; ++cause)
+        for (int effect = 1; cause + effect + 1 <= 9; ++effect)
+          for (int conditioning = 0; cause + effect + 1 + conditioning <= 9; ++conditioning) {
+            const Case c = random_case_of_layout(seed++, {cause, effect, conditioning}, max_n);
+            if (c.missing != nlgc::Missing::drop) continue;
+            ++gapped;
+            const int complete = complete_observations(c);
+            EXPECT_GE(complete, 2) << describe(c);
+            EXPECT_LT(c.variance_lags, complete) << describe(c);
+          }
+    }
+  EXPECT_GT(gapped, 50);
+}
+
 INSTANTIATE_TEST_SUITE_P(Library, EveryLayout, testing::ValuesIn(every_implementation()),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -39,6 +39,23 @@ nlgc::Options Case::options(int threads) const {
   return o;
 }
 
+int complete_observations(const Case& c) {
+  const int L = c.largest_lag();
+  auto finite_lags = [&](const std::vector<double>& s, int t, int lags) {
+    for (int m = 0; m < lags; ++m)
+      if (!std::isfinite(s[static_cast<std::size_t>(t - m)])) return false;
+    return true;
+  };
+  int complete = 0;
+  for (int t = L - 1; t < c.N() - 1; ++t) {
+    bool ok = finite_lags(c.cause, t, c.lags.cause) && finite_lags(c.effect, t, c.lags.effect) &&
+              std::isfinite(c.effect[static_cast<std::size_t>(t + 1)]);
+    for (int s = 0; s < c.k(); ++s) ok = ok && finite_lags(c.conditioning[s], t, c.conditioning_lag(s));
+    complete += ok;
+  }
+  return complete;
+}
+
 namespace {
 
 // Default (half the time), ordinary, or so small that nearly every kernel underflows.
@@ -56,24 +73,6 @@ const char* transform_name(nlgc::Transform t) {
     case nlgc::Transform::ranks: return "ranks";
   }
   return "?";
-}
-
-// Observations (of the N - L) whose every coordinate is finite.
-int complete_observations(const Case& c) {
-  const int L = c.largest_lag();
-  auto finite_lags = [&](const std::vector<double>& s, int t, int lags) {
-    for (int m = 0; m < lags; ++m)
-      if (!std::isfinite(s[static_cast<std::size_t>(t - m)])) return false;
-    return true;
-  };
-  int complete = 0;
-  for (int t = L - 1; t < c.N() - 1; ++t) {
-    bool ok = finite_lags(c.cause, t, c.lags.cause) && finite_lags(c.effect, t, c.lags.effect) &&
-              std::isfinite(c.effect[static_cast<std::size_t>(t + 1)]);
-    for (int s = 0; s < c.k(); ++s) ok = ok && finite_lags(c.conditioning[s], t, c.conditioning_lag(s));
-    complete += ok;
-  }
-  return complete;
 }
 
 // A NaN, +inf or -inf at a few places of any series; an explicit K that the complete
@@ -96,12 +95,11 @@ void put_gaps(Case& c, RandomSource& rng, std::ostringstream& story) {
     return;
   }
   if (c.variance_lags >= n) c.variance_lags = 0;
-  story << ", " << gaps << (gaps == 1 ? " gap" : " gaps") << " leaving " << n << " complete";
+  // How many they leave is counted by describe, on the lags the case ends up with.
+  story << ", " << gaps << (gaps == 1 ? " gap" : " gaps");
 }
 
-}  // namespace
-
-Case random_case(std::uint64_t seed, int k, bool four_runs, int max_n) {
+Case draw_case(std::uint64_t seed, int k, bool four_runs, int max_n, bool gaps) {
   RandomSource rng(seed);
   Case c;
   c.seed = seed;
@@ -152,14 +150,12 @@ Case random_case(std::uint64_t seed, int k, bool four_runs, int max_n) {
   }
   // Drawn last, so that the cases drawn before these choices existed keep their series.
   c.sharpening = !rng.chance(0.2);
-  if (!four_runs && n >= 6 && rng.chance(0.33)) put_gaps(c, rng, story);
+  if (gaps && !four_runs && n >= 6 && rng.chance(0.33)) put_gaps(c, rng, story);
   c.story = story.str();
   return c;
 }
 
-Case random_case_of_layout(std::uint64_t seed, const nlgc::kernels::Layout& layout, int max_n) {
-  const int k = (layout.conditioning + 2) / 3;
-  Case c = random_case(seed, k, false, max_n);
+void give_layout(Case& c, const nlgc::kernels::Layout& layout) {
   c.lags.cause = layout.cause;
   c.lags.effect = layout.effect;
   c.lags.conditioning.clear();
@@ -174,6 +170,30 @@ Case random_case_of_layout(std::uint64_t seed, const nlgc::kernels::Layout& layo
   for (auto& s : c.conditioning) lengthen(s);
   const int n = c.N() - c.largest_lag();
   if (c.variance_lags >= n) c.variance_lags = n - 1;
+}
+
+}  // namespace
+
+Case random_case(std::uint64_t seed, int k, bool four_runs, int max_n) {
+  return draw_case(seed, k, four_runs, max_n, true);
+}
+
+Case random_case_of_layout(std::uint64_t seed, const nlgc::kernels::Layout& layout, int max_n) {
+  const int k = (layout.conditioning + 2) / 3;
+  Case c = random_case(seed, k, false, max_n);
+  give_layout(c, layout);
+  // The gaps were kept for the lags drawn first; under the layout's lags (and with the values
+  // repeated to lengthen the series) they may leave fewer complete observations than two, or
+  // than K + 1. Such a case is drawn again without its gaps, as put_gaps does.
+  if (c.missing == nlgc::Missing::drop) {
+    const int complete = complete_observations(c);
+    if (complete < 2) {
+      c = draw_case(seed, k, false, max_n, false);
+      give_layout(c, layout);
+    } else if (c.variance_lags >= complete) {
+      c.variance_lags = 0;
+    }
+  }
   return c;
 }
 
@@ -194,6 +214,9 @@ std::string describe(const Case& c) {
   out << ", K ";
   if (c.variance_lags == 0) out << "default"; else out << c.variance_lags;
   out << " (" << c.story << ")";
+  if (c.missing == nlgc::Missing::drop)
+    out << ", " << complete_observations(c) << " of " << c.N() - c.largest_lag()
+        << " observations complete";
   return out.str();
 }
 

@@ -43,9 +43,15 @@ Case random_case(std::uint64_t seed, int k, bool four_runs, int max_n);
 // A random case as above (one test) whose observations have the given layout: its cause and
 // effect lags, and the conditioning coordinates spread over series of lag 3 at most. The
 // series are lengthened, where the lags need it, to at least 3 observations, and K kept below
-// their count.
+// their count. Gaps that leave fewer than two complete observations under the layout's lags
+// are taken out again, and an explicit K they no longer allow goes back to the default.
 Case random_case_of_layout(std::uint64_t seed, const nlgc::kernels::Layout& layout, int max_n);
 
+// Observations (of the N - L) whose every coordinate is finite, the lead included.
+int complete_observations(const Case& c);
+
+// The lags, transform, parameters and story of a case; with gaps, how many of its
+// observations are complete.
 std::string describe(const Case& c);
 
 }  // namespace nlgc_test

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <span>
 #include <sstream>
@@ -155,9 +156,23 @@ bool is_finite(const ReferenceRun& r) {
   return std::isfinite(r.result.T2_z) || std::isfinite(r.result.HJ_z);
 }
 
+// A case the reference refuses is the generator's fault: it is reported as such, and the
+// library is not run on it.
+template <class Run>
+bool run_reference(Mismatches& m, Run&& run) {
+  try {
+    run();
+    return true;
+  } catch (const std::exception& e) {
+    m.note("the case", std::string("refused by the reference: ") + e.what(), "not run");
+    return false;
+  }
+}
+
 void compare_test(const Case& c, const std::vector<nlgc::kernels::ImplementationInfo>& here,
                   Mismatches& m, Outcome& outcome) {
-  const ReferenceRun expected = reference_test(c);
+  ReferenceRun expected;
+  if (!run_reference(m, [&] { expected = reference_test(c); })) return;
   outcome.finite = is_finite(expected);
   const auto conditioning = c.conditioning_series();
   for (const auto& info : here) {
@@ -179,7 +194,8 @@ void compare_test(const Case& c, const std::vector<nlgc::kernels::Implementation
 
 void compare_four_runs(const Case& c, const std::vector<nlgc::kernels::ImplementationInfo>& here,
                        Mismatches& m, Outcome& outcome) {
-  const std::array<ReferenceRun, 4> expected = reference_four_runs(c);
+  std::array<ReferenceRun, 4> expected;
+  if (!run_reference(m, [&] { expected = reference_four_runs(c); })) return;
   outcome.finite = std::any_of(expected.begin(), expected.end(), is_finite);
   const auto conditioning = c.conditioning_series();
   for (const auto& info : here) {
