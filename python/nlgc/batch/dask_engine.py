@@ -177,6 +177,41 @@ def _reach(address: str) -> None:
                   "give --scheduler-file, which waits for it"
                   if isinstance(e, ConnectionRefusedError) else e.strerror or str(e))
         raise ConnectionError(f"cannot reach the Dask scheduler at {address}: {reason}") from None
+    _handshake(address, host, port, limit)
+
+
+def _handshake(address: str, host: str, port: int, limit: float) -> None:
+    """Raises ConnectionError when the port answers but no Dask handshake comes back within
+    ``limit`` seconds: newer releases of distributed wait for it without end, whatever the
+    client's timeout. The probe runs on an event loop of its own, in a thread, so that a
+    caller inside a running loop (a notebook, say) can use it too."""
+    import threading
+
+    from distributed.comm import connect as comm_connect
+
+    failure: list[BaseException] = []
+
+    async def probe() -> None:
+        comm = await asyncio.wait_for(comm_connect(address, timeout=limit), limit)
+        await comm.close()
+
+    def run() -> None:
+        try:
+            with _QuietDask():
+                asyncio.run(probe())
+        except BaseException as e:  # reported by the caller's thread
+            failure.append(e)
+
+    thread = threading.Thread(target=run, name="nlgc-dask-handshake", daemon=True)
+    thread.start()
+    thread.join(limit + 5)
+    if thread.is_alive() or (failure and isinstance(failure[0], asyncio.TimeoutError)):
+        raise ConnectionError(f"cannot reach the Dask scheduler at {address}: no Dask "
+                              f"handshake from {host} port {port} within {limit:g} s "
+                              f"(distributed.comm.timeouts.connect)")
+    if failure:
+        raise ConnectionError(f"cannot reach the Dask scheduler at {address}: "
+                              f"{str(failure[0]) or type(failure[0]).__name__}")
 
 
 def connect(scheduler: str | None, scheduler_file: str | None = None) -> Client:

@@ -91,7 +91,7 @@ def _series_files(folder, lengths):
     paths = []
     for name, length in lengths.items():
         path = folder / f"{name}.txt"
-        path.write_text("".join(f"{v!r}\n" for v in rng.standard_normal(length)))
+        path.write_text("".join(f"{float(v)!r}\n" for v in rng.standard_normal(length)))
         paths.append(path)
     return paths
 
