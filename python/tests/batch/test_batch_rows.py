@@ -130,12 +130,13 @@ def test_failed_tests_are_rows_and_the_batch_goes_on(frame):
 
 
 def test_degenerate_data_become_flags_without_warnings(frame):
-    frame = frame.assign(k=1.0)
+    frame = frame.assign(k=1.0, w=frame["a"].cumsum())
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
-        table = run(Plan(pairs=[("k", "a"), ("a", "b")]), frame)
+        table = run(Plan(pairs=[("k", "a"), ("a", "b"), ("b", "w")]), frame)
     assert [w for w in caught if issubclass(w.category, RuntimeWarning)] == []
     assert "no_variance" in table["flags"][0] and table["flags"][1] == ""
+    assert table["flags"][2] == "persistent:w"
     assert table["error"].isna().all()
 
 
