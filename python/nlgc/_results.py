@@ -125,7 +125,7 @@ class TestResult:
             conditioning series) over the n observations the test used, before the
             transform; NaN for a constant series or one with an inf or nan value.
         effective_size: of each series in the same order, n (1 - rho) / (1 + rho), rho its
-            lag-1 autocorrelation.
+            lag-1 autocorrelation. Neither is compared or put in as_dict.
         dropped: observations left out, with ``missing="drop"``, for a NaN or an infinity in
             one of their coordinates (0 otherwise).
     """
@@ -159,10 +159,13 @@ class TestResult:
         """The fields as a flat dict of plain values: the lags as lag_cause, lag_effect and
         lag_conditioning (a tuple), the permutation fields prefixed ``perm_`` (None without
         surrogates; the surrogates' arrays are left out), conditioning and flags as tuples of
-        str."""
+        str. The per-series autocorrelation and effective_size are left out, as a batch table
+        has no columns for them."""
         row: dict[str, Any] = {}
         for field in fields(self):
             value = getattr(self, field.name)
+            if field.name in _PER_SERIES:
+                continue
             if field.name == "lags":
                 row.update(lag_cause=value.cause, lag_effect=value.effect,
                            lag_conditioning=value.conditioning)
@@ -221,6 +224,9 @@ class TestResult:
             text += f"; flags={self.flags}"
         return text + ")"
 
+
+# The fields of TestResult that hold one number per series, beside the table's columns.
+_PER_SERIES = ("autocorrelation", "effective_size")
 
 # The fields of TestResult that the library computes, by the names of its binding.
 _COMPUTED = ("n", "d", "bandwidth", "sharpening_bandwidth", "variance_lags", "T2", "T2_z",
