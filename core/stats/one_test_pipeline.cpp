@@ -120,8 +120,15 @@ Diagnostics input_diagnostics(const Embedding& embedding, Series cause, Series e
   series.insert(series.end(), conditioning.begin(), conditioning.end());
   Diagnostics d;
   d.series.resize(series.size());
+  std::vector<char> persistence_set(series.size(), 0);
   for (std::size_t c = 0; c < embedding.columns.size(); ++c) {
-    SeriesFlags& flags = d.series[static_cast<std::size_t>(embedding.source[c])];
+    const std::size_t s = static_cast<std::size_t>(embedding.source[c]);
+    SeriesFlags& flags = d.series[s];
+    // A series' first column holds its present values, in the time order of the run.
+    if (!persistence_set[s]) {
+      set_persistence(flags, embedding.columns[c].data(), embedding.n);
+      persistence_set[s] = 1;
+    }
     if (flags.any()) continue;  // one finding per series is enough
     merge(flags, flags_of(embedding.columns[c].data(), embedding.n));
   }

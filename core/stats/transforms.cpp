@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -119,6 +120,40 @@ SeriesFlags flags_of(const double* values, int n) {
     flags.no_variance = true;
   }
   return flags;
+}
+
+double lag1_autocorrelation(const double* values, int n) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  bool all_equal = true;
+  double sum = 0.0;
+  for (int t = 0; t < n; ++t) {
+    if (!std::isfinite(values[t])) return kNaN;
+    all_equal = all_equal && values[t] == values[0];
+    sum += values[t];
+  }
+  // The mean of equal values may round away from them and leave a spread of noise.
+  if (n == 0 || all_equal) return kNaN;
+  const double mean = sum / static_cast<double>(n);
+  double squares = 0.0;
+  for (int t = 0; t < n; ++t) {
+    const double deviation = values[t] - mean;
+    squares += deviation * deviation;
+  }
+  double products = 0.0;
+  for (int t = 1; t < n; ++t) {
+    const double deviation = values[t] - mean;
+    const double previous = values[t - 1] - mean;
+    products += deviation * previous;
+  }
+  if (!(squares > 0.0) || !std::isfinite(squares) || !std::isfinite(products)) return kNaN;
+  return products / squares;
+}
+
+void set_persistence(SeriesFlags& flags, const double* values, int n) {
+  const double rho = lag1_autocorrelation(values, n);
+  flags.autocorrelation = rho;
+  flags.effective_size = static_cast<double>(n) * (1.0 - rho) / (1.0 + rho);
+  flags.persistent = rho >= kPersistentAutocorrelation;
 }
 
 }  // namespace nlgc::stats

@@ -22,4 +22,13 @@ void insertion_sort(double* values, int* rank, int n);
 // keeps fewer than 13 of its 53 bits, the rest lost to the cancellation of a large offset.
 SeriesFlags flags_of(const double* values, int n);
 
+// rho = sum_{t>=1} (s_t - m)(s_{t-1} - m) / sum_t (s_t - m)^2 of values[0 .. n-1], m their
+// mean, each sum in ascending t; NaN when a value is not finite, all are equal, or the sum of
+// squares is not finite and positive.
+double lag1_autocorrelation(const double* values, int n);
+
+// The autocorrelation of values[0 .. n-1], its effective sample size and the persistent flag,
+// set in `flags`.
+void set_persistence(SeriesFlags& flags, const double* values, int n);
+
 }  // namespace nlgc::stats

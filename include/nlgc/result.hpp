@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -18,9 +19,24 @@ struct SeriesFlags {
                              ///< kept fewer than 13 of its 53 bits (below 2^-40 times the mean
                              ///< of squares: a large offset beside a small spread)
   bool too_large = false;    ///< squares or sums of the values overflow
-  /// Whether any of the three is set.
+  /// Lag-1 autocorrelation rho of the series' present values as the run uses them (its n
+  /// observations in time order, before any transform): sum over t >= 1 of (s_t - m)(s_{t-1} - m)
+  /// over the sum of (s_t - m)^2, m their mean. NaN for a constant series, one with an inf or
+  /// nan value, or one whose sums overflow; NaN too in a result of the test on samples, whose
+  /// rows need not be a time order.
+  double autocorrelation = std::numeric_limits<double>::quiet_NaN();
+  /// The effective sample size n (1 - rho) / (1 + rho) of an AR(1) series with that rho.
+  double effective_size = std::numeric_limits<double>::quiet_NaN();
+  /// rho is at least kPersistentAutocorrelation: the series is nearly integrated, and
+  /// permutation p-values on its levels may reject too often or find nothing. Not one of the
+  /// degenerate conditions: any() leaves it out.
+  bool persistent = false;
+  /// Whether any of the three degenerate conditions is set.
   bool any() const { return not_finite || no_variance || too_large; }
 };
+
+/// The lag-1 autocorrelation from which a series counts as persistent (SeriesFlags).
+inline constexpr double kPersistentAutocorrelation = 0.95;
 
 /// The degenerate-data flags of one test: of its input series, of identical series and of
 /// the long-run variances.
@@ -36,7 +52,8 @@ struct Diagnostics {
   /// The same for HJ.
   bool HJ_variance_unreliable = false;
 
-  /// Whether any series is flagged, any pair identical or either variance unreliable.
+  /// Whether any series is flagged, any pair identical or either variance unreliable
+  /// (SeriesFlags::any: a persistent series is not counted).
   bool any() const;
 };
 

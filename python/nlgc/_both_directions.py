@@ -7,7 +7,7 @@ from typing import TYPE_CHECKING, Any, Iterator, Sequence, overload
 
 from . import _flags, _native, _options
 from ._report import report_lines
-from ._results import Lags, TestResult, test_result
+from ._results import Lags, TestResult, persistence, test_result
 from ._series import ConditioningLike, SeriesLike, collect
 
 if TYPE_CHECKING:
@@ -123,5 +123,6 @@ def both_directions(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike
         for native, labels, transform in zip(
             natives, (forward, forward, backward, backward),
             ("standardise", "ranks", "standardise", "ranks")))
-    _flags.warn([run.flags for run in runs], stacklevel=2)
+    _flags.warn([run.flags for run in runs], stacklevel=2,
+                persistence=[persistence(run) for run in runs])
     return BothDirections(runs)

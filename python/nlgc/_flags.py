@@ -3,7 +3,7 @@
 from __future__ import annotations
 
 import warnings
-from typing import Any, Iterable, Sequence
+from typing import Any, Iterable, Mapping, Optional, Sequence
 
 # The library's flags of one series, with the programs' wording, in the order in which the
 # programs pick the one flaw they warn of.
@@ -14,6 +14,11 @@ _SERIES_FLAGS = (
 )
 _SERIES_WORDING = dict(_SERIES_FLAGS)
 _UNRELIABLE = ("T2_variance_unreliable", "HJ_variance_unreliable")
+# A series whose lag-1 autocorrelation is at least 0.95 (the library's threshold).
+_PERSISTENT = "persistent"
+
+# Of each series label: its lag-1 autocorrelation, effective sample size and n.
+Persistence = Mapping[str, tuple[float, float, int]]
 
 
 def flags_of(diagnostics: Any, labels: Sequence[str]) -> tuple[str, ...]:
@@ -22,14 +27,32 @@ def flags_of(diagnostics: Any, labels: Sequence[str]) -> tuple[str, ...]:
     flags = []
     for label, series in zip(labels, diagnostics.series):
         flags += [f"{name}:{label}" for name, _ in _SERIES_FLAGS if getattr(series, name)]
+        if series.persistent:
+            flags.append(f"{_PERSISTENT}:{label}")
     flags += [f"identical:{labels[a]},{labels[b]}" for a, b in diagnostics.identical]
     flags += [name for name in _UNRELIABLE if getattr(diagnostics, name)]
     return tuple(flags)
 
 
-def warning_text(flag: str) -> str:
-    """The warning for one flag, worded as the programs word theirs."""
+def persistence_of(labels: Sequence[str], autocorrelation: Sequence[float],
+                   effective_size: Sequence[float], n: int) -> dict[str, tuple[float, float, int]]:
+    """The numbers that the warning of a persistent series quotes, by label."""
+    return {label: (rho, size, n)
+            for label, rho, size in zip(labels, autocorrelation, effective_size)}
+
+
+def warning_text(flag: str, persistence: Optional[Persistence] = None) -> str:
+    """The warning for one flag, worded as the programs word theirs; persistence: the numbers
+    of a persistent series (the programs do not warn of it)."""
     name, _, subject = flag.partition(":")
+    if name == _PERSISTENT:
+        numbers = (persistence or {}).get(subject)
+        quoted = "" if numbers is None else (
+            f" (lag-1 autocorrelation {numbers[0]:.3f}, effective sample size "
+            f"{numbers[1]:.0f} of {numbers[2]})")
+        return (f"series {subject} is nearly integrated{quoted}: permutation p-values on its "
+                "levels may reject too often or find nothing; consider testing its first "
+                "differences.")
     if name in _SERIES_WORDING:
         return (f"series {subject} {_SERIES_WORDING[name]}; results that involve it are not "
                 "meaningful.")
@@ -41,21 +64,28 @@ def warning_text(flag: str) -> str:
             f"error (too few observations?); {statistic}_z and p_{statistic} are not meaningful.")
 
 
-def warn(flag_sets: Iterable[tuple[str, ...]], stacklevel: int) -> None:
+def warn(flag_sets: Iterable[tuple[str, ...]], stacklevel: int,
+         persistence: Iterable[Persistence] = ()) -> None:
     """RuntimeWarnings for the flags of one or more results, each condition once, as the
     programs warn: a series once (for its first flag), a pair of identical series once in
-    either order, a statistic's variance once. stacklevel as for warnings.warn, counted from
-    the caller."""
+    either order, a statistic's variance once; a persistent series once more, quoting the
+    numbers of its first result (persistence: of each result in turn). stacklevel as for
+    warnings.warn, counted from the caller."""
     warned: set[Any] = set()
+    numbers = iter(persistence)
     for flags in flag_sets:
+        of_result = next(numbers, None)
         for flag in flags:
             name, _, subject = flag.partition(":")
-            if name in _SERIES_WORDING:
-                key: Any = ("series", subject)
+            if name == _PERSISTENT:
+                key: Any = (_PERSISTENT, subject)
+            elif name in _SERIES_WORDING:
+                key = ("series", subject)
             elif name == "identical":
                 key = frozenset(subject.split(","))
             else:
                 key = name
             if key not in warned:
                 warned.add(key)
-                warnings.warn(warning_text(flag), RuntimeWarning, stacklevel=stacklevel + 1)
+                warnings.warn(warning_text(flag, of_result), RuntimeWarning,
+                              stacklevel=stacklevel + 1)

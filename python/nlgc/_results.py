@@ -10,7 +10,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _native
-from ._flags import flags_of, warning_text
+from ._flags import flags_of, persistence_of, warning_text
 from ._renamed import warn_renamed
 from ._summary import StatisticRow, summary_text
 
@@ -118,7 +118,14 @@ class TestResult:
             "not_finite:<label>", "no_variance:<label>", "too_large:<label>" (of a series);
             "identical:<a>,<b>" (two series hold the same values); "T2_variance_unreliable",
             "HJ_variance_unreliable" (the long-run variance of a statistic is not positive or
-            lost in rounding).
+            lost in rounding). Beside them "persistent:<label>": the series' lag-1
+            autocorrelation is at least 0.95, so that permutation p-values on its levels may
+            reject too often or find nothing (the numbers stay meaningful).
+        autocorrelation: the lag-1 autocorrelation of each series (cause, effect, then the
+            conditioning series) over the n observations the test used, before the
+            transform; NaN for a constant series or one with an inf or nan value.
+        effective_size: of each series in the same order, n (1 - rho) / (1 + rho), rho its
+            lag-1 autocorrelation. Neither is compared or put in as_dict.
         dropped: observations left out, with ``missing="drop"``, for a NaN or an infinity in
             one of their coordinates (0 otherwise).
     """
@@ -144,15 +151,21 @@ class TestResult:
     permutation: Optional[PermutationResult]
     flags: tuple[str, ...]
     dropped: int = 0
+    # Not compared: a constant series' NaN is unequal to itself.
+    autocorrelation: tuple[float, ...] = field(default=(), compare=False)
+    effective_size: tuple[float, ...] = field(default=(), compare=False)
 
     def as_dict(self) -> dict[str, Any]:
         """The fields as a flat dict of plain values: the lags as lag_cause, lag_effect and
         lag_conditioning (a tuple), the permutation fields prefixed ``perm_`` (None without
         surrogates; the surrogates' arrays are left out), conditioning and flags as tuples of
-        str."""
+        str. The per-series autocorrelation and effective_size are left out, as a batch table
+        has no columns for them."""
         row: dict[str, Any] = {}
         for field in fields(self):
             value = getattr(self, field.name)
+            if field.name in _PER_SERIES:
+                continue
             if field.name == "lags":
                 row.update(lag_cause=value.cause, lag_effect=value.effect,
                            lag_conditioning=value.conditioning)
@@ -186,7 +199,7 @@ class TestResult:
             notes.append(f"Permutation p-values of {p.surrogates} surrogates, "
                          f"{p.neighbours} neighbours, seed {p.seed}.")
         notes.append("T2 and HJ are one-sided: small p-values are evidence of Granger causality.")
-        notes += [warning_text(flag) for flag in self.flags]
+        notes += [warning_text(flag, persistence(self)) for flag in self.flags]
         return summary_text(
             f"{self.cause} does not Granger-cause {self.effect}{given}",
             list(zip(labels, lags)),
@@ -212,6 +225,9 @@ class TestResult:
         return text + ")"
 
 
+# The fields of TestResult that hold one number per series, beside the table's columns.
+_PER_SERIES = ("autocorrelation", "effective_size")
+
 # The fields of TestResult that the library computes, by the names of its binding.
 _COMPUTED = ("n", "d", "bandwidth", "sharpening_bandwidth", "variance_lags", "T2", "T2_z",
              "p_T2", "HJ", "HJ_z", "p_HJ")
@@ -233,7 +249,15 @@ def test_result(native: _native.Result, labels: Sequence[str], transform: str,
         cause=labels[0], effect=labels[1], conditioning=tuple(labels[2:]), transform=transform,
         lags=lags, **{name: getattr(native, name) for name in _COMPUTED},
         permutation=None if native.permutation is None else permutation_result(native.permutation),
-        flags=flags_of(native.diagnostics, labels), dropped=native.dropped)
+        flags=flags_of(native.diagnostics, labels), dropped=native.dropped,
+        autocorrelation=tuple(s.autocorrelation for s in native.diagnostics.series),
+        effective_size=tuple(s.effective_size for s in native.diagnostics.series))
+
+
+def persistence(result: TestResult) -> dict[str, tuple[float, float, int]]:
+    """The numbers that the warning of a persistent series of result quotes, by label."""
+    return persistence_of((result.cause, result.effect, *result.conditioning),
+                          result.autocorrelation, result.effective_size, result.n)
 
 
 def computed_fields(result: TestResult, into: _native.Result) -> _native.Result:

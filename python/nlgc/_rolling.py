@@ -10,7 +10,7 @@ from ._checks import integer
 from ._extras import require
 from ._permutation import refuse_keywords
 from ._run import TEST_KEYWORDS, prepared
-from ._results import test_result
+from ._results import persistence, test_result
 from ._series import ConditioningLike, SeriesLike, collect
 from ._windows import window_starts
 
@@ -88,7 +88,8 @@ def rolling(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike = (), *
             raise type(native)(
                 f"the window from {labels[start]} to {labels[start + window - 1]}: {native}")
         results.append(test_result(native, inputs.labels, call.transform, call.lags))
-    _flags.warn([r.flags for r in results], stacklevel=2)
+    _flags.warn([r.flags for r in results], stacklevel=2,
+                persistence=[persistence(r) for r in results])
     frame = pandas.DataFrame([r.as_dict() for r in results],
                              index=pandas.Index([labels[s + window - 1] for s in starts],
                                                 name="end"))

@@ -13,7 +13,7 @@ from . import _flags, _native, _options
 from ._checks import integer
 from ._permutation import (Permutation, as_native, hide_refused_keywords, permutation_of,
                            refuse_keywords)
-from ._results import (Lags, PermutationResult, TestResult, permutation_result,
+from ._results import (Lags, PermutationResult, TestResult, permutation_result, persistence,
                        test_result)
 from ._series import ConditioningLike, Inputs, SeriesLike, as_series, collect
 
@@ -103,7 +103,7 @@ def test(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike = (), *,
                     keep_surrogates=keep_surrogates)
     native = _native.run_test(inputs.cause, inputs.effect, inputs.conditioning, call.options)
     result = test_result(native, inputs.labels, call.transform, call.lags)
-    _flags.warn([result.flags], stacklevel=2)
+    _flags.warn([result.flags], stacklevel=2, persistence=[persistence(result)])
     return result
 
 

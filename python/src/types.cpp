@@ -93,7 +93,10 @@ void bind_results(py::module_& m) {
   py::class_<nlgc::SeriesFlags>(m, "SeriesFlags", "Conditions of one input series.")
       .def_readonly("not_finite", &nlgc::SeriesFlags::not_finite)
       .def_readonly("no_variance", &nlgc::SeriesFlags::no_variance)
-      .def_readonly("too_large", &nlgc::SeriesFlags::too_large);
+      .def_readonly("too_large", &nlgc::SeriesFlags::too_large)
+      .def_readonly("autocorrelation", &nlgc::SeriesFlags::autocorrelation)
+      .def_readonly("effective_size", &nlgc::SeriesFlags::effective_size)
+      .def_readonly("persistent", &nlgc::SeriesFlags::persistent);
 
   py::class_<nlgc::Diagnostics>(m, "Diagnostics", "Degenerate data of one test.")
       .def_readonly("series", &nlgc::Diagnostics::series)

@@ -85,7 +85,8 @@ std::string describe(const nlgc::Result& r) {
   const nlgc::Diagnostics& d = r.diagnostics;
   for (std::size_t s = 0; s < d.series.size(); ++s) {
     const nlgc::SeriesFlags& f = d.series[s];
-    out << (s ? "," : "") << f.not_finite << f.no_variance << f.too_large;
+    out << (s ? "," : "") << f.not_finite << f.no_variance << f.too_large << f.persistent << ':'
+        << bits(f.autocorrelation) << ':' << bits(f.effective_size);
   }
   out << ';';
   for (std::size_t i = 0; i < d.identical.size(); ++i)

@@ -9,8 +9,9 @@ import pytest
 import nlgc
 from package_support import built, random_series
 
-# Series 0 and 1 are x and y, 2 to 4 further series, 5 a constant, 6 a copy of x.
-CONSTANT, COPY_OF_X = 5, 6
+# Series 0 and 1 are x and y, 2 to 4 further series, 5 a constant, 6 a copy of x, 7 a random
+# walk (persistent).
+CONSTANT, COPY_OF_X, WALK = 5, 6, 7
 # (the conditioning series, keyword arguments of nlgc.test or "both" for both_directions)
 CONFIGURATIONS = [
     ((), dict()),
@@ -30,6 +31,8 @@ CONFIGURATIONS = [
     ((2, 3), "both"),
     ((2, 3, 4), "both"),
     ((CONSTANT,), "both"),
+    ((WALK, 2), dict(lags={"conditioning": [2, 1]})),
+    ((WALK,), "both"),
 ]
 
 
@@ -77,9 +80,11 @@ def expected_flags(field: str, labels: list[str]) -> tuple:
     """The flags the module must report for the C++ program's FLAGS field."""
     series, identical, unreliable = field.split(";")
     flags = []
-    for label, digits in zip(labels, series.split(",")):
+    for label, of_series in zip(labels, series.split(",")):
+        digits = of_series.partition(":")[0]
         flags += [f"{name}:{label}" for name, digit in
                   zip(("not_finite", "no_variance", "too_large"), digits) if digit == "1"]
+        flags += [f"persistent:{label}"] if digits[3] == "1" else []
     for pair in filter(None, identical.split(",")):
         a, b = map(int, pair.split("-"))
         flags.append(f"identical:{labels[a]},{labels[b]}")
@@ -88,11 +93,16 @@ def expected_flags(field: str, labels: list[str]) -> tuple:
     return tuple(flags)
 
 
+def persistence_bits(field: str) -> list[str]:
+    """The autocorrelation and effective size of each series in the C++ program's FLAGS."""
+    return [of_series.partition(":")[2] for of_series in field.split(";")[0].split(",")]
+
+
 @pytest.fixture(scope="module")
 def series_files(tmp_path_factory):
     """The seven series and their files (repr keeps every bit)."""
     series = random_series(seed=77, count=5, N=90)
-    series += [series[0] * 0.0 + 3.0, series[0].copy()]
+    series += [series[0] * 0.0 + 3.0, series[0].copy(), series[4].cumsum()]
     folder = tmp_path_factory.mktemp("series")
     paths = []
     for i, values in enumerate(series):
@@ -132,3 +142,7 @@ def test_the_module_returns_the_cpp_results_bit_for_bit(series_files):
             assert described(r) == " ".join(numbers), (indices, options)
             labels = [r.cause, r.effect, *r.conditioning]
             assert r.flags == expected_flags(flags, labels), (indices, options)
+            assert [f"{bits(rho)}:{bits(size)}" for rho, size in
+                    zip(r.autocorrelation, r.effective_size)] == persistence_bits(flags)
+        assert any(f.startswith("persistent:") for r in results for f in r.flags) == (
+            WALK in indices), (indices, options)

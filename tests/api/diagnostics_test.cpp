@@ -2,10 +2,13 @@
 // uses: every window of every series, and no value outside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <utility>
@@ -112,6 +115,81 @@ TEST(Diagnostics, FlagWhatTheRunUses) {
                          row.flags[2].any();
     EXPECT_EQ(flagged, checked.any());
   }
+}
+
+// The lag-1 autocorrelation of a series, by the literal formula.
+double literal_rho(const Values& s) {
+  double sum = 0.0;
+  for (const double v : s) sum = sum + v;
+  const double mean = sum / static_cast<double>(s.size());
+  double numerator = 0.0, denominator = 0.0;
+  for (std::size_t t = 1; t < s.size(); ++t)
+    numerator = numerator + (s[t] - mean) * (s[t - 1] - mean);
+  for (const double v : s) denominator = denominator + (v - mean) * (v - mean);
+  return numerator / denominator;
+}
+
+// Each series' autocorrelation is that of its present values in the observations the run
+// keeps (before the transform); the flag reaches every entry point.
+TEST(Diagnostics, PersistenceOfThePresentValuesTheRunUses) {
+  Inputs in;
+  for (int t = 0; t < 60; ++t) {
+    in.x.push_back(std::sin(1.0 + t));
+    in.y.push_back(std::cos(2.0 * t));
+    in.q.push_back(std::sin(0.1 * t) + 0.001 * std::cos(5.0 * t));  // slow: rho near 0.99
+  }
+  auto present = [](const Values& s, int first, std::initializer_list<int> left_out = {}) {
+    Values kept;
+    for (int t = first; t < static_cast<int>(s.size()) - 1; ++t)
+      if (std::find(left_out.begin(), left_out.end(), t) == left_out.end()) kept.push_back(s[t]);
+    return kept;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Inputs&)> change;
+    int first;                      // the time of the first observation, L - 1
+    std::initializer_list<int> left_out;  // times of the observations dropped
+  };
+  const Case cases[] = {
+      {"lag 1", [](Inputs&) {}, 0, {}},
+      {"effect lag 3", [](Inputs& in) { in.options.lags.effect = 3; }, 2, {}},
+      {"ranked", [](Inputs& in) { in.options.transform = nlgc::Transform::ranks; }, 0, {}},
+      // the NaN at t = 6 spoils the observation at 6 and the lead of 5
+      {"dropped",
+       [](Inputs& in) {
+         in.y[6] = kNaN;
+         in.options.missing = nlgc::Missing::drop;
+       },
+       0, {5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Inputs run = in;
+    c.change(run);
+    const std::vector<nlgc::Series> conditioning = {run.q};
+    const nlgc::Result r = nlgc::run_test(run.x, run.y, conditioning, run.options);
+    const Values* sources[] = {&run.x, &run.y, &run.q};
+    for (int s = 0; s < 3; ++s) {
+      const Values used = present(*sources[s], c.first, c.left_out);
+      ASSERT_EQ(static_cast<std::size_t>(r.n), used.size());
+      const double rho = literal_rho(used);
+      const nlgc::SeriesFlags& f = r.diagnostics.series[s];
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(rho), std::bit_cast<std::uint64_t>(f.autocorrelation))
+          << "series " << s;
+      EXPECT_DOUBLE_EQ(r.n * (1.0 - rho) / (1.0 + rho), f.effective_size) << "series " << s;
+      EXPECT_EQ(rho >= 0.95, f.persistent) << "series " << s;
+    }
+    EXPECT_TRUE(r.diagnostics.series[2].persistent);
+    EXPECT_FALSE(r.diagnostics.any());  // persistence is no degenerate condition
+  }
+  const std::vector<nlgc::Series> conditioning = {in.q};
+  EXPECT_TRUE(nlgc::check_inputs(in.x, in.y, conditioning).series[2].persistent);
+  const std::array<nlgc::Result, 4> both = nlgc::run_both_directions(in.x, in.y, conditioning);
+  for (const nlgc::Result& r : both) EXPECT_TRUE(r.diagnostics.series[2].persistent);
+  in.q.assign(60, 1.0);
+  const nlgc::SeriesFlags constant = nlgc::check_inputs(in.x, in.y, {in.q}).series[2];
+  EXPECT_TRUE(std::isnan(constant.autocorrelation));
+  EXPECT_FALSE(constant.persistent);
 }
 
 // Dropping leaves out what holds a gap and nothing else: without gaps it gives the bits of a

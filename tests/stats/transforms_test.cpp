@@ -2,6 +2,7 @@
 // on every variant; the conditions of a column that make its standardisation meaningless.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <random>
 #include <string>
@@ -148,6 +149,69 @@ TEST(SeriesFlags, NameWhatMakesTheStandardisationMeaningless) {
     EXPECT_EQ(row.no_variance, f.no_variance);
     EXPECT_EQ(row.too_large, f.too_large);
   }
+}
+
+// A step of h zeros then h ones: mean 1/2, deviations +-1/2, so the sums are exact:
+// squares h/2, products (2h - 3)/4, rho = 1 - 3/(2h), 0.95 exactly at h = 30.
+std::vector<double> step(int h) {
+  std::vector<double> values(static_cast<std::size_t>(2 * h), 0.0);
+  for (int t = h; t < 2 * h; ++t) values[t] = 1.0;
+  return values;
+}
+
+// rho and the effective size against worked figures; the flag from rho = 0.95 on.
+TEST(SeriesFlags, PersistenceFromTheLagOneAutocorrelation) {
+  struct Row {
+    const char* name;
+    std::vector<double> values;
+    double rho;  // NaN: none
+    bool persistent;
+  };
+  const Row rows[] = {
+      // mean 2.5, deviations -1.5 -0.5 1.5 0.5: products 0.75 - 0.75 + 0.75, squares 5
+      {"worked", {1, 2, 4, 3}, 0.15, false},
+      // deviations +-1: products -3, squares 4
+      {"alternating", {-1, 1, -1, 1}, -0.75, false},
+      {"step below the threshold", step(29), 55.0 / 58.0, false},
+      {"step at the threshold", step(30), 0.95, true},
+      {"step above the threshold", step(31), 59.0 / 62.0, true},
+      {"constant", {2, 2, 2}, kNaN, false},
+      {"a NaN", {1, kNaN, 3, 4}, kNaN, false},
+      {"an infinity", {1, 2, kInf, 4}, kNaN, false},
+      {"squares overflow", {1e200, -1e200, 3e199}, kNaN, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int n = static_cast<int>(row.values.size());
+    nlgc::SeriesFlags f;
+    nlgc::stats::set_persistence(f, row.values.data(), n);
+    if (std::isnan(row.rho)) {
+      EXPECT_TRUE(std::isnan(f.autocorrelation));
+      EXPECT_TRUE(std::isnan(f.effective_size));
+    } else {
+      EXPECT_EQ(row.rho, f.autocorrelation);
+      EXPECT_DOUBLE_EQ(n * (1.0 - row.rho) / (1.0 + row.rho), f.effective_size);
+    }
+    EXPECT_EQ(row.persistent, f.persistent);
+    EXPECT_FALSE(f.any());  // not a degenerate condition
+  }
+}
+
+// On rounded values the sums follow the literal formula operation by operation.
+TEST(SeriesFlags, AutocorrelationRoundsAsTheLiteralFormula) {
+  std::mt19937_64 random(5);
+  std::normal_distribution<double> normal;
+  std::vector<double> s(301);
+  s[0] = 40.0;
+  for (std::size_t t = 1; t < s.size(); ++t) s[t] = 0.97 * s[t - 1] + normal(random);
+  const int n = static_cast<int>(s.size());
+  double sum = 0.0;
+  for (int t = 0; t < n; ++t) sum = sum + s[t];
+  const double mean = sum / n;
+  double numerator = 0.0, denominator = 0.0;
+  for (int t = 1; t < n; ++t) numerator = numerator + (s[t] - mean) * (s[t - 1] - mean);
+  for (int t = 0; t < n; ++t) denominator = denominator + (s[t] - mean) * (s[t] - mean);
+  EXPECT_BITS(numerator / denominator, nlgc::stats::lag1_autocorrelation(s.data(), n));
 }
 
 }  // namespace

@@ -152,12 +152,13 @@ def test_a_group_of_tests_gives_the_rows_of_its_tests_one_by_one(frame):
 
 
 def test_degenerate_data_become_flags_without_warnings(frame):
-    frame = frame.assign(k=1.0)
+    frame = frame.assign(k=1.0, w=frame["a"].cumsum())
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
-        table = run(Plan(pairs=[("k", "a"), ("a", "b")]), frame)
+        table = run(Plan(pairs=[("k", "a"), ("a", "b"), ("b", "w")]), frame)
     assert [w for w in caught if issubclass(w.category, RuntimeWarning)] == []
     assert "no_variance" in table["flags"][0] and table["flags"][1] == ""
+    assert table["flags"][2] == "persistent:w"
     assert table["error"].isna().all()
 
 

@@ -22,7 +22,7 @@ nlgc_both_directions <- function(x, y, conditioning = NULL, bandwidth = NULL,
     function(result, labels, transform) test_result(result, labels, transform, lags, "asymptotic"),
     native$results, list(forward, forward, backward, backward),
     c("standardise", "ranks", "standardise", "ranks"), SIMPLIFY = FALSE)
-  warn_of_flags(lapply(runs, `[[`, "flags"))
+  warn_of_flags(lapply(runs, `[[`, "flags"), runs)
   structure(list(runs = runs, names = forward), class = "nlgc_both_directions")
 }
 

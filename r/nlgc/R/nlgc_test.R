@@ -81,7 +81,7 @@ run_test <- function(cause, effect, conditioning, labels, lags, transform, bandw
   }
   native <- checked(native_run_test(cause, effect, conditioning, options), labels)
   result <- test_result(native$result, labels, transform, lag_values, pvalue)
-  warn_of_flags(list(result$flags))
+  warn_of_flags(list(result$flags), list(result))
   result
 }
 

@@ -24,6 +24,8 @@ test_result <- function(native, labels, transform, lags, pvalue) {
     variance_lags = native$variance_lags,
     permutation = permutation,
     flags = flags_of(native, labels),
+    autocorrelation = stats::setNames(native$autocorrelation, labels),
+    effective_size = stats::setNames(native$effective_size, labels),
     cause = cause, effect = effect, conditioning = conditioning,
     transform = transform, lags = lags, pvalue = pvalue
   )

@@ -90,7 +90,11 @@ one, or the permutation one when asked for), \code{method}, \code{data.name} and
 (\code{NULL}, or a list with \code{p_T2}, \code{p_HJ}, \code{surrogates}, \code{neighbours},
 \code{seed}, \code{T2_mean}, \code{T2_sd}, \code{HJ_mean}, \code{HJ_sd}), \code{flags}
 (degenerate data, e.g. \code{"not_finite:x"}, \code{"no_variance:q"},
-\code{"identical:x,y"}, \code{"T2_variance_unreliable"}), and \code{cause}, \code{effect},
+\code{"identical:x,y"}, \code{"T2_variance_unreliable"}; and \code{"persistent:x"}, a series
+whose lag-1 autocorrelation is at least 0.95), \code{autocorrelation} and
+\code{effective_size} (of each series, named by its label: the lag-1 autocorrelation rho of
+the values the test used, before the transform, NaN for a constant series or one with an
+infinite or NaN value, and n (1 - rho) / (1 + rho)), and \code{cause}, \code{effect},
 \code{conditioning}, \code{transform}, \code{lags} (a list of \code{cause}, \code{effect},
 \code{conditioning}; \code{lags$x} and \code{lags$y} still read the first two, with a
 deprecation warning). \code{as.data.frame()} gives one row.
@@ -126,6 +130,9 @@ variable where the formula was written)}). A
 failed allocation raises an \code{nlgc_error} of class \code{nlgc_out_of_memory}. Series with
 infinite or NaN values, no variance, values too large, or identical series give warnings of
 class \code{nlgc_warning}, worded as the programs' warnings; the result still comes back.
+A nearly integrated series (lag-1 autocorrelation at least 0.95) gives a warning of the same
+class that the programs do not print: permutation p-values on its levels may reject too
+often or find nothing, and its first differences are the series to test.
 An interrupt (Ctrl-C) stops the test promptly. The test prints nothing.
 }
 \seealso{\code{\link{nlgc_both_directions}} for the four runs of the programs;

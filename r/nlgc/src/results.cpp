@@ -19,11 +19,16 @@ Rcpp::List permutation_list(const nlgc::PermutationResult& p) {
 Rcpp::List result_list(const nlgc::Result& r) {
   const nlgc::Diagnostics& diagnostics = r.diagnostics;
   const int series = static_cast<int>(diagnostics.series.size());
-  Rcpp::LogicalVector not_finite(series), no_variance(series), too_large(series);
+  Rcpp::LogicalVector not_finite(series), no_variance(series), too_large(series),
+      persistent(series);
+  Rcpp::NumericVector autocorrelation(series), effective_size(series);
   for (int s = 0; s < series; ++s) {
     not_finite[s] = diagnostics.series[s].not_finite;
     no_variance[s] = diagnostics.series[s].no_variance;
     too_large[s] = diagnostics.series[s].too_large;
+    persistent[s] = diagnostics.series[s].persistent;
+    autocorrelation[s] = diagnostics.series[s].autocorrelation;
+    effective_size[s] = diagnostics.series[s].effective_size;
   }
   // Pairs of identical series, one row each, as R's 1-based positions.
   Rcpp::IntegerMatrix identical(static_cast<int>(diagnostics.identical.size()), 2);
@@ -43,6 +48,9 @@ Rcpp::List result_list(const nlgc::Result& r) {
   fields["not_finite"] = not_finite;
   fields["no_variance"] = no_variance;
   fields["too_large"] = too_large;
+  fields["persistent"] = persistent;
+  fields["autocorrelation"] = autocorrelation;
+  fields["effective_size"] = effective_size;
   fields["identical"] = identical;
   fields["T2_variance_unreliable"] = diagnostics.T2_variance_unreliable;
   fields["HJ_variance_unreliable"] = diagnostics.HJ_variance_unreliable;

@@ -115,3 +115,46 @@ test_that("degenerate data give one warning per condition, worded as the program
   expect_true(all(vapply(got$value$runs, function(run) "identical:x,x" %in% run$flags, TRUE)))
   expect_silent(nlgc_test(x, s$y, s$q))
 })
+
+# sum_{t>=1} (s_t - m)(s_{t-1} - m) / sum_t (s_t - m)^2 in doubles, one rounding per operation
+# (sum() would add in long double).
+literal_autocorrelation <- function(s) {
+  total <- 0
+  for (v in s) total <- total + v
+  m <- total / length(s)
+  numerator <- 0
+  denominator <- 0
+  for (t in seq_along(s)[-1L]) numerator <- numerator + (s[t] - m) * (s[t - 1L] - m)
+  for (v in s) denominator <- denominator + (v - m) * (v - m)
+  numerator / denominator
+}
+
+test_that("a nearly integrated series warns once with its numbers, and the flag starts at 0.95", {
+  s <- generated_series(400, 6)
+  walk <- cumsum(s$w)
+  got <- with_warnings(nlgc_test(s$x, s$y, list(walk = walk)))
+  # The test uses the present values of observations 1 .. N-1.
+  rho <- literal_autocorrelation(walk[-400L])
+  size <- 399 * (1 - rho) / (1 + rho)
+  expect_gt(rho, 0.95)
+  message <- sprintf(paste0("series walk is nearly integrated (lag-1 autocorrelation %.3f, ",
+                            "effective sample size %.0f of 399): permutation p-values on its ",
+                            "levels may reject too often or find nothing; consider testing its ",
+                            "first differences."), rho, size)
+  expect_identical(got$messages, message)
+  expect_identical(got$value$flags, "persistent:walk")
+  expect_identical(got$value$autocorrelation[["walk"]], rho)
+  expect_equal(got$value$effective_size[["walk"]], size, tolerance = 1e-14)
+  expect_identical(as.data.frame(got$value)$flags, "persistent:walk")
+  both <- with_warnings(nlgc_both_directions(s$x, s$y, list(walk = walk)))
+  expect_identical(both$messages, message)
+  expect_true(all(vapply(both$value$runs, function(run) identical(run$flags, "persistent:walk"), TRUE)))
+  # h zeros then h ones, and a last value no observation's present holds: rho = 1 - 3 / (2h).
+  for (h in 29:31) {
+    step <- c(rep(0, h), rep(1, h), 7)
+    r <- suppressWarnings(nlgc_test(s$x[1:(2 * h + 1)], s$y[1:(2 * h + 1)], list(step = step)))
+    expect_identical(r$autocorrelation[["step"]], (2 * h - 3) / (2 * h))
+    expect_identical("persistent:step" %in% r$flags, h >= 30, label = paste("h =", h))
+  }
+  expect_true(is.nan(suppressWarnings(nlgc_test(s$x, s$y, rep(2, 400)))$autocorrelation[[3]]))
+})
