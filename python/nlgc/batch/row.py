@@ -86,7 +86,8 @@ def library_row(test: PlannedTest, native: Any, labels: Sequence[str]) -> Row:
     row = _empty_row(test)
     row.update(zip(RESULT_FIELDS, native.computed()))  # ints and floats already
     diagnostics = native.diagnostics
-    if diagnostics.any():
+    # any() leaves persistence out, as the programs do; the table's flags column names it.
+    if diagnostics.any() or any(series.persistent for series in diagnostics.series):
         row["flags"] = LIST_SEPARATOR.join(flags_of(diagnostics, labels))
     if test.missing != "refuse":
         row[DROPPED_FIELD] = int(native.dropped)
