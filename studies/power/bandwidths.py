@@ -4,6 +4,7 @@ the tables of tables.py. Surrogate b's donors depend only on the seed and b, so 
 of one replication at different bandwidths are the same permuted series.
 
     python -m studies.power.bandwidths OUT_DIR N [N ...] [--processes a,b] [--workers 5]
+        [--factors 0.6,1] [--absolute 0.5]
 """
 
 from __future__ import annotations
@@ -27,11 +28,11 @@ ABSOLUTE = (0.4, 0.5, 0.6, 0.7, 1.0, 1.5)
 CHUNK = 20
 
 
-def grid(N: int, d: int) -> tuple[list[str], np.ndarray]:
+def grid(N: int, d: int, factors=FACTORS, absolute=ABSOLUTE) -> tuple[list[str], np.ndarray]:
     import nlgc
     default = nlgc.default_bandwidths(N, d).test
-    names = [f"factor {f:g}" for f in FACTORS] + [f"eps {h:g}" for h in ABSOLUTE]
-    values = [default * f for f in FACTORS] + list(ABSOLUTE)
+    names = [f"factor {f:g}" for f in factors] + [f"eps {h:g}" for h in absolute]
+    values = [default * f for f in factors] + list(absolute)
     return names, np.array(values)
 
 
@@ -39,10 +40,10 @@ def chunk_statistics(job):
     """statistics (count, bandwidths, 1 + B, 2): [..., 0, :] the observed T2_z, HJ_z, then
     the surrogates'; the seeds; the sharpening bandwidth."""
     import nlgc
-    process, N, first, count = job
+    process, N, first, count, factors, absolute = job
     start = time.perf_counter()
     d = 3 + len(cells.BY_NAME[process].conditioning)
-    _, bandwidths = grid(N, d)
+    _, bandwidths = grid(N, d, factors, absolute)
     out = np.full((count, len(bandwidths), 1 + SURROGATES, 2), np.nan)
     seeds = []
     sharpening = np.nan
@@ -75,10 +76,14 @@ def main(argv=None):
     parser.add_argument("--processes", default=",".join(cells.BY_NAME))
     parser.add_argument("--workers", type=int, default=5)
     parser.add_argument("--replications", type=int, default=REPLICATIONS)
+    parser.add_argument("--factors", default=",".join(map(str, FACTORS)))
+    parser.add_argument("--absolute", default=",".join(map(str, ABSOLUTE)))
     args = parser.parse_args(argv)
+    factors = tuple(float(f) for f in args.factors.split(",") if f)
+    absolute = tuple(float(h) for h in args.absolute.split(",") if h)
     os.makedirs(args.out, exist_ok=True)
     names = args.processes.split(",")
-    jobs = [(p, N, first, min(CHUNK, args.replications - first))
+    jobs = [(p, N, first, min(CHUNK, args.replications - first), factors, absolute)
             for N in args.N for p in names for first in range(0, args.replications, CHUNK)]
     parts: dict = {}
     with multiprocessing.Pool(args.workers) as pool:
@@ -89,7 +94,7 @@ def main(argv=None):
             if sum(len(v[1]) for v in done.values()) == args.replications:
                 order = sorted(done)
                 d = 3 + len(cells.BY_NAME[process].conditioning)
-                labels, bandwidths = grid(N, d)
+                labels, bandwidths = grid(N, d, factors, absolute)
                 np.savez_compressed(
                     os.path.join(args.out, f"{process}_N{N}.npz"),
                     statistics=np.concatenate([done[k][0] for k in order]),

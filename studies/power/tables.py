@@ -39,6 +39,9 @@ GRIDS = (
     ("T2 factors 0.4,0.6,0.85,1.25", [("T2", f"factor {f:g}") for f in (0.4, 0.6, 0.85, 1.25)]),
     ("T2 factors 0.5,1", [("T2", f"factor {f:g}") for f in (0.5, 1.0)]),
     ("T2 factors 0.6,1", [("T2", f"factor {f:g}") for f in (0.6, 1.0)]),
+    ("T2 factors 0.7,1", [("T2", f"factor {f:g}") for f in (0.7, 1.0)]),
+    ("T2 factors 0.6,1,1.25", [("T2", f"factor {f:g}") for f in (0.6, 1.0, 1.25)]),
+    ("T2+HJ factors 0.6,1", [(s, f"factor {f:g}") for f in (0.6, 1.0) for s in STATISTICS]),
     ("T2+HJ factors 0.5,0.7,1",
      [(s, f"factor {f:g}") for f in (0.5, 0.7, 1.0) for s in STATISTICS]),
     ("T2 all factors", [("T2", f"factor {f:g}")
@@ -67,6 +70,13 @@ def rate(rejections: int, R: int) -> tuple[float, float]:
     return r, math.sqrt(r * (1 - r) / R)
 
 
+def paired(rejected: np.ndarray, default: np.ndarray) -> tuple[float, float]:
+    """The difference of two rejection rates on the same replications, and its standard error
+    (of the mean of the per-replication differences)."""
+    d = rejected.astype(float) - default.astype(float)
+    return float(d.mean()), float(d.std() / math.sqrt(len(d)))
+
+
 def bandwidth_rows(path: str):
     data = np.load(path)
     name = os.path.basename(path).rsplit("_N", 1)
@@ -76,28 +86,42 @@ def bandwidth_rows(path: str):
     kind = cells.BY_NAME[process].kind
     per_test = float(data["seconds"]) / (R * len(labels))
     rows, aggregated = [], []
+
+    def rejections(j, k):
+        return np.array([rank_pvalues(S[r, j, :, k:k + 1])[0, 0] for r in range(R)]) <= LEVEL
+
+    default = rejections(labels.index("factor 1"), 0) if "factor 1" in labels else None
     for j, label in enumerate(labels):
         for k, statistic in enumerate(STATISTICS):
-            p = np.array([rank_pvalues(S[r, j, :, k:k + 1])[0, 0] for r in range(R)])
-            rejected = int(np.count_nonzero(p <= LEVEL))
+            reject = rejections(j, k)
+            rejected = int(np.count_nonzero(reject))
             value, se = rate(rejected, R)
+            difference, difference_se = (paired(reject, default) if default is not None
+                                         else (math.nan, math.nan))
             rows.append(dict(process=process, kind=kind, N=N, bandwidth=label,
                              epsilon=round(float(data["bandwidths"][j]), 4),
                              sharpening=round(float(data["sharpening"]), 4),
                              statistic=statistic, R=R, rejections=rejected,
                              rate=round(value, 4), se=round(se, 4),
+                             minus_default_T2=round(difference, 4),
+                             se_minus_default=round(difference_se, 4),
                              nan=int(np.count_nonzero(np.isnan(S[:, j, 0, k])))))
     index = {label: j for j, label in enumerate(labels)}
     for grid_name, members in GRIDS:
+        if any(label not in index for _, label in members):
+            continue  # a run of fewer bandwidths
         columns = [(index[label], STATISTICS.index(statistic)) for statistic, label in members]
         p = np.array([aggregated_pvalue(np.stack([S[r, j, :, k] for j, k in columns], axis=1))
                       for r in range(R)])
         rejected = int(np.count_nonzero(p <= LEVEL))
         value, se = rate(rejected, R)
+        difference, difference_se = paired(p <= LEVEL, default)
         bandwidths_run = len({j for j, _ in columns})
         aggregated.append(dict(process=process, kind=kind, N=N, grid=grid_name,
                                bandwidths=bandwidths_run, R=R, rejections=rejected,
                                rate=round(value, 4), se=round(se, 4),
+                               minus_default_T2=round(difference, 4),
+                               se_minus_default=round(difference_se, 4),
                                seconds_per_test=round(per_test * bandwidths_run, 4)))
     return rows, aggregated
 
