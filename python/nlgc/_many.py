@@ -81,23 +81,23 @@ def test_many(data: Any, tests: Sequence[Mapping[str, Any]], *,
     positions: dict[int, int] = {}  # by id of a converted array: its place in arrays
     entries: list[tuple[list[int], Any, int, int]] = []
     waiting: list[tuple[int, tuple[str, ...], Any]] = []
-    for number, spec in enumerate(tests):
+    for number, asked in enumerate(tests):
         try:
-            if not isinstance(spec, Mapping):
+            if not isinstance(asked, Mapping):
                 raise TypeError(f"a test is a mapping with keys x, y and the keywords of "
-                                f"nlgc.test, not a {type(spec).__name__}")
-            if "x" not in spec or "y" not in spec:
+                                f"nlgc.test, not a {type(asked).__name__}")
+            if "x" not in asked or "y" not in asked:
                 raise TypeError("a test names its cause and its effect: keys x and y")
-            keywords = {key: value for key, value in spec.items() if key not in _SERIES_KEYS}
+            keywords = {key: value for key, value in asked.items() if key not in _SERIES_KEYS}
             if "threads" in keywords:
                 raise TypeError("threads is the call's, not a test's: test_many(..., threads=)")
             refuse_keywords("test", {key: value for key, value in keywords.items()
                                      if key not in TEST_KEYWORDS})
-            given = spec.get("conditioning", ())
+            given = asked.get("conditioning", ())
             if isinstance(given, str) or not isinstance(given, Sequence):
                 raise TypeError(f"conditioning is a list of names, not {given!r}")
-            values = [series(name) for name in (spec["x"], spec["y"], *given)]
-            labels = tuple(str(name) for name in (spec["x"], spec["y"], *given))
+            values = [series(name) for name in (asked["x"], asked["y"], *given)]
+            labels = tuple(str(name) for name in (asked["x"], asked["y"], *given))
             inputs = collect(values[0], values[1], values[2:],
                              _options.missing_of(keywords.get("missing", "refuse")))
             call = prepared(inputs, **keywords)
