@@ -187,7 +187,7 @@ def _handshake(address: str, host: str, port: int, limit: float) -> None:
     caller inside a running loop (a notebook, say) can use it too."""
     import threading
 
-    from distributed.comm import connect as comm_connect
+    from distributed.comm.core import connect as comm_connect
 
     failure: list[BaseException] = []
 
