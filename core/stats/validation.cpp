@@ -7,37 +7,9 @@
 #include "stats/embedding.h"
 #include "kernels/shape.h"
 #include "kernels/thread_team.h"
+#include "stats/argument_checks.h"
 
 namespace nlgc::stats {
-namespace {
-
-// More threads than this would only wait for blocks.
-constexpr int kMaxThreads = 4096;
-
-[[noreturn]] void refuse(ErrorCode code, const char* argument, const std::string& message,
-                         int index = -1) {
-  throw Error(code, message, argument, index);
-}
-
-std::string number(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
-}
-
-// "1 lag", "2 lags".
-std::string count_of(long long count, const char* noun) {
-  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
-void check_bandwidth(const char* name, double value) {
-  if (value == 0.0) return;  // the default rule
-  if (!(value > 0.0) || !std::isfinite(value))
-    refuse(ErrorCode::bad_bandwidth, name,
-           std::string(name) + ": " + number(value) + " is not a positive finite number");
-}
-
-}  // namespace
 
 Settings check_arguments(Series cause, Series effect, std::span<const Series> conditioning,
                          const Options& options) {
