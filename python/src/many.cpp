@@ -5,18 +5,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "call.h"
 #include "nlgc/nlgc.hpp"
 #include "series.h"
+#include "side_by_side.h"
 
 namespace py = pybind11;
 
@@ -111,9 +108,6 @@ py::list run_many(const py::list& series, const py::list& tests, int workers) {
   std::vector<Outcome> outcomes(count);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
-  std::mutex mutex;
-  std::condition_variable finished;
-  std::size_t done = 0;
   const int threads =
       std::clamp<int>(workers, 1, static_cast<int>(std::max<std::size_t>(count, 1)));
   // A test on its own has every thread; among others, each has one.
@@ -136,41 +130,9 @@ py::list run_many(const py::list& series, const py::list& tests, int workers) {
         outcomes[t].failure = std::current_exception();
       }
     }
-    const std::lock_guard<std::mutex> lock(mutex);
-    ++done;
-    finished.notify_one();
   };
 
-  bool interrupted = false;
-  {
-    py::gil_scoped_release released;
-    std::vector<std::thread> team;
-    try {
-      for (int t = 0; t < threads; ++t) team.emplace_back(work);
-    } catch (...) {
-      stop = true;  // a thread that would not start: stop those that did
-    }
-    std::unique_lock<std::mutex> lock(mutex);
-    while (done < team.size()) {
-      if (finished.wait_for(lock, std::chrono::milliseconds(10)) == std::cv_status::timeout &&
-          !interrupted) {
-        lock.unlock();
-        {
-          py::gil_scoped_acquire gil;
-          interrupted = PyErr_CheckSignals() != 0;
-        }
-        if (interrupted) stop = true;
-        lock.lock();
-      }
-    }
-    lock.unlock();
-    for (std::thread& t : team) t.join();
-    if (team.size() < static_cast<std::size_t>(threads) && !interrupted) {
-      py::gil_scoped_acquire gil;
-      PyErr_SetString(PyExc_RuntimeError, "the threads of the tests could not be started");
-    }
-  }
-  if (interrupted || PyErr_Occurred()) throw py::error_already_set();
+  run_side_by_side(threads, work, stop, "tests");
 
   py::list out;
   for (std::size_t t = 0; t < count; ++t) {
