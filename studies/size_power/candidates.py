@@ -258,7 +258,7 @@ def run_scheme(scheme: str, series: dict, conditioning_names: tuple[str, ...], s
                 surrogate_sd_T2=float(np.std(T2)))
 
 
-BY_ORDER = [p.name for p in processes.PERSISTENCE + processes.PROCESSES]
+BY_ORDER = [p.name for p in processes.PERSISTENCE + processes.COMPANIONS + processes.PROCESSES]
 COLUMNS = ("process", "kind", "N", "replication", "seed", "scheme", "k", "w",
            "rho_conditioning", "rho_max", "effective_size", "p_T2", "p_HJ", "asym_p_T2",
            "asym_p_HJ", "surrogate_sd_T2")

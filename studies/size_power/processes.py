@@ -374,7 +374,50 @@ PERSISTENCE: tuple[Process, ...] = (
             _Q, _XYQ, _persistent_causality(_persistent_square)),
 )
 
-ALL_PROCESSES: tuple[Process, ...] = PROCESSES + PERSISTENCE
+# Two companions of those classes. A driver that acts at lag 2: a test that conditions on
+# q's present value alone misses it (x's present value carries q's past, which predicts y),
+# one that conditions on q's two latest values does not. And the stationary counterpart of
+# the persistent nonlinear alternative: its link, AR 0.5 in place of 0.95, beside which the
+# persistent alternatives' first differences are read (that of the linear one is
+# linear_causality, the same link at AR 0.5).
+LAGGED_DRIVER_LAG = 2
+STATIONARY_COUNTERPART_CAUSE = PERSISTENT_CAUSE
+
+
+def _lagged_driver(e):
+    x, y, q = _series(e, "xyq")
+    for t in range(LAGGED_DRIVER_LAG, len(e)):
+        x[t] = AR * x[t - 1] + DRIVER * q[t - LAGGED_DRIVER_LAG] + e[t, :, 0]
+        y[t] = AR * y[t - 1] + DRIVER * q[t - LAGGED_DRIVER_LAG] + e[t, :, 1]
+        q[t] = AR * q[t - 1] + e[t, :, 2]
+    return {"x": x, "y": y, "q": q}
+
+
+def _stationary_square(x):
+    return STATIONARY_COUNTERPART_CAUSE * (x * x - AR_VARIANCE)
+
+
+def _stationary_causality(link):
+    def recursion(e):
+        x, y, q = _series(e, "xyq")
+        for t in range(1, len(e)):
+            x[t] = AR * x[t - 1] + e[t, :, 0]
+            y[t] = AR * y[t - 1] + link(x[t - 1]) + e[t, :, 1]
+            q[t] = AR * q[t - 1] + e[t, :, 2]
+        return {"x": x, "y": y, "q": q}
+    return recursion
+
+
+COMPANIONS: tuple[Process, ...] = (
+    Process("lag2_driver", SIZE, "common driver at lag 2",
+            f"x_t = 0.5 x_t-1 + {DRIVER} q_t-2 + e, y_t = 0.5 y_t-1 + {DRIVER} q_t-2 + e",
+            _Q, _XYQ, _lagged_driver),
+    Process("nonlinear_causality_0.1", POWER, "nonlinear causality, 0.1",
+            f"y_t = 0.5 y_t-1 + {STATIONARY_COUNTERPART_CAUSE} (x_t-1^2 - 4/3) + e",
+            _Q, _XYQ, _stationary_causality(_stationary_square)),
+)
+
+ALL_PROCESSES: tuple[Process, ...] = PROCESSES + PERSISTENCE + COMPANIONS
 BY_NAME = {process.name: process for process in ALL_PROCESSES}
 
 

@@ -101,6 +101,15 @@ def _literal(name: str, e: list[list[float]]) -> dict[str, list[float]]:
             x[t] = 0.5 * x[t - 1] + 0.8 * q[t - 1] + a
             y[t] = 0.5 * y[t - 1] + 0.8 * q[t - 1] + b
             q[t] = 0.5 * q[t - 1] + 1.0 * (2.0 * regime[0] - 1.0) + c
+        elif name == "lag2_driver":
+            if t >= 2:
+                x[t] = 0.5 * x[t - 1] + 0.8 * q[t - 2] + a
+                y[t] = 0.5 * y[t - 1] + 0.8 * q[t - 2] + b
+                q[t] = 0.5 * q[t - 1] + c
+        elif name == "nonlinear_causality_0.1":
+            x[t] = 0.5 * x[t - 1] + a
+            y[t] = 0.5 * y[t - 1] + 0.1 * (x[t - 1] * x[t - 1] - V) + b
+            q[t] = 0.5 * q[t - 1] + c
         else:
             raise AssertionError(f"no literal transcription of {name}")
     series = {"x": x, "y": y, "q": q, "u": u}
@@ -181,6 +190,19 @@ MOMENTS += [
 ]
 
 
+# The lag-2 driver acts at lag 2 and not at lag 1; the stationary counterpart's link.
+MOMENTS += [
+    ("lag2_driver", "cov(x_t - 0.5 x_t-1, q_t-2)",
+     lambda s: np.mean((s["x"][:, 2:] - 0.5 * s["x"][:, 1:-1]) * s["q"][:, :-2]), 0.8 * V, 0.03),
+    ("lag2_driver", "cov(x_t - 0.5 x_t-1, q_t-1)",
+     lambda s: np.mean((s["x"][:, 2:] - 0.5 * s["x"][:, 1:-1]) * s["q"][:, 1:-1]), 0.4 * V, 0.03),
+    ("nonlinear_causality_0.1", "cov(y_t - 0.5 y_t-1, x_t-1^2) / var x^2",
+     lambda s: np.mean((s["y"][:, 1:] - 0.5 * s["y"][:, :-1])
+                       * (s["x"][:, :-1] ** 2 - np.mean(s["x"] ** 2)))
+     / np.var(s["x"] ** 2), 0.1, 0.01),
+]
+
+
 @pytest.mark.parametrize("name, what, moment, expected, tolerance", MOMENTS,
                          ids=[f"{m[0]}: {m[1]}" for m in MOMENTS])
 def test_moments_match_the_equations(name, what, moment, expected, tolerance):
@@ -235,7 +257,8 @@ def test_the_published_processes_draw_what_they_drew():
     # The published run's default design is unchanged: the added classes are cells of their
     # own, asked for by name.
     assert design.Settings().processes == tuple(PUBLISHED_DRAWS)
-    assert not set(PUBLISHED_DRAWS) & {p.name for p in processes.PERSISTENCE}
+    assert not set(PUBLISHED_DRAWS) & {p.name for p in processes.PERSISTENCE
+                                       + processes.COMPANIONS}
     for name, digest in PUBLISHED_DRAWS.items():
         series = processes.simulate(processes.process(name), 60, [3, 2**62 + 1, 77])
         h = hashlib.sha256()
