@@ -285,3 +285,82 @@ def plot_sharpening(summary, path: str) -> bool:
                                                 linestyle="")
     _finish(plt, figure, handles, path)
     return True
+
+
+# The persistence figure's methods: (method, label, colour, line style).
+PERSISTENCE_SERIES = [
+    ("F", "linear F-test", "black", "-"),
+    ("asymptotic", "T2 standardise", "tab:blue", "-"),
+    ("before", "T2 permutation, k = 5 nearest", "tab:blue", "--"),
+    ("weighted_adaptive", "T2 permutation, weighted_adaptive (prototype)", "tab:purple", "--"),
+    ("after", "T2 permutation, package default", "tab:red", "--"),
+]
+
+
+def plot_persistence(rates, path: str) -> None:
+    """The persistence, proxy and switching classes: rejection rate at 5 % against N, one
+    panel per class, for the methods of PERSISTENCE_SERIES with 95 % Monte Carlo intervals;
+    drawn as plot_rejection_rates draws the published run (a null's axis 0 to 15 % with the
+    band of 5 % +- 2 standard errors over 300 replications, a rate above it a triangle on the
+    top edge). rates: one row per process, N and method with R, rate and se (shares)."""
+    from matplotlib.lines import Line2D
+    from matplotlib.patches import Patch
+    from matplotlib.ticker import PercentFormatter
+
+    names = list(dict.fromkeys(rates["process"]))
+    plt, figure, axes = _figure(len(names), width=3.9, height=2.9, most_columns=5)
+    sizes = sorted(set(int(N) for N in rates["N"]))
+    edges = _x_edges(sizes)
+    handles = {}
+    clipped = False
+    half = 2 * math.sqrt(NOMINAL * (1 - NOMINAL) / 300)
+    for ax, name in zip(axes, names):
+        rows = rates[rates["process"] == name]
+        null = processes.process(name).kind == processes.SIZE
+        top = NULL_AXIS_TOP if null else 1.0
+        if null:
+            ax.fill_between([edges[0], edges[-1]], NOMINAL - half, NOMINAL + half,
+                            color=BAND_COLOURS[1], linewidth=0, zorder=0)
+        above = {N: [] for N in sizes}
+        for j, (method, label, colour, style) in enumerate(PERSISTENCE_SERIES):
+            points = rows[rows["method"] == method].sort_values("N")
+            if points.empty:
+                continue
+            # A small offset per method on the log axis, so that the intervals do not hide
+            # one another.
+            shift = math.exp(0.03 * (j - (len(PERSISTENCE_SERIES) - 1) / 2))
+            inside = points["rate"] <= top
+            handle = ax.errorbar(points["N"] * shift, points["rate"].clip(upper=top),
+                                 yerr=(1.96 * points["se"]).where(inside, 0.0),
+                                 color=colour, linestyle=style,
+                                 marker="x" if style == "--" else "o", markersize=3.5,
+                                 capsize=2, linewidth=1.1)
+            handles.setdefault(label, handle)
+            for N in points[points["rate"] > top]["N"]:
+                above[int(N)].append(colour)
+        for N, colours in above.items():
+            for j, colour in enumerate(colours):
+                clipped = True
+                ax.plot([N * math.exp(0.05 * (j - (len(colours) - 1) / 2))], [top],
+                        linestyle="", marker="^", markersize=5, color=colour, clip_on=False,
+                        zorder=5)
+        ax.axhline(NOMINAL, color="grey", linestyle=":", linewidth=1)
+        ax.set_xscale("log")
+        ax.set_xlim(edges[0], edges[-1])
+        ax.set_xticks(sizes)
+        ax.set_xticklabels([str(N) for N in sizes], fontsize=8)
+        ax.minorticks_off()
+        if null:
+            ax.set_ylim(-0.004, top)
+            ax.set_yticks([0, 0.05, 0.10, 0.15])
+        else:
+            ax.set_ylim(-0.02, 1.02)
+        ax.yaxis.set_major_formatter(PercentFormatter(1.0, decimals=0))
+        ax.set_title(_title(name), fontsize=8.5, pad=9 if null else 6)
+        ax.grid(alpha=0.3)
+    _label_outer(axes, "N", "rejection rate at 5 %", most_columns=5)
+    if clipped:
+        handles[f"above {100 * NULL_AXIS_TOP:.0f} % (null panels)"] = Line2D(
+            [], [], color="black", marker="^", linestyle="")
+    handles["5 % ± 2 s.e., R = 300"] = Patch(color=BAND_COLOURS[1])
+    _finish(plt, figure, handles, path, legend_rows=math.ceil(len(handles) / 3))
