@@ -162,14 +162,15 @@ def run(args) -> None:
                   f"N={rows[0]['N']}", file=sys.stderr)
 
 
-def summarise(path: str) -> list[dict]:
+def summarise(path: str, cells=CELLS) -> list[dict]:
     """Rejection rates at 1, 5 and 10 % with their standard errors, one row per process, N
-    and p-value column (a variant's columns with its suffix), as the study's summary.csv."""
+    and p-value column (a variant's columns with its suffix), as the study's summary.csv;
+    the (process, variant) pairs in the order of ``cells``."""
     import pandas as pd
 
     frame = pd.read_csv(path, keep_default_na=False, na_values=[""])
     frame["variant"] = frame["variant"].fillna("")
-    order = {cell: i for i, cell in enumerate(CELLS)}
+    order = {cell: i for i, cell in enumerate(cells)}
     out = []
     for N in sorted(frame["N"].unique()):
         for name, variant in sorted({(p, v) for p, v in zip(frame["process"], frame["variant"])},
@@ -178,9 +179,11 @@ def summarise(path: str) -> list[dict]:
                           & (frame["variant"] == variant)]
             if group.empty:
                 continue
-            for column in PVALUES:
+            for column in [c for c in PVALUES if c in frame.columns]:
                 values = group[column].dropna()
                 R = len(values)
+                if R == 0:
+                    continue
                 row = dict(process=name, kind=group["kind"].iloc[0], N=int(N), sample="all",
                            pvalue=column + (f"_{variant}" if variant else ""), replications=R)
                 for level, label in ((0.01, "1pc"), (0.05, "5pc"), (0.10, "10pc")):
