@@ -247,4 +247,5 @@ except KeyboardInterrupt:
     finally:
         child.kill()
         child.wait()
+        child.stdout.close()
     assert out.startswith("stopped after "), out
