@@ -49,15 +49,18 @@ std::vector<double> literal_differences(const std::vector<double>& s) {
 
 }  // namespace
 
+Case on_differences(const Case& c) {
+  if (c.transform != nlgc::Transform::differences) return c;
+  Case d = c;
+  d.transform = nlgc::Transform::standardise;
+  d.cause = literal_differences(c.cause);
+  d.effect = literal_differences(c.effect);
+  for (auto& s : d.conditioning) s = literal_differences(s);
+  return d;
+}
+
 int complete_observations(const Case& c) {
-  if (c.transform == nlgc::Transform::differences) {
-    Case d = c;
-    d.transform = nlgc::Transform::standardise;
-    d.cause = literal_differences(c.cause);
-    d.effect = literal_differences(c.effect);
-    for (auto& s : d.conditioning) s = literal_differences(s);
-    return complete_observations(d);
-  }
+  if (c.transform == nlgc::Transform::differences) return complete_observations(on_differences(c));
   const int L = c.largest_lag();
   auto finite_lags = [&](const std::vector<double>& s, int t, int lags) {
     for (int m = 0; m < lags; ++m)
