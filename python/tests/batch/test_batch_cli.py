@@ -77,7 +77,7 @@ def test_plans_refused_before_anything_runs(csv_path, args, message):
     (["--bandwidth", "0.5,-1"], "--bandwidth: -1 is not a positive finite number"),
     (["--sharpening-bandwidth", "inf"], "--sharpening-bandwidth: inf is not a positive finite number"),
     (["--transform", "ranks,rank"],
-     "--transform rank: must be 'standardise', 'ranks' or 'none', not 'rank'"),
+     "--transform rank: must be 'standardise', 'ranks', 'none' or 'differences', not 'rank'"),
     (["--missing", "keep"], "--missing keep: must be 'refuse' or 'drop', not 'keep'"),
 ])
 def test_values_the_library_refuses_for_every_test_are_bad_usage(csv_path, args, message):
