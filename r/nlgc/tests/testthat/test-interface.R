@@ -105,7 +105,7 @@ test_that("the lags are cause, effect and conditioning; the former x and y still
 test_that("differences are the standardised test on diff() of every series, flagged as such", {
   s <- generated_series(150, 12)
   walks <- lapply(s[c("x", "y", "q")], cumsum)
-  levels <- expect_warning(nlgc_test(walks$x, walks$y, list(walks$q)), "persistent")
+  levels <- suppressWarnings(nlgc_test(walks$x, walks$y, list(walks$q)))
   increments <- expect_silent(nlgc_test(walks$x, walks$y, list(walks$q),
                                         transform = "differences"))
   on_diff <- nlgc_test(diff(walks$x), diff(walks$y), list(diff(walks$q)))
@@ -113,7 +113,8 @@ test_that("differences are the standardised test on diff() of every series, flag
   expect_identical(increments$n, 148L)
   expect_identical(increments$transform, "differences")
   expect_identical(unname(increments$autocorrelation), unname(on_diff$autocorrelation))
-  expect_true(all(levels$autocorrelation > 0.95))
+  expect_true(all(c("persistent:walks$y", "persistent:q1") %in% levels$flags))
+  expect_false(any(grepl("persistent", increments$flags)))
   # A NA enters the two differences beside it; dropped, they leave two observations out.
   walks$x[40] <- NA
   dropped <- nlgc_test(walks$x, walks$y, list(walks$q), transform = "differences",
