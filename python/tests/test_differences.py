@@ -88,3 +88,11 @@ def test_rolling_windows_are_differenced_each_on_its_own(walks):
 def test_too_short_or_lagged_already_is_refused(walks, call, message):
     with pytest.raises(ValueError, match=message):
         call(walks[0])
+
+
+def test_a_framework_test_refuses_differences_when_made():
+    pytest.importorskip("tigramite")
+    import nlgc.tigramite
+
+    with pytest.raises(ValueError, match="difference the data before the framework lags it"):
+        nlgc.tigramite.KernelGranger(transform="differences")
