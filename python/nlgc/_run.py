@@ -40,8 +40,9 @@ _ARGUMENTS = """
             "ranks" (uniform scores: rank / n times 3.464101615, ties ranked by position),
             "none" (the values as given) or "differences": the test on the first differences
             ``x[t+1] - x[t]`` of every series, each column then standardised, for
-            near-integrated series (flagged "persistent"). It asks whether the increments of x
-            Granger-cause those of y, a different question from the levels'. The N - 1
+            near-integrated series (flagged "persistent") that share no driver. It asks whether
+            the increments of x Granger-cause those of y, a different question from the
+            levels' (under a shared persistent driver its null is false). The N - 1
             differences set n (N - 1 - L) and the default bandwidths and K; a NaN makes the
             two differences beside it NaN (see missing); autocorrelation, effective_size and
             the flags are those of the differences. The first time point is lost: the

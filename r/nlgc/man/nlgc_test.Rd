@@ -50,8 +50,9 @@ nlgc_test(x, \dots)
   \item{transform}{how each coordinate column is prepared: \code{"standardise"} ((value -
     mean) / sd), \code{"ranks"} (uniform scores, ties ranked by position), \code{"none"}, or
     \code{"differences"}: the test on the first differences x[t + 1] - x[t] of every series,
-    each column then standardised, for near-integrated series (flagged \code{"persistent"}).
-    It asks whether the increments of x Granger-cause those of y, not the levels; the N - 1
+    each column then standardised, for near-integrated series (flagged \code{"persistent"})
+    that share no driver. It asks whether the increments of x Granger-cause those of y, not
+    the levels (under a shared persistent driver its null is false); the N - 1
     differences set n (N - 1 - L) and the default bandwidths and K, a NA or NaN makes the two
     differences beside it missing (see \code{missing}), and the flags, autocorrelation and
     effective_size are those of the differences.}
