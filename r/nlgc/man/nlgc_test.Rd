@@ -52,10 +52,10 @@ nlgc_test(x, \dots)
     \code{"differences"}: the test on the first differences x[t + 1] - x[t] of every series,
     each column then standardised, for near-integrated series (flagged \code{"persistent"})
     that share no driver. It asks whether the increments of x Granger-cause those of y, not
-    the levels (under a shared persistent driver its null is false); the N - 1
-    differences set n (N - 1 - L) and the default bandwidths and K, a NA or NaN makes the two
-    differences beside it missing (see \code{missing}), and the flags, autocorrelation and
-    effective_size are those of the differences.}
+    the levels (with a shared persistent driver, its null can fail where the levels' holds);
+    the N - 1 differences set n (N - 1 - L) and the default bandwidths and K, a NA or NaN
+    makes the two differences beside it missing (see \code{missing}), and the flags,
+    autocorrelation and effective_size are those of the differences.}
   \item{bandwidth}{the kernel bandwidth epsilon of the test, a positive number; \code{NULL}:
     2.4 * N^r with r = -2 / (d + 8), d the number of coordinates of an observation.}
   \item{sharpening_bandwidth}{the bandwidth of the data sharpening; \code{NULL}: 4.0 * N^s
