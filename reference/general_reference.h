@@ -39,7 +39,9 @@ struct Config {
   int lag_cause = 1, lag_effect = 1;
   std::vector<int> lag_conditioning;  // k entries, or empty for lag 1 throughout
   // Applied to every coordinate column in turn; {} and {none} leave the values as given.
-  // {standardise, ranks} is the programs' second run of a direction.
+  // {standardise, ranks} is the programs' second run of a direction. A list that begins with
+  // differences runs on the first differences of every series (N - 1 values), its columns
+  // standardised, then through the rest of the list.
   std::vector<nlgc::Transform> transforms;
   double bandwidth = 0, sharpening_bandwidth = 0;  // 0: the default rule by d
   bool sharpening = true;  // false: the sharpened columns are the columns themselves
@@ -82,6 +84,10 @@ void normalise(Column& column);
 void insertion_sort(Column& values, std::vector<int>& rank);
 void uniform(Column& column);
 void transform(Column& column, const std::vector<nlgc::Transform>& transforms);
+Column first_differences(const Column& series);  // x[t] - x[t-1], t = 1 .. N-1
+// The configuration on the first differences of its series when its transforms begin with
+// differences (which become standardise), else the configuration itself.
+Config differenced(const Config& config);
 
 // ---- run-wide parameters -----------------------------------------------------------------
 double default_bandwidth(int N, int d);             // 2.4 * N^r, r = -2 / (d + 8)

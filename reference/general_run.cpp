@@ -1,4 +1,5 @@
-// One whole test: embed, transform every column, sharpen (unless off), kernel sums, statistics.
+// One whole test: difference the series (when asked), embed, transform every column,
+// sharpen (unless off), kernel sums, statistics.
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -8,7 +9,8 @@
 
 namespace nlgc_ref::general {
 
-nlgc::Result run(const Config& config, Intermediates* out) {
+nlgc::Result run(const Config& given, Intermediates* out) {
+  const Config config = differenced(given);
   check(config);
   int N = static_cast<int>(config.cause.size());
 

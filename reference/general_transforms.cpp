@@ -1,4 +1,5 @@
-// Standardisation and uniform scores of one coordinate column, in place.
+// Standardisation and uniform scores of one coordinate column, in place, and the first
+// differences of the series.
 #include <cmath>
 #include <cstddef>
 
@@ -51,6 +52,24 @@ void uniform(Column& x) {
     // 3.464101615 is sqrt(12) cut to ten digits; the scores use exactly this double.
     x[t] = (static_cast<double>(rank[t]) / static_cast<double>(n)) * 3.464101615;
   }
+}
+
+Column first_differences(const Column& series) {
+  Column d;
+  for (std::size_t t = 1; t < series.size(); t++) d.push_back(series[t] - series[t - 1]);
+  return d;
+}
+
+Config differenced(const Config& config) {
+  if (config.transforms.empty() || config.transforms[0] != nlgc::Transform::differences) {
+    return config;
+  }
+  Config d = config;
+  d.cause = first_differences(config.cause);
+  d.effect = first_differences(config.effect);
+  for (Column& series : d.conditioning) series = first_differences(series);
+  d.transforms[0] = nlgc::Transform::standardise;
+  return d;
 }
 
 void transform(Column& column, const std::vector<nlgc::Transform>& transforms) {

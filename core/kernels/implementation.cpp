@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <iterator>
-#include <mutex>
 
 #include "kernels/pair_kernels.h"
 #include "vexp/exp8_select.h"
@@ -49,8 +48,9 @@ std::atomic<int>& forced() {
   return choice;
 }
 
-std::mutex latest_mutex;
-RunTrace latest;
+// Lock-free, so that the child of a fork never finds it held by a thread it does not have.
+std::atomic<RunTrace> latest{RunTrace{}};
+static_assert(std::atomic<RunTrace>::is_always_lock_free);
 
 }  // namespace
 
@@ -107,14 +107,10 @@ bool force_implementation(Implementation implementation) {
 
 void reset_implementation() { forced().store(kNotForced); }
 
-RunTrace last_run() {
-  const std::lock_guard<std::mutex> lock(latest_mutex);
-  return latest;
-}
+RunTrace last_run() { return latest.load(); }
 
 void record_run(Implementation implementation, int threads) {
-  const std::lock_guard<std::mutex> lock(latest_mutex);
-  latest = {implementation, threads};
+  latest.store(RunTrace{implementation, threads});
 }
 
 const PairKernels& kernels_for(Implementation implementation, const Layout& layout) {

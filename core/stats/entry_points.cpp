@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nlgc/nlgc.hpp"
@@ -28,17 +29,35 @@ struct Prepared {
   Embedding embedding;
 };
 
-Prepared prepare(Series cause, Series effect, std::span<const Series> conditioning,
-                 const Options& options) {
-  Prepared p;
-  p.settings = stats::check_arguments(cause, effect, conditioning, options);
+// A test on series: the series it runs on (differenced under Transform::differences), its
+// settings and its embedding.
+struct PreparedSeries : Prepared {
+  explicit PreparedSeries(stats::TestSeries s) : series(std::move(s)) {}
+  stats::TestSeries series;
+
+  Diagnostics input_diagnostics() const {
+    return stats::input_diagnostics(embedding, series.cause, series.effect, series.conditioning);
+  }
+};
+
+// `transform` decides whether the series are differenced; run_both_directions, which ignores
+// the option, passes standardise.
+PreparedSeries prepare(Series cause, Series effect, std::span<const Series> conditioning,
+                       const Options& options, Transform transform) {
+  PreparedSeries p(stats::TestSeries(cause, effect, conditioning, transform));
+  const stats::TestSeries& s = p.series;
+  Options checked = options;
+  checked.transform = transform;
+  p.settings = stats::check_arguments(s.cause, s.effect, s.conditioning, checked);
   p.embedding =
-      stats::embed(cause, effect, conditioning, options.lags, !p.settings.drop, p.settings.kept);
+      stats::embed(s.cause, s.effect, s.conditioning, options.lags, !p.settings.drop,
+                   p.settings.kept);
   return p;
 }
 
-std::span<const Transform> transforms_of(const Transform& transform) {
-  return {&transform, 1};
+PreparedSeries prepare(Series cause, Series effect, std::span<const Series> conditioning,
+                       const Options& options) {
+  return prepare(cause, effect, conditioning, options, options.transform);
 }
 
 // The implementation in force and a team for one call, and what ran: after each test (each of
@@ -108,11 +127,12 @@ void check_surrogate_range(int first, int count) {
 Result run_test(Series cause, Series effect, std::span<const Series> conditioning,
                 const Options& options) {
   return stats::reporting_memory([&] {
-    const Prepared p = prepare(cause, effect, conditioning, options);
+    const PreparedSeries p = prepare(cause, effect, conditioning, options);
     check_surrogates(options, p.embedding.n);
     Call call(options, p.settings.threads);
-    const Diagnostics inputs = stats::input_diagnostics(p.embedding, cause, effect, conditioning);
-    Result r = one_run(p, transforms_of(options.transform), inputs, options, call.context());
+    const Diagnostics inputs = p.input_diagnostics();
+    Result r =
+        one_run(p, stats::column_transforms(options.transform), inputs, options, call.context());
     call.record();
     return r;
   });
@@ -121,8 +141,7 @@ Result run_test(Series cause, Series effect, std::span<const Series> conditionin
 Diagnostics check_inputs(Series cause, Series effect, std::span<const Series> conditioning,
                          const Options& options) {
   return stats::reporting_memory([&] {
-    const Prepared p = prepare(cause, effect, conditioning, options);
-    return stats::input_diagnostics(p.embedding, cause, effect, conditioning);
+    return prepare(cause, effect, conditioning, options).input_diagnostics();
   });
 }
 
@@ -130,17 +149,14 @@ std::array<Result, 4> run_both_directions(Series x, Series y, std::span<const Se
                                           const Options& options, const RunObserver& observer) {
   return stats::reporting_memory([&] {
     // Both directions are checked before the first run, so that no run starts in vain.
-    const Prepared forward = prepare(x, y, conditioning, options);
-    const Prepared backward = prepare(y, x, conditioning, options);
+    const PreparedSeries forward = prepare(x, y, conditioning, options, Transform::standardise);
+    const PreparedSeries backward = prepare(y, x, conditioning, options, Transform::standardise);
     check_surrogates(options, forward.embedding.n);
     Call call(options, forward.settings.threads);
     std::array<Result, 4> results;
     int run = 0;
-    for (const Prepared* direction : {&forward, &backward}) {
-      const Series cause = direction == &forward ? x : y;
-      const Series effect = direction == &forward ? y : x;
-      const Diagnostics inputs =
-          stats::input_diagnostics(direction->embedding, cause, effect, conditioning);
+    for (const PreparedSeries* direction : {&forward, &backward}) {
+      const Diagnostics inputs = direction->input_diagnostics();
       // The ranked run ranks what the standardised run left, as the programs do.
       for (const std::span<const Transform> transforms :
            {std::span<const Transform>(kStandardised),
@@ -160,14 +176,14 @@ SurrogateStatistics surrogate_statistics(Series cause, Series effect,
                                          std::span<const Series> conditioning,
                                          const Options& options, int first, int count) {
   return stats::reporting_memory([&] {
-    const Prepared p = prepare(cause, effect, conditioning, options);
+    const PreparedSeries p = prepare(cause, effect, conditioning, options);
     Permutation permutation = options.permutation;
     permutation.surrogates = std::max(count, 1);
     stats::check_permutation(permutation, p.embedding.n);
     check_surrogate_range(first, count);
     stats::check_kept_surrogates_fit(count, "count");
     Call call(options, p.settings.threads);
-    const auto transforms = transforms_of(options.transform);
+    const auto transforms = stats::column_transforms(options.transform);
     const Columns transformed =
         stats::transformed_columns(p.embedding.columns, p.embedding.n, transforms);
     SurrogateStatistics all = stats::run_surrogates(p.embedding, transformed, transforms,
@@ -186,7 +202,8 @@ Result run_test_on_samples(const Samples& samples, const Options& options) {
       stats::check_samples_permutation(options.permutation, p.embedding);
     Call call(options, p.settings.threads);
     const Diagnostics inputs = stats::samples_diagnostics(samples, p.embedding);
-    Result r = one_run(p, transforms_of(options.transform), inputs, options, call.context());
+    Result r =
+        one_run(p, stats::column_transforms(options.transform), inputs, options, call.context());
     call.record();
     return r;
   });

@@ -85,6 +85,12 @@ PreparedSamples prepare_samples(const Samples& samples, const Options& options) 
   if (lags.cause != 1 || lags.effect != 1 || !lags.conditioning.empty())
     refuse(ErrorCode::bad_lag, "lags",
            "lags: the samples are lagged already; leave the lags at their defaults");
+  // Differences are taken of series, in time order, before they are lagged; rows of samples
+  // need not be a time order.
+  if (options.transform == Transform::differences)
+    refuse(ErrorCode::bad_lag, "transform",
+           "transform: differences are taken of the series before they are lagged; difference "
+           "the series, then lag them into samples");
   const int rows = static_cast<int>(samples.cause[0].size());
   const int L = samples.largest_lag;
   if (L < 0)

@@ -1,4 +1,5 @@
-// Marginal transforms: standardisation and uniform scores, each in place on one column.
+// Marginal transforms: standardisation and uniform scores, each in place on one column, and
+// the first differences of a series.
 #include "stats/transforms.h"
 
 #include <algorithm>
@@ -42,6 +43,14 @@ Moments moments_of(const double* values, int n) {
 }
 
 }  // namespace
+
+std::vector<double> first_differences(std::span<const double> values) {
+  std::vector<double> d;
+  if (values.size() < 2) return d;
+  d.resize(values.size() - 1);
+  for (std::size_t t = 0; t + 1 < values.size(); ++t) d[t] = values[t + 1] - values[t];
+  return d;
+}
 
 void standardise(double* column, int n) {
   if (n <= 0) return;

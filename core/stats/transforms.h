@@ -2,9 +2,17 @@
 // conditions of a column that make its standardisation meaningless.
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "nlgc/result.hpp"
 
 namespace nlgc::stats {
+
+// d_t = values[t + 1] - values[t] for t = 0 .. size - 2, each subtraction rounded once: a NaN
+// makes the two differences it enters NaN, an infinity makes them infinite (or NaN where it
+// meets an infinity of its own sign). Empty for fewer than two values.
+std::vector<double> first_differences(std::span<const double> values);
 
 // (value - mean) / sd with the one-pass moments: the variance is the mean of squares minus
 // the squared mean, so a large offset beside a small spread cancels; nothing guards it.

@@ -8,8 +8,34 @@
 #include "kernels/shape.h"
 #include "kernels/thread_team.h"
 #include "stats/argument_checks.h"
+#include "stats/transforms.h"
 
 namespace nlgc::stats {
+
+TestSeries::TestSeries(Series cause_, Series effect_, std::span<const Series> conditioning_,
+                       Transform transform)
+    : cause(cause_), effect(effect_), conditioning(conditioning_.begin(), conditioning_.end()) {
+  if (transform != Transform::differences) return;
+  const std::size_t N = cause.size();
+  if (N == 0 || effect.size() != N) return;
+  for (const Series s : conditioning)
+    if (s.size() != N) return;
+  if (N == 1)
+    refuse(ErrorCode::too_few_values, "cause",
+           "cause: 1 value has no first difference; a test needs at least 2 observations");
+  differenced_.push_back(first_differences(cause));
+  differenced_.push_back(first_differences(effect));
+  for (const Series s : conditioning) differenced_.push_back(first_differences(s));
+  cause = differenced_[0];
+  effect = differenced_[1];
+  for (std::size_t i = 0; i < conditioning.size(); ++i) conditioning[i] = differenced_[2 + i];
+}
+
+std::span<const Transform> column_transforms(const Transform& transform) {
+  static constexpr Transform kStandardise[] = {Transform::standardise};
+  if (transform == Transform::differences) return kStandardise;
+  return {&transform, 1};
+}
 
 Settings check_arguments(Series cause, Series effect, std::span<const Series> conditioning,
                          const Options& options) {
@@ -61,9 +87,11 @@ Settings check_arguments(Series cause, Series effect, std::span<const Series> co
                                    " coordinates in all; at most " + std::to_string(kernels::kMaxCoords) +
                                    " are supported");
   const long long n = static_cast<long long>(N) - largest;
+  const char* const unit =
+      options.transform == Transform::differences ? "first difference" : "value";
   if (n < 2)
     refuse(ErrorCode::too_few_values, "cause",
-           "cause: " + count_of(static_cast<long long>(N), "value") +
+           "cause: " + count_of(static_cast<long long>(N), unit) +
                (N == 1 ? " leaves " : " leave ") + count_of(std::max(n, 0LL), "observation") +
                " for a largest lag of " + std::to_string(largest) + "; a test needs at least 2");
 

@@ -49,6 +49,8 @@ class Error : public std::runtime_error {
   /// - "missing": too few complete observations left to drop to
   /// - "permutation.surrogates", "permutation.neighbours": that setting of the surrogates
   /// - "effect_past", "largest_lag": of run_test_on_samples's Samples
+  /// - "transform": Transform::differences asked of run_test_on_samples (bad_lag: the samples
+  ///   are lagged already)
   /// - "first", "count": of surrogate_statistics (also out_of_memory: "count" surrogates'
   ///   statistics would not fit)
   /// - "keep_surrogates": out_of_memory, the kept surrogates' statistics would not fit

@@ -56,7 +56,8 @@ int default_variance_lags(int N);
 
 /// One test of "cause does not Granger-cause effect given the conditioning series". Every
 /// series holds the same number N of values; the run uses n = N - L observations, L the
-/// largest lag. Throws Error for arguments it refuses.
+/// largest lag (n = N - 1 - L with Transform::differences, on the N - 1 differences). Throws
+/// Error for arguments it refuses.
 Result run_test(Series cause, Series effect, std::span<const Series> conditioning,
                 const Options& options = {});
 /// The conditioning series as a braced list: run_test(x, y, {q, u}).
@@ -188,7 +189,8 @@ struct Samples {
 /// The test of "cause independent of effect given conditioning" on prepared samples: the
 /// statistics of run_test with the embedding done by the caller, so that run_test(x, y, {q})
 /// gives the same bits as this call on its columns. d is the number of columns. Every option
-/// applies but the lags, which must keep their defaults; Missing::drop leaves out every
+/// applies but the lags, which must keep their defaults, and Transform::differences, which is
+/// refused (Error bad_lag, argument "transform": difference the series before lagging them); Missing::drop leaves out every
 /// observation with a NaN or an infinity in any column. Diagnostics::series has one entry per
 /// column (the cause columns, the effect, the conditioning columns) and identical pairs are
 /// of columns. The surrogates exchange the cause block among neighbours in the space of the

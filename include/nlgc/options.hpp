@@ -18,6 +18,16 @@ enum class Transform : int {
   none,         ///< the values as given (for callers who prepare their own, e.g. residuals)
   standardise,  ///< (value - mean) / sd, with the one-pass variance: the programs' first runs
   ranks,        ///< (rank / n) * 3.464101615, ties ranked by position: uniform scores
+  /// First differences of every series before the embedding, d_t = x_{t+1} - x_t for t = 0 ..
+  /// N-2 (each subtraction rounded once), then each column standardised as by standardise.
+  /// The test is the one on the N - 1 differences, for near-integrated series (see
+  /// SeriesFlags::persistent): a test of causality between increments, not between levels.
+  /// d_t is the increment that arrives at time t + 1 of the given series, and stands at that
+  /// time: the first time point is lost, and an observation holds the increments up to it. A NaN (or an
+  /// infinity) enters the two differences beside it, which Missing then treats as any NaN;
+  /// the default bandwidths and K, the flags of Diagnostics::series (persistence included)
+  /// and the identical pairs are those of the differences.
+  differences,
 };
 
 /// Lags of the embedding: an observation at time t holds the last `cause` values of the cause

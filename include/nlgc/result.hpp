@@ -20,7 +20,8 @@ struct SeriesFlags {
                              ///< of squares: a large offset beside a small spread)
   bool too_large = false;    ///< squares or sums of the values overflow
   /// Lag-1 autocorrelation rho of the series' present values as the run uses them (its n
-  /// observations in time order, before any transform): sum over t >= 1 of (s_t - m)(s_{t-1} - m)
+  /// observations in time order, before the column transforms; with Transform::differences,
+  /// of the differences the test runs on): sum over t >= 1 of (s_t - m)(s_{t-1} - m)
   /// over the sum of (s_t - m)^2, m their mean. NaN for a constant series, one with an inf or
   /// nan value, or one whose sums overflow; NaN too in a result of the test on samples, whose
   /// rows need not be a time order.

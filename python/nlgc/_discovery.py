@@ -25,6 +25,10 @@ class Settings:
                  threads: Optional[int] = None, neighbours: int = 5, missing: str = "refuse"):
         if statistic not in STATISTICS:
             raise ValueError(f"statistic must be 'T2' or 'HJ', not {statistic!r}")
+        if transform == "differences":
+            # Refused here rather than at the framework's first test: its rows are lagged.
+            raise ValueError("transform: differences are taken of the series before they are "
+                             "lagged; difference the data before the framework lags it")
         self.statistic = statistic
         self.neighbours = neighbours
         self.options: dict[str, Any] = dict(

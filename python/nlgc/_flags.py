@@ -52,7 +52,7 @@ def warning_text(flag: str, persistence: Optional[Persistence] = None) -> str:
             f"{numbers[1]:.0f} of {numbers[2]})")
         return (f"series {subject} is nearly integrated{quoted}: permutation p-values on its "
                 "levels may reject too often or find nothing; consider testing its first "
-                "differences.")
+                "differences (transform=\"differences\").")
     if name in _SERIES_WORDING:
         return (f"series {subject} {_SERIES_WORDING[name]}; results that involve it are not "
                 "meaningful.")

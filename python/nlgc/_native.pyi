@@ -14,6 +14,7 @@ class Transform:
     none: ClassVar[Transform]
     standardise: ClassVar[Transform]
     ranks: ClassVar[Transform]
+    differences: ClassVar[Transform]
     __members__: ClassVar[dict[str, Transform]]
     def __init__(self, value: int) -> None: ...
     @property

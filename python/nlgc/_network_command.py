@@ -112,7 +112,7 @@ def build_parser() -> argparse.ArgumentParser:
                        help="N (N lags of every series) or CAUSE/EFFECT/CONDITIONING, e.g. "
                             "2/2/1 (default: 1)")
     tests.add_argument("--transform", default="standardise",
-                       choices=("standardise", "standardize", "ranks", "none"),
+                       choices=("standardise", "standardize", "ranks", "none", "differences"),
                        help="the preparation of the series (default: standardise)")
     tests.add_argument("--bandwidth", type=_bandwidth, metavar="B",
                        help="the test bandwidth (epsilon); 'default' is the rule "

@@ -38,7 +38,8 @@ def transform_of(transform: Any) -> str:
     """The transform's name as results give it ("standardize" is "standardise")."""
     if not isinstance(transform, str) or transform not in _TRANSFORMS:
         raise ValueError(
-            f"transform must be 'standardise', 'ranks' or 'none', not {transform!r}")
+            "transform must be 'standardise', 'ranks', 'none' or 'differences', not "
+            f"{transform!r}")
     return _TRANSFORMS[transform].name
 
 

@@ -103,7 +103,7 @@ class TestResult:
     Fields:
         cause, effect, conditioning: labels of the series (a pandas Series' name, else "x",
             "y" and "q1", "q2", ... for the conditioning series in order).
-        transform: "standardise", "ranks" or "none".
+        transform: "standardise", "ranks", "none" or "differences".
         lags: the lags used, a Lags.
         n: observations used (N minus the largest lag, minus those dropped).
         d: coordinates of an observation.
@@ -123,7 +123,7 @@ class TestResult:
             reject too often or find nothing (the numbers stay meaningful).
         autocorrelation: the lag-1 autocorrelation of each series (cause, effect, then the
             conditioning series) over the n observations the test used, before the
-            transform; NaN for a constant series or one with an inf or nan value.
+            transform of its columns (with "differences": of the differences); NaN for a constant series or one with an inf or nan value.
         effective_size: of each series in the same order, n (1 - rho) / (1 + rho), rho its
             lag-1 autocorrelation. Neither is compared or put in as_dict.
         dropped: observations left out, with ``missing="drop"``, for a NaN or an infinity in

@@ -52,7 +52,10 @@ def rolling(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike = (), *
         pandas.DataFrame: one row per window with the columns of TestResult.as_dict, indexed by
         each window's last label (the shared pandas index of the inputs, else the position),
         its name "end"; the column "start" holds each window's first label. Every row equals
-        nlgc.test on the same slice of the series, to the bit.
+        nlgc.test on the same slice of the series, to the bit; with
+        ``transform="differences"`` each window is differenced on its own (its N - 1
+        differences stand at its second to last labels), and start and end still label the
+        window's values, so that the rows of every transform name the same windows.
 
         The windows run forward in time: a pandas index of times that does not run forward
         is refused, as by nlgc.test.

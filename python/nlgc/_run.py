@@ -37,8 +37,16 @@ _ARGUMENTS = """
             A test uses n = N - L observations, L the largest lag.
         transform: how each coordinate column (a window of n values) is prepared:
             "standardise" (or "standardize": (value - mean) / sd, the programs' first runs),
-            "ranks" (uniform scores: rank / n times 3.464101615, ties ranked by position) or
-            "none" (the values as given).
+            "ranks" (uniform scores: rank / n times 3.464101615, ties ranked by position),
+            "none" (the values as given) or "differences": the test on the first differences
+            ``x[t+1] - x[t]`` of every series, each column then standardised, for
+            near-integrated series (flagged "persistent") that share no driver. It asks whether
+            the increments of x Granger-cause those of y, a different question from the
+            levels' (with a shared persistent driver, its null can fail where the levels'
+            holds). The N - 1 differences set n (N - 1 - L) and the default bandwidths and K;
+            a NaN makes the two differences beside it NaN (see missing); autocorrelation,
+            effective_size and the flags are those of the differences. The first time point
+            is lost: the difference ``x[t+1] - x[t]`` stands at time t + 1.
         bandwidth: the kernel bandwidth epsilon of the test, a positive number. None: the
             default rule ``epsilon = 2.4 * N**r with r = -2 / (d + 8)``, where d is the number
             of coordinates of an observation: ``lags["cause"] + lags["effect"] + 1`` + the sum of the

@@ -141,7 +141,8 @@ def test_on_samples(x: ColumnsLike, y: SeriesLike, z: Optional[ColumnsLike] = No
         pvalue, missing, keep_surrogates: as for nlgc.test, with N = n + L in the default
             rules and d the number of columns; missing="drop" leaves out every row with a NaN
             or an infinity in any column. The permutation surrogates exchange x among the
-            nearest neighbours of each observation in the space of z.
+            nearest neighbours of each observation in the space of z. transform="differences"
+            is a ValueError: differences are of series, taken before they are lagged.
 
     Returns:
         SamplesResult: the standardised statistics and their p-values (small p-values are

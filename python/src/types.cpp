@@ -27,7 +27,8 @@ void bind_options(py::module_& m) {
   py::enum_<nlgc::Transform>(m, "Transform", "How each coordinate column is prepared.")
       .value("none", nlgc::Transform::none)
       .value("standardise", nlgc::Transform::standardise)
-      .value("ranks", nlgc::Transform::ranks);
+      .value("ranks", nlgc::Transform::ranks)
+      .value("differences", nlgc::Transform::differences);
 
   py::enum_<nlgc::Missing>(m, "Missing", "What a test does with incomplete observations.")
       .value("refuse", nlgc::Missing::refuse)

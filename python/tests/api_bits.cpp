@@ -57,6 +57,7 @@ std::vector<int> int_list(const std::string& word) {
 nlgc::Transform transform_named(const std::string& name) {
   if (name == "none") return nlgc::Transform::none;
   if (name == "ranks") return nlgc::Transform::ranks;
+  if (name == "differences") return nlgc::Transform::differences;
   return nlgc::Transform::standardise;
 }
 

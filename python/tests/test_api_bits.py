@@ -33,6 +33,8 @@ CONFIGURATIONS = [
     ((CONSTANT,), "both"),
     ((WALK, 2), dict(lags={"conditioning": [2, 1]})),
     ((WALK,), "both"),
+    ((WALK, 2), dict(lags={"cause": 2}, transform="differences",
+                     pvalue=nlgc.Permutation(7, 4, 5))),
 ]
 
 
@@ -144,5 +146,7 @@ def test_the_module_returns_the_cpp_results_bit_for_bit(series_files):
             assert r.flags == expected_flags(flags, labels), (indices, options)
             assert [f"{bits(rho)}:{bits(size)}" for rho, size in
                     zip(r.autocorrelation, r.effective_size)] == persistence_bits(flags)
+        # The walk's differences, which the differences transform tests, are not persistent.
+        differenced = options != "both" and options.get("transform") == "differences"
         assert any(f.startswith("persistent:") for r in results for f in r.flags) == (
-            WALK in indices), (indices, options)
+            WALK in indices and not differenced), (indices, options)

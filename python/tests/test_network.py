@@ -163,7 +163,7 @@ def test_a_failed_pair_is_nan_in_the_matrix_and_listed():
     (lambda f: f, dict(adjust="bonferroni"), ValueError, "adjust must be 'fdr_bh', 'holm'"),
     (lambda f: f, dict(pvalue="exact"), ValueError, "pvalue must be 'asymptotic'"),
     (lambda f: f, dict(transform="logs"), ValueError,
-     "transform must be 'standardise', 'ranks' or 'none', not 'logs'"),
+     "transform must be 'standardise', 'ranks', 'none' or 'differences', not 'logs'"),
     (lambda f: f.assign(c=["w"] * len(f)), {}, ValueError, "column c, row 0: 'w' is not a number"),
 ])
 def test_bad_input_is_refused_in_one_line(frame, frame_of, options, error, message):

@@ -227,6 +227,7 @@ def test_rolling_refuses_what_it_cannot_run():
 def test_ctrl_c_stops_a_rolling_run():
     child = subprocess.Popen([sys.executable, "-c", r"""
 import signal, time, numpy as np, nlgc
+signal.signal(signal.SIGINT, signal.default_int_handler)  # even if started with SIGINT ignored
 x, y, q = np.random.default_rng(1).standard_normal((3, 40000))
 print("started", flush=True)
 start = time.perf_counter()
@@ -246,4 +247,5 @@ except KeyboardInterrupt:
     finally:
         child.kill()
         child.wait()
+        child.stdout.close()
     assert out.startswith("stopped after "), out

@@ -77,7 +77,7 @@ def literal_autocorrelation(values) -> float:
 
 
 NEARLY_INTEGRATED = (": permutation p-values on its levels may reject too often or find nothing; "
-                     "consider testing its first differences.")
+                     "consider testing its first differences (transform=\"differences\").")
 
 
 def test_a_nearly_integrated_series_warns_with_its_numbers():

@@ -90,7 +90,8 @@ TEST(Samples, TheGrangerTestIsTheTestOnItsOwnEmbedding) {
     for (int i = 0; i < knobs.cases; ++i) {
       const std::uint64_t seed = knobs.seed + static_cast<std::uint64_t>(i);
       const Case c = random_case(seed, i % 4, false, std::min(knobs.max_n, 120));
-      const Embedded e = embedded(c);
+      // Differences are of the series, before they are lagged into samples.
+      const Embedded e = embedded(on_differences(c));
       Columns z = e.effect_past;
       z.insert(z.end(), e.conditioning.begin(), e.conditioning.end());
       const SampleSpans s(e.cause, e.lead, z, c.lags.effect, e.L);
@@ -101,7 +102,9 @@ TEST(Samples, TheGrangerTestIsTheTestOnItsOwnEmbedding) {
         granger.permutation = {.surrogates = 9, .neighbours = 5, .seed = seed};
         granger.keep_surrogates = true;
       }
-      nlgc::Options on_samples = granger;
+      nlgc::Options on_samples = on_differences(c).options(granger.threads);
+      on_samples.permutation = granger.permutation;
+      on_samples.keep_surrogates = granger.keep_surrogates;
       on_samples.lags = {};
       nlgc::Result expected;
       try {

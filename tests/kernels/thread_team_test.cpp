@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -337,32 +338,42 @@ TEST(ThreadPool, ConcurrentCallersShareTheWorkers) {
 }
 
 // The child of a fork has none of the parent's workers: it starts a pool of its own, gets the
-// same bits, and ends through exit, which stops that pool.
+// same bits, and ends through exit, which stops that pool. The parent forks while another of its
+// threads keeps its workers busy, as a process pool forking from a threaded program does.
 TEST(ThreadPool, ForkedChildStartsItsOwnWorkers) {
   const Data d = some_data(400);
   nlgc::Options options;
   options.threads = 4;
   const nlgc::Result parent = nlgc::run_test(d.x, d.y, {d.q}, options);
-  std::string output;
-  const int status = in_child(
-      [&]() -> int {
-        alarm(30);  // a hang ends the child with SIGALRM
-        const nlgc::Result r = nlgc::run_test(d.x, d.y, {d.q}, options);
-        int code = 0;
-        if (nlgc::kernels::last_run().threads != 4) {
-          std::fprintf(stderr, "the child's test ran on %d threads\n",
-                       nlgc::kernels::last_run().threads);
-          code = 1;
-        }
-        if (!same_statistics(parent, r)) {
-          std::fprintf(stderr, "the child's statistics differ from the parent's\n");
-          code = 1;
-        }
-        std::fflush(stderr);
-        std::exit(code);
-      },
-      output);
-  EXPECT_EQ(0, status) << output;
+  std::atomic<bool> stop{false};
+  std::thread busy([&] {
+    while (!stop.load()) nlgc::run_test(d.x, d.y, {d.q}, options);
+  });
+  for (int child = 0; child < 5; ++child) {
+    std::string output;
+    const int status = in_child(
+        [&]() -> int {
+          alarm(120);  // a hang ends the child with SIGALRM
+          const nlgc::Result r = nlgc::run_test(d.x, d.y, {d.q}, options);
+          int code = 0;
+          if (nlgc::kernels::last_run().threads != 4) {
+            std::fprintf(stderr, "the child's test ran on %d threads\n",
+                         nlgc::kernels::last_run().threads);
+            code = 1;
+          }
+          if (!same_statistics(parent, r)) {
+            std::fprintf(stderr, "the child's statistics differ from the parent's\n");
+            code = 1;
+          }
+          std::fflush(stderr);
+          std::exit(code);
+        },
+        output);
+    EXPECT_EQ(0, status) << (status == 128 + SIGALRM ? "the child hung for 120 s\n" : "")
+                         << output;
+  }
+  stop.store(true);
+  busy.join();
 }
 
 // ---- cancellation ------------------------------------------------------------------------

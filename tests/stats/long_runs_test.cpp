@@ -1,7 +1,7 @@
 // The library against the general reference on long runs, where every loop is cut into many
 // blocks per thread and the last block of each is short: the lag-1 shape of the programs,
-// mixed lags (the run-time shape) and the bivariate test on raw values, once per
-// implementation. Labelled slow.
+// mixed lags (the run-time shape), the bivariate test on raw values and a test on first
+// differences, once per implementation. Labelled slow.
 //
 // Another length: NLGC_COMPARE_LARGE_N=6000 tests/stats/compare_long_runs_test
 #include <gtest/gtest.h>
@@ -73,6 +73,13 @@ TEST_P(LongRuns, TwoConditioningSeriesMixedLagsRanked) {
 TEST_P(LongRuns, BivariateOnRawValues) {
   expect_match(long_case(knobs.seed + 2, knobs.large_n, 0, {}, Transform::none), GetParam(),
                knobs);
+}
+
+TEST_P(LongRuns, OneConditioningSeriesDifferenced) {
+  nlgc::Lags lags;
+  lags.effect = 2;
+  expect_match(long_case(knobs.seed + 3, knobs.large_n, 1, lags, Transform::differences),
+               GetParam(), knobs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, LongRuns, testing::ValuesIn(every_implementation()),

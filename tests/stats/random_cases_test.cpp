@@ -1,5 +1,5 @@
 // The library against the literal references, bit for bit, on generated cases: k = 0 to 3
-// conditioning series, lags 1 to 3 mixed, each transform, default and explicit bandwidths and
+// conditioning series, lags 1 to 3 mixed, each transform (differences included), default and explicit bandwidths and
 // K, single tests (some with NaNs and infinities dropped) and the programs' four runs, every
 // implementation and thread count.
 //
@@ -46,13 +46,14 @@ TEST_P(RandomCases, MatchTheReferenceBitForBit) {
     GTEST_SKIP() << why;
   // A case of the four runs is four runs: half as many of them.
   const int cases = family.four_runs ? (knobs.cases + 1) / 2 : knobs.cases;
-  int failed = 0, finite = 0, gapped = 0;
+  int failed = 0, finite = 0, gapped = 0, differenced = 0;
   for (int i = 0; i < cases; ++i) {
     const Case c = random_case(knobs.seed + static_cast<std::uint64_t>(i), family.k,
                                family.four_runs, knobs.max_n);
     const Outcome outcome = compare_case(c, implementation);
     finite += outcome.finite;
     gapped += c.missing == nlgc::Missing::drop;
+    differenced += c.transform == nlgc::Transform::differences;
     if (outcome.mismatches.empty()) continue;
     // Past the first few failing cases the messages would only repeat themselves.
     if (++failed <= 3)
@@ -71,6 +72,7 @@ TEST_P(RandomCases, MatchTheReferenceBitForBit) {
     // The rule of dropped observations must be among the comparisons.
     if (!family.four_runs) {
       EXPECT_GT(gapped, 0);
+      EXPECT_GT(differenced, 0);
     }
   }
 }

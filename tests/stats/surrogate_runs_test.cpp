@@ -94,7 +94,8 @@ gen::Config sample(int N, std::uint64_t seed, int conditioning) {
 }
 
 // Lag-1 layouts of fixed shape on every implementation, lags that only the vector exps fix
-// and a layout that every implementation reads at run time; each transform; with and without
+// and a layout that every implementation reads at run time; each transform (with differences,
+// the surrogates exchange the differenced cause values); with and without
 // sharpening; and an infinity in the effect without it, which makes the shared sums hold NaNs
 // and zeros. B = 6 runs the surrogates one per thread on 1, 2 and 3 threads and one after
 // another on the whole team of 8; a range of two runs them alone, without sharing.
@@ -121,6 +122,7 @@ TEST(Surrogates, MatchTheReferencesOnEveryImplementationAndThreadCount) {
        nlgc::Transform::standardise, false, false},
       {"raw values, an infinity in the effect", 45, 1, 2, 1, {}, nlgc::Transform::none, false,
        true},
+      {"differences, cause lag 2", 58, 2, 1, 1, {}, nlgc::Transform::differences, false, false},
   };
   int case_number = 0;
   for (const Case& c : cases) {
@@ -134,7 +136,7 @@ TEST(Surrogates, MatchTheReferencesOnEveryImplementationAndThreadCount) {
 
     std::vector<Statistics> expected;
     for (int b = 0; b < kB; ++b)
-      expected.push_back(reference_surrogate(config, kNeighbours, kSeed, b));
+      expected.push_back(reference_surrogate(gen::differenced(config), kNeighbours, kSeed, b));
     const nlgc::Result observed = gen::run(config);
     if (!c.infinite_effect) {
       ASSERT_TRUE(std::isfinite(expected[0].T2_z) && std::isfinite(expected[0].HJ_z)) << c.name;

@@ -1,5 +1,6 @@
 // Standardisation, uniform scores and the insertion sort behind them, against worked figures,
-// on every variant; the conditions of a column that make its standardisation meaningless.
+// on every variant; the conditions of a column that make its standardisation meaningless; the
+// first differences of a series.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,6 +74,30 @@ TEST(Transforms, MatchTheWorkedFigures) {
       EXPECT_BITS_EACH(c.out, data);
     }
   }
+}
+
+// d_t = x_{t+1} - x_t, one rounding each; a NaN enters the differences on both sides of it.
+TEST(Transforms, FirstDifferencesMatchTheWorkedFigures) {
+  const struct {
+    const char* name;
+    std::vector<double> in, out;
+  } cases[] = {
+      {"1 2 4 7", {1, 2, 4, 7}, {1, 2, 3}},
+      {"one rounding: 0.3 - 0.1", {0.1, 0.3}, {0.19999999999999998}},
+      {"a NaN inside", {1, kNaN, 4, 7}, {kNaN, kNaN, 3}},
+      {"a NaN first", {kNaN, 2, 4}, {kNaN, 2}},
+      {"infinities", {1, kInf, kInf, 2}, {kInf, kNaN, -kInf}},
+      {"one value", {5}, {}},
+      {"empty", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_BITS_EACH(c.out, nlgc::stats::first_differences(c.in));
+  }
+  // Then standardised with the one-pass moments: mean 2, variance 14/3 - 4.
+  std::vector<double> d = nlgc::stats::first_differences(std::vector<double>{1, 2, 4, 7});
+  nlgc::stats::standardise(d.data(), 3);
+  EXPECT_BITS_EACH((std::vector<double>{-1.2247448713915887, 0.0, 1.2247448713915887}), d);
 }
 
 struct SortCase {

@@ -39,7 +39,28 @@ nlgc::Options Case::options(int threads) const {
   return o;
 }
 
+namespace {
+
+std::vector<double> literal_differences(const std::vector<double>& s) {
+  std::vector<double> d;
+  for (std::size_t t = 1; t < s.size(); ++t) d.push_back(s[t] - s[t - 1]);
+  return d;
+}
+
+}  // namespace
+
+Case on_differences(const Case& c) {
+  if (c.transform != nlgc::Transform::differences) return c;
+  Case d = c;
+  d.transform = nlgc::Transform::standardise;
+  d.cause = literal_differences(c.cause);
+  d.effect = literal_differences(c.effect);
+  for (auto& s : d.conditioning) s = literal_differences(s);
+  return d;
+}
+
 int complete_observations(const Case& c) {
+  if (c.transform == nlgc::Transform::differences) return complete_observations(on_differences(c));
   const int L = c.largest_lag();
   auto finite_lags = [&](const std::vector<double>& s, int t, int lags) {
     for (int m = 0; m < lags; ++m)
@@ -71,6 +92,7 @@ const char* transform_name(nlgc::Transform t) {
     case nlgc::Transform::none: return "none";
     case nlgc::Transform::standardise: return "standardise";
     case nlgc::Transform::ranks: return "ranks";
+    case nlgc::Transform::differences: return "differences";
   }
   return "?";
 }
@@ -150,6 +172,13 @@ Case draw_case(std::uint64_t seed, int k, bool four_runs, int max_n, bool gaps) 
   }
   // Drawn last, so that the cases drawn before these choices existed keep their series.
   c.sharpening = !rng.chance(0.2);
+  // From a stream of its own, so that the cases without differences keep every draw. The
+  // differences need one value more than the levels for the same observations.
+  RandomSource differencing(seed ^ 0x9e3779b97f4a7c15ULL);
+  if (!four_runs && n >= 3 && differencing.chance(0.2)) {
+    c.transform = nlgc::Transform::differences;
+    if (c.variance_lags >= n - 1) c.variance_lags = 0;
+  }
   if (gaps && !four_runs && n >= 6 && rng.chance(0.33)) put_gaps(c, rng, story);
   c.story = story.str();
   return c;
@@ -168,7 +197,7 @@ void give_layout(Case& c, const nlgc::kernels::Layout& layout) {
   lengthen(c.cause);
   lengthen(c.effect);
   for (auto& s : c.conditioning) lengthen(s);
-  const int n = c.N() - c.largest_lag();
+  const int n = c.N() - c.largest_lag() - (c.transform == nlgc::Transform::differences);
   if (c.variance_lags >= n) c.variance_lags = n - 1;
 }
 
@@ -206,7 +235,8 @@ std::string describe(const Case& c) {
     out << (s ? " " : "") << c.lags.conditioning[s];
   out << "]";
   if (!c.four_runs) out << ", " << transform_name(c.transform);
-  out << ", N=" << c.N() << " n=" << c.N() - c.largest_lag() << ", bandwidth ";
+  const int differenced = c.transform == nlgc::Transform::differences;
+  out << ", N=" << c.N() << " n=" << c.N() - differenced - c.largest_lag() << ", bandwidth ";
   if (c.bandwidth == 0.0) out << "default"; else out << c.bandwidth;
   out << ", sharpening ";
   if (c.sharpening_bandwidth == 0.0) out << "default"; else out << c.sharpening_bandwidth;
@@ -215,7 +245,7 @@ std::string describe(const Case& c) {
   if (c.variance_lags == 0) out << "default"; else out << c.variance_lags;
   out << " (" << c.story << ")";
   if (c.missing == nlgc::Missing::drop)
-    out << ", " << complete_observations(c) << " of " << c.N() - c.largest_lag()
+    out << ", " << complete_observations(c) << " of " << c.N() - differenced - c.largest_lag()
         << " observations complete";
   return out.str();
 }

@@ -47,6 +47,10 @@ Case random_case(std::uint64_t seed, int k, bool four_runs, int max_n);
 // are taken out again, and an explicit K they no longer allow goes back to the default.
 Case random_case_of_layout(std::uint64_t seed, const nlgc::kernels::Layout& layout, int max_n);
 
+// With Transform::differences, the same case on the first differences of its series with the
+// standardise transform, which is the test it asks for; any other case as it is.
+Case on_differences(const Case& c);
+
 // Observations (of the N - L) whose every coordinate is finite, the lead included.
 int complete_observations(const Case& c);
 

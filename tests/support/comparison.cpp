@@ -116,9 +116,11 @@ void compare_sums(const std::string& at, const ReferenceRun& e, nlgc::Series cau
                   Implementation implementation, int threads, Mismatches& m) {
   namespace kernels = nlgc::kernels;
   namespace stats = nlgc::stats;
-  const stats::Settings settings = stats::check_arguments(cause, effect, conditioning, options);
-  const stats::Embedding embedding =
-      stats::embed(cause, effect, conditioning, options.lags, !settings.drop, settings.kept);
+  const stats::TestSeries series(cause, effect, conditioning, options.transform);
+  const stats::Settings settings =
+      stats::check_arguments(series.cause, series.effect, series.conditioning, options);
+  const stats::Embedding embedding = stats::embed(series.cause, series.effect, series.conditioning,
+                                                  options.lags, !settings.drop, settings.kept);
   const stats::Columns columns =
       stats::transformed_columns(embedding.columns, embedding.n, transforms);
   if (!e.columns.empty()) {
@@ -185,10 +187,9 @@ void compare_test(const Case& c, const std::vector<nlgc::kernels::Implementation
     }
     // The internal sums on one thread count per case, a different one from case to case.
     const int threads = kThreadCounts[c.seed % std::size(kThreadCounts)];
-    const Transform transform[] = {c.transform};
     m.configuration(config_name(info, threads) + ", internals");
-    compare_sums("", expected, c.cause, c.effect, conditioning, c.options(threads), transform,
-                 info.id, threads, m);
+    compare_sums("", expected, c.cause, c.effect, conditioning, c.options(threads),
+                 nlgc::stats::column_transforms(c.transform), info.id, threads, m);
   }
 }
 

@@ -175,7 +175,8 @@ def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser
                            "CAUSE/EFFECT/CONDITIONING, e.g. 1,2,2/1/1 (default: 1)")
     data.add_argument("--transform", type=_list, default=["standardise"],
                       metavar="T,...",
-                      help="preparation grid, from standardise, ranks and none (default: "
+                      help="preparation grid, from standardise, ranks, none and "
+                           "differences (the test on first differences; default: "
                            "standardise)")
     data.add_argument("--bandwidth", type=_bandwidths, default=[None], metavar="B,...",
                       help="grid of test bandwidths (epsilon); 'default' is the rule "

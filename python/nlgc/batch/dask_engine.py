@@ -273,10 +273,17 @@ def run_dask(jobs: Iterable[Job], table: Table, on_row: OnRow, *, scheduler: str
         quiet.__enter__()
         first = True
         while remaining:
-            _wait_for_a_worker(client, worker_timeout, where, lost=not first)
-            first = False
-            _run_round(client, remaining, table, on_row, after_rows, surrogate_group, model,
-                       worker_timeout, where)
+            try:
+                _wait_for_a_worker(client, worker_timeout, where, lost=not first)
+                first = False
+                _run_round(client, remaining, table, on_row, after_rows, surrogate_group,
+                           model, worker_timeout, where)
+            except (OSError, asyncio.TimeoutError) as e:
+                # A call that was under way when the scheduler went (a gather, a reconnect's
+                # handshake) fails with the connection's own error: say what it amounts to.
+                if isinstance(e, SchedulerLost) or _scheduler_answers(client):
+                    raise
+                raise SchedulerLost(f"lost the Dask scheduler at {where}") from None
     finally:
         if own:
             lost = client.status != "running"

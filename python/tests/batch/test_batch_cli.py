@@ -15,7 +15,8 @@ import pytest
 import numpy as np
 import pandas as pd
 
-from batch_support import PYTHON_DIR, USE_FAKE, module_command, run_cli, subprocess_env
+from batch_support import (PYTHON_DIR, USE_FAKE, module_command, run_cli, subprocess_env,
+                           write_csv)
 from nlgc.batch import exact_read_csv_arguments
 from nlgc.batch.output_format import render
 
@@ -77,7 +78,7 @@ def test_plans_refused_before_anything_runs(csv_path, args, message):
     (["--bandwidth", "0.5,-1"], "--bandwidth: -1 is not a positive finite number"),
     (["--sharpening-bandwidth", "inf"], "--sharpening-bandwidth: inf is not a positive finite number"),
     (["--transform", "ranks,rank"],
-     "--transform rank: must be 'standardise', 'ranks' or 'none', not 'rank'"),
+     "--transform rank: must be 'standardise', 'ranks', 'none' or 'differences', not 'rank'"),
     (["--missing", "keep"], "--missing keep: must be 'refuse' or 'drop', not 'keep'"),
 ])
 def test_values_the_library_refuses_for_every_test_are_bad_usage(csv_path, args, message):
@@ -230,3 +231,25 @@ def test_the_table_reads_back_bit_for_bit_with_the_installed_pandas():
     default = pd.read_csv(io.StringIO(text))["T2"].tolist()
     # The argument is given exactly where the default parser is not exact.
     assert (default == values) == (exact_read_csv_arguments() == {})
+
+
+@pytest.mark.skipif(USE_FAKE, reason="the stand-in of the library has no differences")
+def test_differences_in_the_transform_grid_are_nlgc_tests_on_differences(tmp_path, frame):
+    import nlgc
+
+    walks = frame.cumsum()
+    path = write_csv(walks, tmp_path / "walks.csv")
+    done = run_cli(path, "--pairs", "a:b", "--condition", "c", "--window", "100",
+                   "--step", "49", "--transform", "standardise,differences", "--quiet")
+    assert done.returncode == 0, done.stderr
+    rows = list(csv.DictReader(io.StringIO(done.stdout)))
+    assert [(r["transform"], r["start"], r["end"]) for r in rows] == [
+        ("standardise", "1", "100"), ("standardise", "50", "149"),
+        ("differences", "1", "100"), ("differences", "50", "149")]
+    assert "persistent:a" in rows[0]["flags"] and "persistent" not in rows[2]["flags"]
+    for row, first in zip(rows[2:], (1, 50)):
+        window = walks.iloc[first:first + 100]
+        expected = nlgc.test(window["a"], window["b"], [window["c"]], transform="differences")
+        assert int(row["n"]) == expected.n == 98
+        assert [float(row[k]) for k in ("T2", "T2_z", "p_T2", "HJ_z", "bandwidth")] == [
+            expected.T2, expected.T2_z, expected.p_T2, expected.HJ_z, expected.bandwidth]

@@ -128,6 +128,7 @@ def test_an_error_of_the_caller_ends_the_local_workers_before_it_is_raised():
 # with the KeyboardInterrupt: the interpreter shuts down once the tests in flight are done.
 INTERRUPTED = textwrap.dedent("""
     import os, signal, sys
+    signal.signal(signal.SIGINT, signal.default_int_handler)  # even if started with SIGINT ignored
     sys.path.insert(0, {here!r})
     import batch_support
     from nlgc.batch import Plan, Table

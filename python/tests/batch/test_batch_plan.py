@@ -103,7 +103,7 @@ def test_a_test_that_the_grids_give_twice_comes_once():
     (Plan(lags=[{"z": 1}]), ValueError, "unknown key 'z'"),
     (Plan(lags=["1"]), TypeError, "lags '1': must be an int or a dict"),
     (Plan(transforms=["rank"]), ValueError,
-     "transforms 'rank': must be 'standardise', 'ranks' or 'none', not 'rank'"),
+     "transforms 'rank': must be 'standardise', 'ranks', 'none' or 'differences', not 'rank'"),
     (Plan(bandwidths=[0.0]), ValueError, "bandwidths 0.0: 0 is not a positive finite number"),
     (Plan(bandwidths=[-1]), ValueError, "bandwidths: -1 is not a positive finite number"),
     (Plan(sharpening_bandwidths=[float("nan")]), ValueError, "positive finite"),

@@ -41,7 +41,7 @@ flag_warning_text <- function(flag, result = NULL) {
     }
     return(sprintf(paste0("series %s is nearly integrated%s: permutation p-values on its levels ",
                           "may reject too often or find nothing; consider testing its first ",
-                          "differences."), subject, quoted))
+                          "differences (transform = \"differences\")."), subject, quoted))
   }
   if (name %in% names(series_wording)) {
     return(sprintf("series %s %s; results that involve it are not meaningful.",

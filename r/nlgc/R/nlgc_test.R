@@ -3,7 +3,7 @@
 nlgc_test <- function(x, ...) UseMethod("nlgc_test")
 
 nlgc_test.default <- function(x, y, conditioning = NULL, lags = 1,
-                              transform = c("standardise", "ranks", "none"), bandwidth = NULL,
+                              transform = c("standardise", "ranks", "none", "differences"), bandwidth = NULL,
                               sharpening_bandwidth = NULL, variance_lags = NULL,
                               pvalue = c("asymptotic", "permutation"), surrogates = 199L,
                               neighbours = 5L, seed = 0, threads = NULL, data = NULL,
@@ -25,7 +25,7 @@ nlgc_test.default <- function(x, y, conditioning = NULL, lags = 1,
 }
 
 nlgc_test.formula <- function(formula, data = NULL, lags = 1,
-                              transform = c("standardise", "ranks", "none"), bandwidth = NULL,
+                              transform = c("standardise", "ranks", "none", "differences"), bandwidth = NULL,
                               sharpening_bandwidth = NULL, variance_lags = NULL,
                               pvalue = c("asymptotic", "permutation"), surrogates = 199L,
                               neighbours = 5L, seed = 0, threads = NULL,
@@ -67,7 +67,7 @@ run_test <- function(cause, effect, conditioning, labels, lags, transform, bandw
                      sharpening_bandwidth, variance_lags, pvalue, surrogates, neighbours, seed,
                      threads, missing, sharpening) {
   missing_values <- choice_of(missing, c("refuse", "drop"), "missing")
-  transform <- choice_of(transform, c("standardise", "ranks", "none"), "transform")
+  transform <- choice_of(transform, c("standardise", "ranks", "none", "differences"), "transform")
   pvalue <- choice_of(pvalue, c("asymptotic", "permutation"), "pvalue")
   lag_values <- lags_of(lags, length(conditioning))
   options <- native_options(

@@ -16,14 +16,14 @@ Granger-causes \code{y}. The numbers are those of the nlgc C++ library, bit for 
 nlgc_test(x, \dots)
 
 \method{nlgc_test}{default}(x, y, conditioning = NULL, lags = 1,
-          transform = c("standardise", "ranks", "none"), bandwidth = NULL,
+          transform = c("standardise", "ranks", "none", "differences"), bandwidth = NULL,
           sharpening_bandwidth = NULL, variance_lags = NULL,
           pvalue = c("asymptotic", "permutation"), surrogates = 199L,
           neighbours = 5L, seed = 0, threads = NULL, data = NULL,
           missing = c("refuse", "drop"), sharpening = TRUE, \dots)
 
 \method{nlgc_test}{formula}(formula, data = NULL, lags = 1,
-          transform = c("standardise", "ranks", "none"), bandwidth = NULL,
+          transform = c("standardise", "ranks", "none", "differences"), bandwidth = NULL,
           sharpening_bandwidth = NULL, variance_lags = NULL,
           pvalue = c("asymptotic", "permutation"), surrogates = 199L,
           neighbours = 5L, seed = 0, threads = NULL,
@@ -48,7 +48,14 @@ nlgc_test(x, \dots)
     warning. A test uses n = N - L observations,
     L the largest lag.}
   \item{transform}{how each coordinate column is prepared: \code{"standardise"} ((value -
-    mean) / sd), \code{"ranks"} (uniform scores, ties ranked by position) or \code{"none"}.}
+    mean) / sd), \code{"ranks"} (uniform scores, ties ranked by position), \code{"none"}, or
+    \code{"differences"}: the test on the first differences x[t + 1] - x[t] of every series,
+    each column then standardised, for near-integrated series (flagged \code{"persistent"})
+    that share no driver. It asks whether the increments of x Granger-cause those of y, not
+    the levels (with a shared persistent driver, its null can fail where the levels' holds);
+    the N - 1 differences set n (N - 1 - L) and the default bandwidths and K, a NA or NaN
+    makes the two differences beside it missing (see \code{missing}), and the flags,
+    autocorrelation and effective_size are those of the differences.}
   \item{bandwidth}{the kernel bandwidth epsilon of the test, a positive number; \code{NULL}:
     2.4 * N^r with r = -2 / (d + 8), d the number of coordinates of an observation.}
   \item{sharpening_bandwidth}{the bandwidth of the data sharpening; \code{NULL}: 4.0 * N^s
@@ -93,7 +100,8 @@ one, or the permutation one when asked for), \code{method}, \code{data.name} and
 \code{"identical:x,y"}, \code{"T2_variance_unreliable"}; and \code{"persistent:x"}, a series
 whose lag-1 autocorrelation is at least 0.95), \code{autocorrelation} and
 \code{effective_size} (of each series, named by its label: the lag-1 autocorrelation rho of
-the values the test used, before the transform, NaN for a constant series or one with an
+the values the test used, before the transform of its columns (of the differences with
+\code{transform = "differences"}), NaN for a constant series or one with an
 infinite or NaN value, and n (1 - rho) / (1 + rho)), and \code{cause}, \code{effect},
 \code{conditioning}, \code{transform}, \code{lags} (a list of \code{cause}, \code{effect},
 \code{conditioning}; \code{lags$x} and \code{lags$y} still read the first two, with a

@@ -140,7 +140,7 @@ test_that("a nearly integrated series warns once with its numbers, and the flag 
   message <- sprintf(paste0("series walk is nearly integrated (lag-1 autocorrelation %.3f, ",
                             "effective sample size %.0f of 399): permutation p-values on its ",
                             "levels may reject too often or find nothing; consider testing its ",
-                            "first differences."), rho, size)
+                            "first differences (transform = \"differences\")."), rho, size)
   expect_identical(got$messages, message)
   expect_identical(got$value$flags, "persistent:walk")
   expect_identical(got$value$autocorrelation[["walk"]], rho)

@@ -101,3 +101,25 @@ test_that("the lags are cause, effect and conditioning; the former x and y still
   expect_error(nlgc_test(ex$x, ex$y, lags = list(x = 2, cause = 2)),
                "^invalid lags: it has both x and cause; give only cause$", class = "nlgc_error")
 })
+
+test_that("differences are the standardised test on diff() of every series, flagged as such", {
+  s <- generated_series(150, 12)
+  walks <- lapply(s[c("x", "y", "q")], cumsum)
+  levels <- suppressWarnings(nlgc_test(walks$x, walks$y, list(walks$q)))
+  increments <- expect_silent(nlgc_test(walks$x, walks$y, list(walks$q),
+                                        transform = "differences"))
+  on_diff <- nlgc_test(diff(walks$x), diff(walks$y), list(diff(walks$q)))
+  same_numbers(increments, on_diff)
+  expect_identical(increments$n, 148L)
+  expect_identical(increments$transform, "differences")
+  expect_identical(unname(increments$autocorrelation), unname(on_diff$autocorrelation))
+  expect_true(all(c("persistent:walks$y", "persistent:q1") %in% levels$flags))
+  expect_false(any(grepl("persistent", increments$flags)))
+  # A NA enters the two differences beside it; dropped, they leave two observations out.
+  walks$x[40] <- NA
+  dropped <- nlgc_test(walks$x, walks$y, list(walks$q), transform = "differences",
+                       missing = "drop")
+  expect_identical(dropped$dropped, 2L)
+  same_numbers(dropped, nlgc_test(diff(walks$x), diff(walks$y), list(diff(walks$q)),
+                                  missing = "drop"))
+})

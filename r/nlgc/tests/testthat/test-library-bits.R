@@ -4,7 +4,7 @@ test_that("every transform and conditioning sets of 0 to 3 series give the libra
   ex <- example_series()
   third <- generated_series(nrow(ex), 7)$w
   sets <- list(list(), list(ex$q), list(ex$q, ex$u), list(ex$q, ex$u, third))
-  for (transform in c("standardise", "ranks", "none")) {
+  for (transform in c("standardise", "ranks", "none", "differences")) {
     for (conditioning in sets) {
       result <- nlgc_test(ex$x, ex$y, conditioning, transform = transform)
       expected <- library_results("test", ex$x, ex$y, conditioning, transform = transform,

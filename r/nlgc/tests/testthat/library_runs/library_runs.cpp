@@ -55,9 +55,10 @@ int main(int argc, char** argv) {
   nlgc::Options options;
   options.sharpening = switches.find("+plain") == std::string::npos;
   if (switches.find("+drop") != std::string::npos) options.missing = nlgc::Missing::drop;
-  options.transform = transform == "ranks"  ? nlgc::Transform::ranks
-                      : transform == "none" ? nlgc::Transform::none
-                                            : nlgc::Transform::standardise;
+  options.transform = transform == "ranks"         ? nlgc::Transform::ranks
+                      : transform == "none"        ? nlgc::Transform::none
+                      : transform == "differences" ? nlgc::Transform::differences
+                                                   : nlgc::Transform::standardise;
   options.lags.cause = std::atoi(argv[3]);
   options.lags.effect = std::atoi(argv[4]);
   if (std::string(argv[5]) != "-") {
