@@ -91,6 +91,31 @@ def evidence_table(frame) -> str:
     return "\n".join(lines)
 
 
+def guidance_table(frame) -> str:
+    """One line per class, one column per N: "before / after / F" at 5 % in percent with
+    their standard errors; "after" is the package's default where it was run, else the
+    prototype's rate marked with a dagger."""
+    sizes = sorted(set(int(N) for N in frame["N"]))
+    lines = ["| class | " + " | ".join(f"N = {N}" for N in sizes) + " |",
+             "|" + "---|" * (len(sizes) + 1)]
+
+    def text(row, mark=""):
+        return "–" if row is None else f"{100 * row.rate:.1f}{mark} ({100 * row.se:.1f})"
+
+    for name in dict.fromkeys(frame["process"]):
+        cells = []
+        for N in sizes:
+            found = {row.method: row for row in
+                     frame[(frame["process"] == name) & (frame["N"] == N)].itertuples()}
+            after = (text(found["after"]) if "after" in found
+                     else text(found.get("weighted_adaptive"), "†"))
+            cells.append(f"{text(found.get('before'))} / {after} / {text(found.get('F'))}")
+        process = processes.process(name)
+        kind = "" if process.kind == processes.SIZE else " (alternative)"
+        lines.append(f"| {process.label}{kind} | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
 # (process, variant, what the line is): the lag-2 and first-difference cells' table.
 LAG_LINES = (
     ("lag2_driver", "", "common driver at lag 2, conditioning lag 1 (its null is false)"),
@@ -131,7 +156,8 @@ def lags_table(path: str) -> str:
 
 
 def tables(folder: str) -> str:
-    out = [evidence_table(rates(folder))]
+    frame = rates(folder)
+    out = [evidence_table(frame), guidance_table(frame)]
     path = os.path.join(folder, LAGS_AND_DIFFERENCES)
     if os.path.exists(path):
         out.append(lags_table(path))

@@ -22,7 +22,7 @@ def test_the_tables_are_those_of_the_published_summary():
     assert [row for row in rows if row not in generated] == []
 
 
-@pytest.mark.parametrize("page, count", [(REPOSITORY / "README.md", 2), (STUDY_PAGE, 3)],
+@pytest.mark.parametrize("page, count", [(REPOSITORY / "README.md", 2), (STUDY_PAGE, 4)],
                          ids=["README.md", "studies/README.md"])
 def test_the_figures_shown_exist(page, count):
     figures = re.findall(r"!\[[^]]*\]\(([^)]+)\)", page.read_text(encoding="utf-8"))
