@@ -24,7 +24,11 @@ kcr             kernel residuals in feature space: R = lam (K_Z + lam I)^-1 (K_Z
                 K_X, L the Gaussian kernels of X and Y at median-heuristic bandwidths;
 kcr_xz          the same with the cause's kernel on (X, Z): K_X o K_Z.
 
-    python -m studies.power.residual OUT.csv N [--processes a,b] [--workers 6]
+``--variants`` computes the statistics of ``VARIANTS`` in place of those: HSIC of residuals
+with other smoothers (local linear, OLS, Nadaraya-Watson of the OLS residuals), kernel widths,
+windows, the cause left raw, and the test's T2 with the cause replaced by its residual.
+
+    python -m studies.power.residual OUT.csv N [--processes a,b] [--workers 6] [--variants ..]
     python -m studies.power.residual --summarise OUT.csv [OUT2.csv ...] --to TABLE.csv
 """
 
@@ -150,6 +154,20 @@ VARIANTS = {
     "hsic_nw_window": ("nw", 1.0, 1.0, True, "auto"),
     "hsic_ll_h15": ("ll", 1.5, 1.0, True, 1),
     "hsic_ols": ("ols", 1.0, 1.0, True, 1),
+    "hsic_nw_w3": ("nw", 1.0, 3.0, True, 1),
+    "hsic_y_nw_w3": ("nw", 1.0, 3.0, False, 1),
+    "hsic_y_ll": ("ll", 1.0, 1.0, False, 1),
+    "hsic_y_ll_w2": ("ll", 1.0, 2.0, False, 1),
+    "hsic_y_lnw": ("lnw", 1.0, 1.0, False, 1),
+    "hsic_y_lnw_w2": ("lnw", 1.0, 2.0, False, 1),
+    "hsic_y_ols_w2": ("ols", 1.0, 2.0, False, 1),
+    # The cause by Nadaraya-Watson, the effect by Nadaraya-Watson of its OLS residuals.
+    "hsic_mixed": (("nw", "lnw"), 1.0, 1.0, True, 1),
+    # The test's own T2 with the cause replaced by its residual (smoother, factor of h).
+    "t2_rx_nw": ("t2", "nw", 1.0),
+    "t2_rx_ols": ("t2", "ols", 1.0),
+    "t2_rx_lnw": ("t2", "lnw", 1.0),
+    "t2_rx_ll": ("t2", "ll", 1.0),
 }
 
 
@@ -187,18 +205,40 @@ def hsic_windowed(A: np.ndarray, b: np.ndarray, width: float, w: int) -> np.ndar
     return np.array([float((gaussian_gram(a, width) * Lc).sum()) / (n * n) for a in A])
 
 
-def variant_statistics(X, Y, Z, donors, h, names) -> dict[str, np.ndarray]:
+def t2_of_residual_cause(all_X, A, x, y, conditioning) -> np.ndarray:
+    """T2_z of the test with the cause series x replaced by A X_b (its last value, which no
+    observation of lag 1 uses, kept)."""
+    import nlgc
+    out = []
+    for row in all_X @ A.T:
+        cause = x.copy()
+        cause[:-1] = row
+        out.append(nlgc.test(cause, y, conditioning, threads=1).T2_z)
+    return np.array(out)
+
+
+def variant_statistics(X, Y, Z, donors, h, names, series=None) -> dict[str, np.ndarray]:
     all_X = np.vstack([X, X[donors]])
     out = {}
     operators = {}
     for name in names:
+        if VARIANTS[name][0] == "t2":
+            _, smoother, factor = VARIANTS[name]
+            key = (smoother, factor)
+            if key not in operators:
+                operators[key] = residual_operator(Z, factor * h, smoother)
+            out[name] = t2_of_residual_cause(all_X, operators[key], *series)
+            continue
         smoother, factor, width, residualised, window = VARIANTS[name]
-        key = (smoother, factor)
-        if key not in operators:
-            operators[key] = residual_operator(Z, factor * h, smoother)
-        A = operators[key]
+        for one in smoother if isinstance(smoother, tuple) else (smoother,):
+            if (one, factor) not in operators:
+                operators[(one, factor)] = residual_operator(Z, factor * h, one)
+        cause_smoother, effect_smoother = smoother if isinstance(smoother, tuple) \
+            else (smoother, smoother)
+        A = operators[(cause_smoother, factor)]
         RX = all_X @ A.T if residualised else all_X
-        out[name] = hsic_windowed(RX, A @ Y, width, window_of(Z, window))
+        out[name] = hsic_windowed(RX, operators[(effect_smoother, factor)] @ Y, width,
+                                  window_of(Z, window))
     return out
 
 
@@ -253,7 +293,7 @@ def chunk_rows(job):
         start = time.perf_counter()
         donors = weighted_adaptive_donors(X, Z, seed, SURROGATES)
         if variants:
-            values = variant_statistics(X, Y, Z, donors, h, variants)
+            values = variant_statistics(X, Y, Z, donors, h, variants, (x, y, conditioning))
         else:
             values = statistics_of(X, Y, Z, donors, h, x, y, conditioning)
         seconds = time.perf_counter() - start
@@ -268,10 +308,10 @@ DEFAULT_PROCESSES = [p.name for p in cells.PROCESSES] + [p.name for p in process
 
 
 def summarise(paths: list[str], level: float = 0.05) -> list[dict]:
-    """Rejection rate at ``level`` with its standard error, and the median seconds of one
-    replication (all statistics and their surrogates), by process, N and statistic."""
+    """Rejection rate at ``level`` with its standard error, by process, N and statistic."""
     import pandas as pd
     frame = pd.concat([pd.read_csv(p) for p in paths])
+    frame = frame.drop_duplicates(["process", "N", "statistic", "replication"])
     order = {name: i for i, name in enumerate(DEFAULT_PROCESSES)}
     out = []
     for (name, N, statistic), group in frame.groupby(["process", "N", "statistic"]):
@@ -280,18 +320,20 @@ def summarise(paths: list[str], level: float = 0.05) -> list[dict]:
         rate = rejections / R
         out.append(dict(process=name, kind=group["kind"].iloc[0], N=int(N), statistic=statistic,
                         R=R, rejections=rejections, rate=round(rate, 4),
-                        se=round((rate * (1 - rate) / R) ** 0.5, 4),
-                        median_seconds=round(float(group["seconds"].median()), 4)))
+                        se=round((rate * (1 - rate) / R) ** 0.5, 4)))
     known = list(STATISTICS) + list(VARIANTS)
     out.sort(key=lambda r: (r["N"], order.get(r["process"], 99), known.index(r["statistic"])))
     return out
 
 
-def markdown(rows: list[dict], peers_csv: str | None = None) -> str:
-    """One line per process, one column per statistic (and KCI from the peers' table)."""
+def markdown(rows: list[dict], peers_csv: str | None = None,
+             columns: list[str] | None = None) -> str:
+    """One line per process, one column per statistic (those of ``columns``, or all), and KCI
+    from the peers' table."""
     import pandas as pd
     frame = pd.DataFrame(rows)
-    statistics = [s for s in list(STATISTICS) + list(VARIANTS) if s in set(frame["statistic"])]
+    statistics = [s for s in columns or list(STATISTICS) + list(VARIANTS)
+                  if s in set(frame["statistic"])]
     kci = {}
     if peers_csv:
         peers = pd.read_csv(peers_csv)
@@ -320,6 +362,7 @@ def main(argv=None):
     parser.add_argument("--summarise", action="store_true")
     parser.add_argument("--to")
     parser.add_argument("--peers", default="studies/results/power_peers.csv")
+    parser.add_argument("--columns", default="", help="with --summarise: the statistics shown")
     parser.add_argument("--processes", default=",".join(DEFAULT_PROCESSES))
     parser.add_argument("--replications", type=int, default=REPLICATIONS)
     parser.add_argument("--workers", type=int, default=6)
@@ -333,7 +376,7 @@ def main(argv=None):
                 writer = csv.DictWriter(f, list(rows[0]))
                 writer.writeheader()
                 writer.writerows(rows)
-        print(markdown(rows, args.peers))
+        print(markdown(rows, args.peers, [c for c in args.columns.split(",") if c] or None))
         return
     if len(args.paths) != 2:
         parser.error("give OUT.csv and N")
