@@ -143,6 +143,7 @@ def hsic_all(A: np.ndarray, b: np.ndarray, width: float = 1.0) -> np.ndarray:
 # double sum ("auto": w = ceil(-1 / ln rho), rho the largest lag-1 autocorrelation of the
 # coordinates of Z, 1 for rho <= 0, at most n / 4).
 VARIANTS = {
+    "hsic_nw": ("nw", 1.0, 1.0, True, 1),  # as in STATISTICS
     "hsic_nw_w2": ("nw", 1.0, 2.0, True, 1),
     "hsic_nw_w05": ("nw", 1.0, 0.5, True, 1),
     "hsic_nw_h15": ("nw", 1.5, 1.0, True, 1),
@@ -163,7 +164,12 @@ VARIANTS = {
     "hsic_y_ols_w2": ("ols", 1.0, 2.0, False, 1),
     # The cause by Nadaraya-Watson, the effect by Nadaraya-Watson of its OLS residuals.
     "hsic_mixed": (("nw", "lnw"), 1.0, 1.0, True, 1),
+    # Smoothers that leave out the observations within the window of each fitted one.
+    "hsic_nw_apart": ("nw_apart", 1.0, 1.0, True, 1),
+    "hsic_lnw_apart": ("lnw_apart", 1.0, 1.0, True, 1),
+    "hsic_nw_apart_w2": ("nw_apart", 1.0, 2.0, True, 1),
     # The test's own T2 with the cause replaced by its residual (smoother, factor of h).
+    "t2": ("t2", "none", 1.0),  # as in STATISTICS: the cause left as it is
     "t2_rx_nw": ("t2", "nw", 1.0),
     "t2_rx_ols": ("t2", "ols", 1.0),
     "t2_rx_lnw": ("t2", "lnw", 1.0),
@@ -171,10 +177,27 @@ VARIANTS = {
 }
 
 
+def nadaraya_watson_apart(Z: np.ndarray, h: float, w: int) -> np.ndarray:
+    """Nadaraya-Watson smoother matrix that leaves out of observation t's fit every
+    observation less than w steps from t (t itself included)."""
+    W = gaussian_weights(Z, h)
+    steps = np.abs(np.arange(len(Z))[:, None] - np.arange(len(Z))[None, :])
+    W[steps < max(w, 1)] = 0.0
+    return W / np.maximum(W.sum(axis=1, keepdims=True), 1e-300)
+
+
 def residual_operator(Z: np.ndarray, h: float, smoother: str) -> np.ndarray:
     """The matrix A with A v = the residuals of v on Z."""
     n = len(Z)
     identity = np.eye(n)
+    if smoother in ("nw_apart", "lnw_apart"):
+        apart = identity - nadaraya_watson_apart(Z, h, window_of(Z, "auto"))
+        if smoother == "nw_apart":
+            return apart
+        D = np.column_stack([np.ones(n), Z])
+        return apart @ (identity - D @ np.linalg.pinv(D))
+    if smoother == "none":
+        return identity
     if smoother == "nw":
         return identity - nadaraya_watson(Z, h)
     if smoother == "ll":
@@ -321,7 +344,7 @@ def summarise(paths: list[str], level: float = 0.05) -> list[dict]:
         out.append(dict(process=name, kind=group["kind"].iloc[0], N=int(N), statistic=statistic,
                         R=R, rejections=rejections, rate=round(rate, 4),
                         se=round((rate * (1 - rate) / R) ** 0.5, 4)))
-    known = list(STATISTICS) + list(VARIANTS)
+    known = list(dict.fromkeys(list(STATISTICS) + list(VARIANTS)))
     out.sort(key=lambda r: (r["N"], order.get(r["process"], 99), known.index(r["statistic"])))
     return out
 
@@ -332,7 +355,7 @@ def markdown(rows: list[dict], peers_csv: str | None = None,
     from the peers' table."""
     import pandas as pd
     frame = pd.DataFrame(rows)
-    statistics = [s for s in columns or list(STATISTICS) + list(VARIANTS)
+    statistics = [s for s in columns or list(dict.fromkeys(list(STATISTICS) + list(VARIANTS)))
                   if s in set(frame["statistic"])]
     kci = {}
     if peers_csv:
