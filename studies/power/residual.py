@@ -95,7 +95,8 @@ def nadaraya_watson(Z: np.ndarray, h: float) -> np.ndarray:
 
 
 def local_linear(Z: np.ndarray, h: float) -> np.ndarray:
-    """Leave-one-out local linear smoother matrix: row i = e1' (A' W A)^-1 A' W, A = [1, Z - Z_i]."""
+    """Leave-one-out local linear smoother matrix: row i = e1' (A' W A)^-1 A' W with
+    A = [1, Z - Z_i]."""
     n, d = Z.shape
     W = gaussian_weights(Z, h)
     np.fill_diagonal(W, 0.0)
@@ -374,7 +375,8 @@ def markdown(rows: list[dict], peers_csv: str | None = None,
                      for s in statistics]
             if kci:
                 cells.append(kci.get((name, int(N)), "–"))
-            lines.append(f"| {name} | {next(iter(found.values())).kind} | " + " | ".join(cells) + " |")
+            kind = next(iter(found.values())).kind
+            lines.append(f"| {name} | {kind} | " + " | ".join(cells) + " |")
         lines.append("")
     return "\n".join(lines)
 
