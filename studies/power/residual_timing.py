@@ -56,7 +56,9 @@ def main(argv=None):
     def kci():
         return peers.pvalue("kci", x, y, conditioning, seed)
 
-    found = {name: best_of(args.repeat if name != "kci" else 1, f)
+    # The first call of KCI imports causal-learn: not a cost of the test.
+    peers.pvalue("kci", x[:50], y[:50], [c[:50] for c in conditioning], seed)
+    found = {name: best_of(args.repeat, f)
              for name, f in (("hsic_nw", hsic), ("t2", t2), ("kci", kci))}
     for name, seconds in found.items():
         print(f"N={args.N} {name}: {seconds:.3f} s  (KCI / this: {found['kci'] / seconds:.1f})")
