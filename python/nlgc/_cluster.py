@@ -1,0 +1,271 @@
+"""One test over a Dask cluster: its pair loops cut into blocks of whole rows, each block a
+task on a worker, and its permutation surrogates in groups, one task each.
+
+The test is prepared (checked, embedded, transformed) here, once; its columns go to every
+worker once (scattered). Each stage of the pair loops (the sharpening, the first pass, the
+second pass) is a set of tasks over blocks of rows, whose values a task on a worker joins in
+row order for the next stage, so that the stages follow one another on the cluster without a
+round trip through this process; each worker fetches a joined stage once. A row's sums are
+formed whole inside its block, over the other index in ascending order, as the threads of a
+local run form them, and the sums over rows are taken here in ascending order: the result has
+the bits of the local run on any number of workers and blocks, also when a lost worker's
+blocks run again elsewhere (Dask reruns them from the scattered data).
+
+Blocks are sized from the cost model of the batch (nlgc.batch.cost) so that a task takes up to
+MAX_TASK_SECONDS and every thread of the cluster gets TASKS_PER_THREAD of each stage, but none
+less than MIN_TASK_SECONDS."""
+
+from __future__ import annotations
+
+import math
+import sys
+import time
+import warnings
+from typing import TYPE_CHECKING, Any, Mapping, Optional, Sequence, Union
+
+import numpy as np
+import numpy.typing as npt
+
+from . import _native
+
+if TYPE_CHECKING:
+    from distributed import Client
+
+    from ._run import Call
+    from ._series import Inputs
+
+Array = npt.NDArray[np.float64]
+Layout = tuple[int, int, int, int, float, float]
+
+SHARPENING, DENSITIES, CROSS = 0, 1, 2
+# Exps per pair of each stage: one weight in the sharpening, four kernels in either pass.
+STAGE_WORK = {SHARPENING: 1.0, DENSITIES: 4.0, CROSS: 4.0}
+MAX_TASK_SECONDS = 10.0
+MIN_TASK_SECONDS = 0.02
+TASKS_PER_THREAD = 2
+SURROGATE_TASK_SECONDS = 10.0
+PROGRESS_SECONDS = 10.0  # estimated runs this long show a bar on a terminal
+
+
+def split_of(split: Union[str, int]) -> Optional[int]:
+    """The blocks per stage that ``split`` asks for; None for "auto" (from the cost model)."""
+    if isinstance(split, str):
+        if split == "auto":
+            return None
+        raise ValueError(f"split must be 'auto' or a number of blocks of at least 1, not "
+                         f"{split!r}")
+    if isinstance(split, bool) or not isinstance(split, (int, np.integer)):
+        raise TypeError(f"split must be 'auto' or an int, not {type(split).__name__}")
+    if split < 1:
+        raise ValueError(f"split: {split}; at least 1 block is needed")
+    return int(split)
+
+
+def client_of(scheduler: Any) -> tuple[Client, bool]:
+    """A client of ``scheduler`` (an address, connected through the batch's checks, or a
+    distributed.Client) and whether it is this call's own, to be closed after it."""
+    try:
+        from distributed import Client
+    except ImportError:
+        raise ImportError("scheduler= needs Dask's distributed: pip install 'nlgc[batch]'") \
+            from None
+    if isinstance(scheduler, Client):
+        return scheduler, False
+    if isinstance(scheduler, str):
+        from .batch.dask_engine import connect
+        return connect(scheduler), True
+    raise TypeError("scheduler must be a Dask scheduler address (e.g. 'tcp://host:8786') or a "
+                    f"distributed.Client, not {type(scheduler).__name__}")
+
+
+# ---- the tasks, on the workers ------------------------------------------------------------
+
+def stage_block(layout: Layout, stage: int, columns: list[Array], sharpened: list[Array],
+                densities: list[Array], begin: int, end: int) -> Array:
+    """The values of rows begin .. end - 1 of one stage (values by rows)."""
+    return _native.block_rows(layout, stage, columns, sharpened, densities, begin, end)
+
+
+def join_stage(layout: Layout, stage: int, *blocks: Array) -> list[Array]:
+    """The blocks of a stage in row order as padded columns; the densities divided."""
+    n = layout[3]
+    values = np.concatenate(blocks, axis=1)
+    if values.shape[1] != n:
+        raise RuntimeError(f"the blocks of stage {stage} hold {values.shape[1]} rows, not {n}")
+    padded = _native.padded_rows(n)
+    columns = []
+    for row in values:
+        column = np.zeros(padded)
+        column[:n] = row
+        columns.append(column)
+    if stage == DENSITIES:
+        _native.densities_from_sums(n, columns)
+    return columns
+
+
+def surrogate_group(series: Sequence[Array], keywords: Mapping[str, Any], first: int,
+                    count: int) -> tuple[Array, Array]:
+    """The standardised T2 and HJ of surrogates first .. first + count - 1."""
+    from ._run import surrogate_statistics
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)  # the client warns, once
+        return surrogate_statistics(series[0], series[1], list(series[2:]), first=first,
+                                    count=count, threads=1, **keywords)
+
+
+# ---- the plan, on the client --------------------------------------------------------------
+
+def run_seconds(call: Call, n: int) -> float:
+    """The cost model's seconds of one run of this test's lags and conditioning set on n
+    observations, on one thread (timed once per shape in this process)."""
+    from .batch.cost import CostModel
+    from .batch.plan import PlannedTest
+    lags = call.lags
+    names = tuple(f"q{i}" for i in range(len(lags.conditioning)))
+    test = PlannedTest("x", "y", names, lags.cause, lags.effect, tuple(lags.conditioning),
+                       "standardise", None, None, None, 0, 5, 0)
+    model = _models.get((lags.cause, lags.effect, tuple(lags.conditioning)))
+    if model is None:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", RuntimeWarning)
+            model = CostModel.timed(test)
+        _models[(lags.cause, lags.effect, tuple(lags.conditioning))] = model
+    return float(model.seconds_at(test, n))
+
+
+_models: dict[tuple[int, int, tuple[int, ...]], Any] = {}
+
+
+def block_bounds(n: int, blocks: int) -> list[tuple[int, int]]:
+    """``blocks`` (or fewer) blocks of rows of about equal size, each starting at a multiple
+    of the library's alignment."""
+    size = max(1, math.ceil(n / max(1, blocks) / 8)) * 8
+    return [(begin, min(begin + size, n)) for begin in range(0, n, size)]
+
+
+def blocks_per_stage(stage_seconds: float, threads: int) -> int:
+    """Blocks of a stage of ``stage_seconds`` on one thread: TASKS_PER_THREAD per thread of
+    the cluster, more where a block would take over MAX_TASK_SECONDS, fewer where it would
+    take under MIN_TASK_SECONDS."""
+    per_round = TASKS_PER_THREAD * max(1, threads)
+    rounds = max(1, math.ceil(stage_seconds / (per_round * MAX_TASK_SECONDS)))
+    blocks = per_round * rounds
+    return max(1, min(blocks, int(stage_seconds / MIN_TASK_SECONDS)))
+
+
+def surrogate_groups(B: int, surrogate_seconds: float, threads: int) -> list[tuple[int, int]]:
+    """(first, count) of groups of surrogates: TASKS_PER_THREAD per thread where B allows,
+    none taking much over SURROGATE_TASK_SECONDS."""
+    by_balance = math.ceil(B / (TASKS_PER_THREAD * max(1, threads)))
+    by_time = max(1, int(SURROGATE_TASK_SECONDS / max(surrogate_seconds, 1e-9)))
+    size = max(1, min(by_balance, by_time))
+    return [(first, min(size, B - first)) for first in range(0, B, size)]
+
+
+def _cluster_threads(client: Client, timeout: float) -> int:
+    """The threads of the cluster's workers, once it has one (waiting up to ``timeout``)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        threads = sum(client.nthreads().values())
+        if threads:
+            return int(threads)
+        if time.monotonic() > deadline:
+            raise ConnectionError(f"the Dask scheduler at {client.scheduler.address} has no "
+                                  f"worker, and none came within {timeout:g} s")
+        time.sleep(0.1)
+
+
+def run(inputs: Inputs, call: Call, keywords: Mapping[str, Any], scheduler: Any,
+        split: Union[str, int] = "auto", worker_timeout: float = 60.0) -> _native.Result:
+    """The library's result of ``nlgc.test`` on ``inputs`` with ``call``'s settings, its
+    pair loops and surrogates run on the cluster of ``scheduler``. keywords: those of test
+    that the surrogates take (the series and threads aside)."""
+    blocks_asked = split_of(split)
+    test = _native.BlockTest(inputs.cause, inputs.effect, inputs.conditioning, call.options)
+    client, own = client_of(scheduler)
+    try:
+        return _run_on(client, test, inputs, call, keywords, blocks_asked, worker_timeout)
+    finally:
+        if own:
+            client.close()
+
+
+def _run_on(client: Client, test: _native.BlockTest, inputs: Inputs, call: Call,
+            keywords: Mapping[str, Any], blocks_asked: Optional[int],
+            worker_timeout: float) -> _native.Result:
+    layout = test.layout
+    n = layout[3]
+    threads = _cluster_threads(client, worker_timeout)
+    estimate = run_seconds(call, n)
+    futures: list[Any] = []  # every task, for the progress
+    densities: Any = None
+    h: Any = None
+    if test.needs_blocks:
+        stages = _native.block_stages(layout)
+        columns = client.scatter(test.columns(), broadcast=True, hash=False)
+        work = sum(STAGE_WORK[stage] for stage in stages)
+        sharpened: Any = []
+        for stage in stages:
+            seconds = estimate * STAGE_WORK[stage] / work
+            count = blocks_asked or blocks_per_stage(seconds, threads)
+            blocks = [client.submit(stage_block, layout, stage, columns,
+                                    sharpened if stage != SHARPENING else [],
+                                    densities if stage == CROSS else [], begin, end,
+                                    pure=False, priority=10 - stage)
+                      for begin, end in block_bounds(n, count)]
+            futures += blocks
+            joined = client.submit(join_stage, layout, stage, *blocks, pure=False,
+                                   priority=10 - stage)
+            if stage == SHARPENING:
+                sharpened = joined
+            elif stage == DENSITIES:
+                densities = joined
+            else:
+                h = joined
+    groups: list[Any] = []
+    if test.surrogates:
+        series = client.scatter([inputs.cause, inputs.effect, *inputs.conditioning],
+                                broadcast=True, hash=False)
+        groups = [client.submit(surrogate_group, series, dict(keywords), first, count,
+                                pure=False)
+                  for first, count in surrogate_groups(test.surrogates, estimate,
+                                                       threads)]
+        futures += groups
+    total_seconds = estimate * (1 + test.surrogates) / max(1, threads)
+    _follow(client, futures, total_seconds)
+    finals = [f for f in (densities, h) if f is not None]
+    gathered = client.gather(finals + groups)
+    f_columns: list[Array] = gathered[0] if densities is not None else []
+    h_column: Optional[Array] = gathered[1][0] if h is not None else None
+    T2_z = HJ_z = None
+    if groups:
+        pieces = gathered[len(finals):]
+        T2_z = np.concatenate([piece[0] for piece in pieces])
+        HJ_z = np.concatenate([piece[1] for piece in pieces])
+    return test.finish(f_columns, h_column, T2_z, HJ_z)
+
+
+def _follow(client: Client, futures: list[Any], seconds: float) -> None:
+    """Waits for the tasks, with a bar on a terminal when the run is estimated to be long."""
+    from distributed import as_completed
+    bar = None
+    if seconds >= PROGRESS_SECONDS and _is_terminal(sys.stderr):
+        from tqdm import tqdm
+        bar = tqdm(total=len(futures), unit="task", file=sys.stderr, dynamic_ncols=True,
+                   desc="nlgc on Dask")
+    try:
+        for future in as_completed(futures):
+            if future.status == "error":
+                future.result()  # raises what ended it
+            if bar is not None:
+                bar.update(1)
+    finally:
+        if bar is not None:
+            bar.close()
+
+
+def _is_terminal(stream: Any) -> bool:
+    try:
+        return bool(stream.isatty())
+    except (AttributeError, ValueError):
+        return False
