@@ -254,7 +254,7 @@ def _follow(client: Client, futures: list[Any], seconds: float) -> None:
         bar = tqdm(total=len(futures), unit="task", file=sys.stderr, dynamic_ncols=True,
                    desc="nlgc on Dask")
     try:
-        for future in as_completed(futures):
+        for future in as_completed(futures, loop=client.loop):
             if future.status == "error":
                 future.result()  # raises what ended it
             if bar is not None:
