@@ -171,3 +171,19 @@ SIZES = {
 def test_blocks_per_stage_from_the_cost_model(arguments, blocks):
     from nlgc._cluster import blocks_per_stage
     assert blocks_per_stage(*arguments) == blocks
+
+
+def test_a_batch_with_split_tests_gives_the_local_rows(cluster, csv_path):
+    from batch_support import run_cli
+    arguments = ["--condition", "c", "--lags", "1,2", "--quiet"]
+    local = run_cli(csv_path, *arguments, "--jobs", "2")
+    assert local.returncode == 0, local.stderr
+    split = run_cli(csv_path, *arguments, "--scheduler", cluster.address, "--split", "3")
+    assert split.returncode == 0, split.stderr
+    assert split.stdout == local.stdout
+
+
+def test_a_split_that_is_not_one_is_refused(csv_path):
+    from batch_support import run_cli
+    refused = run_cli(csv_path, "--split", "none")
+    assert refused.returncode == 2 and "'none' is neither auto nor a number" in refused.stderr
