@@ -207,7 +207,27 @@ struct BlockTest::State {
 };
 
 BlockTest::BlockTest(Series cause, Series effect, std::span<const Series> conditioning,
-                     const Options& options) {
+                     const Options& options)
+    : BlockTest(cause, effect, conditioning, options, transforms_of(options.transform)) {}
+
+BlockTest BlockTest::both_directions_run(Series x, Series y, std::span<const Series> conditioning,
+                                         const Options& options, int run) {
+  if (run < 0 || run > 3) throw std::invalid_argument("both_directions_run: run 0 to 3");
+  // Both directions are checked, as run_both_directions checks them before its first run.
+  stats::reporting_memory([&] {
+    prepare(x, y, conditioning, options);
+    return prepare(y, x, conditioning, options).settings.n;
+  });
+  const bool forward = run < 2;
+  const std::span<const Transform> transforms =
+      run % 2 == 0 ? std::span<const Transform>(kStandardised)
+                   : std::span<const Transform>(kRanksOfStandardised);
+  return forward ? BlockTest(x, y, conditioning, options, transforms)
+                 : BlockTest(y, x, conditioning, options, transforms);
+}
+
+BlockTest::BlockTest(Series cause, Series effect, std::span<const Series> conditioning,
+                     const Options& options, std::span<const Transform> transforms) {
   state_ = stats::reporting_memory([&] {
     auto state = std::make_unique<State>();
     state->prepared = prepare(cause, effect, conditioning, options);
@@ -220,8 +240,7 @@ BlockTest::BlockTest(Series cause, Series effect, std::span<const Series> condit
     state->layout = {shape.cause, shape.effect, shape.conditioning, p.embedding.n,
                      p.settings.bandwidth, p.settings.sharpening_bandwidth};
     const int n = p.embedding.n;
-    state->columns =
-        stats::transformed_columns(p.embedding.columns, n, transforms_of(options.transform));
+    state->columns = stats::transformed_columns(p.embedding.columns, n, transforms);
     state->nan = stats::nan_of_every_sum(state->columns, n, p.settings.sharpening_bandwidth != 0.0);
     for (std::vector<double>& column : state->columns)
       column.resize(static_cast<std::size_t>(padded_rows(n)), 0.0);

@@ -80,6 +80,10 @@ class BlockTest {
   /// The arguments of run_test, checked as run_test checks them (throws Error).
   BlockTest(Series cause, Series effect, std::span<const Series> conditioning,
             const Options& options = {});
+  /// Run `run` (0 to 3) of run_both_directions(x, y, conditioning, options), prepared as it
+  /// prepares that run (its direction, its transforms; both directions checked).
+  static BlockTest both_directions_run(Series x, Series y, std::span<const Series> conditioning,
+                                       const Options& options, int run);
   BlockTest(BlockTest&&) noexcept;
   BlockTest& operator=(BlockTest&&) noexcept;
   ~BlockTest();
@@ -101,6 +105,8 @@ class BlockTest {
                 const SurrogateStatistics* surrogates = nullptr) const;
 
  private:
+  BlockTest(Series cause, Series effect, std::span<const Series> conditioning,
+            const Options& options, std::span<const Transform> transforms);
   struct State;
   std::unique_ptr<State> state_;
 };

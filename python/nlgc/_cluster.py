@@ -17,6 +17,7 @@ less than MIN_TASK_SECONDS."""
 
 from __future__ import annotations
 
+import dataclasses
 import math
 import sys
 import time
@@ -103,13 +104,16 @@ def join_stage(layout: Layout, stage: int, *blocks: Array) -> list[Array]:
     return columns
 
 
-def surrogate_group(series: Sequence[Array], keywords: Mapping[str, Any], first: int,
-                    count: int) -> tuple[Array, Array]:
-    """The standardised T2 and HJ of surrogates first .. first + count - 1."""
+def surrogate_group(series: Sequence[Array], rows: tuple[int, int], keywords: Mapping[str, Any],
+                    first: int, count: int) -> tuple[Array, Array]:
+    """The standardised T2 and HJ of surrogates first .. first + count - 1 of the test on
+    rows start .. stop - 1 of the series."""
     from ._run import surrogate_statistics
+    start, stop = rows
+    window = [np.ascontiguousarray(s[start:stop]) for s in series]
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", RuntimeWarning)  # the client warns, once
-        return surrogate_statistics(series[0], series[1], list(series[2:]), first=first,
+        return surrogate_statistics(window[0], window[1], window[2:], first=first,
                                     count=count, threads=1, **keywords)
 
 
@@ -175,74 +179,130 @@ def _cluster_threads(client: Client, timeout: float) -> int:
         time.sleep(0.1)
 
 
+@dataclasses.dataclass
+class Job:
+    """One test to run on the cluster: its prepared blocks, and for its surrogates the rows
+    (start, stop) of the call's series that it tests and the keywords of surrogate_statistics
+    (None: no surrogates)."""
+
+    test: _native.BlockTest
+    call: Call
+    rows: tuple[int, int] = (0, 0)
+    keywords: Optional[Mapping[str, Any]] = None
+
+
 def run(inputs: Inputs, call: Call, keywords: Mapping[str, Any], scheduler: Any,
-        split: Union[str, int] = "auto", worker_timeout: float = 60.0) -> _native.Result:
+        split: Union[str, int] = "auto") -> _native.Result:
     """The library's result of ``nlgc.test`` on ``inputs`` with ``call``'s settings, its
     pair loops and surrogates run on the cluster of ``scheduler``. keywords: those of test
     that the surrogates take (the series and threads aside)."""
     blocks_asked = split_of(split)
     test = _native.BlockTest(inputs.cause, inputs.effect, inputs.conditioning, call.options)
+    job = Job(test, call, (0, len(inputs.cause)), keywords)
+    return run_jobs(inputs, [job], scheduler, blocks_asked)[0]
+
+
+def run_jobs(inputs: Inputs, jobs: Sequence[Job], scheduler: Any,
+             blocks_asked: Optional[int] = None,
+             worker_timeout: float = 60.0) -> list[_native.Result]:
+    """The results of ``jobs`` on the series of ``inputs``, all submitted at once."""
     client, own = client_of(scheduler)
     try:
-        return _run_on(client, test, inputs, call, keywords, blocks_asked, worker_timeout)
+        return _run_on(client, inputs, jobs, blocks_asked, worker_timeout)
     finally:
         if own:
             client.close()
 
 
-def _run_on(client: Client, test: _native.BlockTest, inputs: Inputs, call: Call,
-            keywords: Mapping[str, Any], blocks_asked: Optional[int],
-            worker_timeout: float) -> _native.Result:
-    layout = test.layout
-    n = layout[3]
-    threads = _cluster_threads(client, worker_timeout)
-    estimate = run_seconds(call, n)
-    futures: list[Any] = []  # every task, for the progress
+@dataclasses.dataclass
+class _Submitted:
     densities: Any = None
     h: Any = None
-    if test.needs_blocks:
-        stages = _native.block_stages(layout)
-        columns = client.scatter(test.columns(), broadcast=True, hash=False)
-        work = sum(STAGE_WORK[stage] for stage in stages)
-        sharpened: Any = []
-        for stage in stages:
-            seconds = estimate * STAGE_WORK[stage] / work
-            count = blocks_asked or blocks_per_stage(seconds, threads)
-            blocks = [client.submit(stage_block, layout, stage, columns,
-                                    sharpened if stage != SHARPENING else [],
-                                    densities if stage == CROSS else [], begin, end,
-                                    pure=False, priority=10 - stage)
-                      for begin, end in block_bounds(n, count)]
-            futures += blocks
-            joined = client.submit(join_stage, layout, stage, *blocks, pure=False,
-                                   priority=10 - stage)
-            if stage == SHARPENING:
-                sharpened = joined
-            elif stage == DENSITIES:
-                densities = joined
-            else:
-                h = joined
-    groups: list[Any] = []
-    if test.surrogates:
-        series = client.scatter([inputs.cause, inputs.effect, *inputs.conditioning],
-                                broadcast=True, hash=False)
-        groups = [client.submit(surrogate_group, series, dict(keywords), first, count,
-                                pure=False)
-                  for first, count in surrogate_groups(test.surrogates, estimate,
-                                                       threads)]
-        futures += groups
-    total_seconds = estimate * (1 + test.surrogates) / max(1, threads)
-    _follow(client, futures, total_seconds)
-    finals = [f for f in (densities, h) if f is not None]
-    gathered = client.gather(finals + groups)
-    f_columns: list[Array] = gathered[0] if densities is not None else []
-    h_column: Optional[Array] = gathered[1][0] if h is not None else None
-    T2_z = HJ_z = None
-    if groups:
-        pieces = gathered[len(finals):]
-        T2_z = np.concatenate([piece[0] for piece in pieces])
-        HJ_z = np.concatenate([piece[1] for piece in pieces])
-    return test.finish(f_columns, h_column, T2_z, HJ_z)
+    groups: list[Any] = dataclasses.field(default_factory=list)
+
+
+def _run_on(client: Client, inputs: Inputs, jobs: Sequence[Job], blocks_asked: Optional[int],
+            worker_timeout: float) -> list[_native.Result]:
+    threads = _cluster_threads(client, worker_timeout)
+    looped = [job for job in jobs if job.test.needs_blocks]
+    scattered = _scatter(client, [column for job in looped
+                                  for column in job.test.columns()]) if looped else []
+    series: Any = None
+    if any(job.test.surrogates for job in jobs):
+        series = _scatter(client, [inputs.cause, inputs.effect, *inputs.conditioning])
+    futures: list[Any] = []  # every task, for the progress
+    submitted: list[_Submitted] = []
+    total_seconds = 0.0
+    offset = 0
+    for job in jobs:
+        layout = job.test.layout
+        n = layout[3]
+        estimate = run_seconds(job.call, n)
+        total_seconds += estimate * (1 + job.test.surrogates)
+        out = _Submitted()
+        if job.test.needs_blocks:
+            d = layout[0] + layout[1] + 1 + layout[2]
+            columns = scattered[offset:offset + d]
+            offset += d
+            stages = _native.block_stages(layout)
+            work = sum(STAGE_WORK[stage] for stage in stages)
+            sharpened: Any = []
+            for stage in stages:
+                count = blocks_asked or blocks_per_stage(estimate * STAGE_WORK[stage] / work,
+                                                         threads)
+                blocks = [client.submit(stage_block, layout, stage, columns,
+                                        sharpened if stage != SHARPENING else [],
+                                        out.densities if stage == CROSS else [], begin, end,
+                                        pure=False, priority=10 - stage)
+                          for begin, end in block_bounds(n, count)]
+                futures += blocks
+                joined = client.submit(join_stage, layout, stage, *blocks, pure=False,
+                                       priority=10 - stage)
+                if stage == SHARPENING:
+                    sharpened = joined
+                elif stage == DENSITIES:
+                    out.densities = joined
+                else:
+                    out.h = joined
+        if job.test.surrogates:
+            out.groups = [client.submit(surrogate_group, series, job.rows, dict(job.keywords or {}),
+                                        first, count, pure=False)
+                          for first, count in surrogate_groups(job.test.surrogates, estimate,
+                                                               threads)]
+            futures += out.groups
+        submitted.append(out)
+    _follow(client, futures, total_seconds / max(1, threads))
+    # One round trip for every test's joined columns and surrogates.
+    wanted = [[f for f in (out.densities, out.h) if f is not None] + out.groups
+              for out in submitted]
+    gathered = client.gather([f for futures_of_job in wanted for f in futures_of_job])
+    results = []
+    at = 0
+    for job, out, futures_of_job in zip(jobs, submitted, wanted):
+        values = gathered[at:at + len(futures_of_job)]
+        at += len(futures_of_job)
+        f_columns: list[Array] = values[0] if out.densities is not None else []
+        h_column: Optional[Array] = values[1][0] if out.h is not None else None
+        T2_z = HJ_z = None
+        if out.groups:
+            pieces = values[len(futures_of_job) - len(out.groups):]
+            T2_z = np.concatenate([piece[0] for piece in pieces])
+            HJ_z = np.concatenate([piece[1] for piece in pieces])
+        results.append(job.test.finish(f_columns, h_column, T2_z, HJ_z))
+    return results
+
+
+def _scatter(client: Client, values: list[Array], attempts: int = 3) -> list[Any]:
+    """The futures of ``values`` sent to every worker; a worker lost on the way leaves the
+    others, which are sent them again."""
+    for attempt in range(attempts):
+        try:
+            return list(client.scatter(values, broadcast=True, hash=False))
+        except OSError:
+            if attempt + 1 == attempts:
+                raise
+            _cluster_threads(client, 60.0)  # a worker to send them to
+    raise AssertionError("unreachable")
 
 
 def _follow(client: Client, futures: list[Any], seconds: float) -> None:

@@ -186,6 +186,9 @@ _BlockLayout = tuple[int, int, int, int, float, float]
 class BlockTest:
     def __init__(self, cause: _Series, effect: _Series, conditioning: list[_Series],
                  options: Options) -> None: ...
+    @staticmethod
+    def both_directions_run(x: _Series, y: _Series, conditioning: list[_Series],
+                            options: Options, run: int) -> BlockTest: ...
     @property
     def layout(self) -> _BlockLayout: ...
     @property

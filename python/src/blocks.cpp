@@ -117,6 +117,20 @@ void bind_blocks(py::module_& m) {
                  &series);
            }),
            py::arg("cause"), py::arg("effect"), py::arg("conditioning"), py::arg("options"))
+      .def_static(
+          "both_directions_run",
+          [](py::handle x, py::handle y, const py::list& conditioning,
+             const nlgc::Options& options, int run) {
+            const SeriesSet series(x, y, conditioning);
+            return without_gil(
+                [&] {
+                  return nlgc::BlockTest::both_directions_run(
+                      series.cause(), series.effect(), series.conditioning(), options, run);
+                },
+                &series);
+          },
+          py::arg("x"), py::arg("y"), py::arg("conditioning"), py::arg("options"),
+          py::arg("run"))
       .def_property_readonly("layout",
                              [](const nlgc::BlockTest& t) { return layout_tuple(t.layout()); })
       .def_property_readonly("needs_blocks", &nlgc::BlockTest::needs_blocks)

@@ -70,6 +70,22 @@ def test_same_bits_as_the_local_run(cluster, case):
     assert bits(on_dask) == bits(local)
 
 
+def test_both_directions_and_rolling_windows_give_the_local_bits(cluster):
+    import nlgc
+    x, y, q = series(500, seed=3)
+    local = nlgc.both_directions(x, y, [q])
+    assert bits(nlgc.both_directions(x, y, [q], scheduler=cluster.address, split=3)) == \
+        bits(local)
+    keywords = dict(window=150, step=70, pvalue=nlgc.Permutation(surrogates=4, seed=1))
+    local = nlgc.rolling(x, y, [q], **keywords)
+    on_dask = nlgc.rolling(x, y, [q], scheduler=cluster.address, **keywords)
+    assert len(local) == 6
+    assert bits(on_dask.to_numpy(dtype=object).tolist()) == \
+        bits(local.to_numpy(dtype=object).tolist())
+    assert list(on_dask.columns) == list(local.columns)
+    assert list(on_dask.index) == list(local.index)
+
+
 def test_a_client_and_a_run_of_nan_without_loops(cluster):
     import nlgc
     from distributed import Client
@@ -106,7 +122,8 @@ def test_a_worker_killed_mid_run_changes_no_bit(tmp_path):
         runner.start()
         doomed = _address_of(cluster.workers[0], client)
         deadline = time.monotonic() + 60
-        while len(client.has_what().get(doomed, ())) < 4:  # it holds finished blocks
+        while sum(key.startswith("stage_block") for key in
+                  client.has_what().get(doomed, ())) < 3:  # it holds finished blocks
             assert runner.is_alive() and time.monotonic() < deadline, "the run ended first"
             time.sleep(0.005)
         cluster.workers[0].send_signal(signal.SIGKILL)
