@@ -76,7 +76,7 @@ def main() -> None:
               f"{load()}", flush=True)
         for w in worker_counts:
             with LocalCluster(n_workers=w, threads_per_worker=1, processes=True,
-                              host="127.0.0.1", dashboard_address=None) as cluster, \
+                              host="127.0.0.1", dashboard_address=":0") as cluster, \
                     Client(cluster, set_as_default=False) as client:
                 nlgc.test(x[:500], y[:500], [q[:500]], scheduler=client)  # imports, timing
                 Tw, on_dask = best(repeats, lambda: nlgc.test(x, y, [q], scheduler=client))

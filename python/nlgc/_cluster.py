@@ -174,8 +174,9 @@ def _cluster_threads(client: Client, timeout: float) -> int:
         if threads:
             return int(threads)
         if time.monotonic() > deadline:
-            raise ConnectionError(f"the Dask scheduler at {client.scheduler.address} has no "
-                                  f"worker, and none came within {timeout:g} s")
+            where = getattr(client.scheduler, "address", "its address")
+            raise ConnectionError(f"the Dask scheduler at {where} has no worker, and none "
+                                  f"came within {timeout:g} s")
         time.sleep(0.1)
 
 

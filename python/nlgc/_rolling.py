@@ -40,7 +40,7 @@ def _windows_on_cluster(inputs: Any, call: Any, test_options: dict[str, Any],
     keywords = {key: value for key, value in test_options.items()
                 if key not in ("threads", "keep_surrogates")}
     natives: list[Any] = []
-    jobs = []
+    jobs: list[_cluster.Job] = []
     for start in starts:
         rows = slice(start, start + window)
         try:
