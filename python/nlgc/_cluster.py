@@ -1,5 +1,6 @@
 """One test over a Dask cluster: its pair loops cut into blocks of whole rows, each block a
-task on a worker, and its permutation surrogates in groups, one task each.
+task on a worker, and its permutation surrogates in groups, one task each. Several tests (the
+four runs of both_directions, the windows of rolling) are submitted at once.
 
 The test is prepared (checked, embedded, transformed) here, once; its columns go to every
 worker once (scattered). Each stage of the pair loops (the sharpening, the first pass, the
