@@ -47,6 +47,8 @@ MIN_TASK_SECONDS = 0.02
 TASKS_PER_THREAD = 2
 SURROGATE_TASK_SECONDS = 10.0
 PROGRESS_SECONDS = 10.0  # estimated runs this long show a bar on a terminal
+WORKER_TIMEOUT = 60.0  # seconds to wait for a worker, at the start and after losing them all
+ATTEMPTS = 3  # runs of a test whose data were lost with every worker
 
 
 def split_of(split: Union[str, int]) -> Optional[int]:
@@ -205,15 +207,43 @@ def run(inputs: Inputs, call: Call, keywords: Mapping[str, Any], scheduler: Any,
 
 
 def run_jobs(inputs: Inputs, jobs: Sequence[Job], scheduler: Any,
-             blocks_asked: Optional[int] = None,
-             worker_timeout: float = 60.0) -> list[_native.Result]:
-    """The results of ``jobs`` on the series of ``inputs``, all submitted at once."""
+             blocks_asked: Optional[int] = None, worker_timeout: float = WORKER_TIMEOUT,
+             attempts: int = ATTEMPTS) -> list[_native.Result]:
+    """The results of ``jobs`` on the series of ``inputs``, all submitted at once. When the
+    data are lost with every worker that held them, the run starts again once a worker is
+    there (waiting at most ``worker_timeout`` seconds), at most ``attempts`` times in all."""
     client, own = client_of(scheduler)
     try:
-        return _run_on(client, inputs, jobs, blocks_asked, worker_timeout)
+        for attempt in range(attempts):
+            try:
+                return _run_on(client, inputs, jobs, blocks_asked, worker_timeout)
+            except Exception as e:
+                if not cluster_fault(e):
+                    raise
+                where = getattr(client.scheduler, "address", "its address")
+                if client.status != "running":
+                    raise ConnectionError(f"lost the Dask scheduler at {where}") from None
+                if attempt + 1 == attempts:
+                    raise ConnectionError(
+                        f"the workers of the Dask scheduler at {where} were lost with the "
+                        f"test's data {attempts} times ({type(e).__name__})") from None
+        raise AssertionError("unreachable")
     finally:
         if own:
             client.close()
+
+
+def cluster_fault(error: BaseException) -> bool:
+    """Whether ``error`` is a fault of the Dask cluster (a lost worker, its data, or the
+    scheduler) rather than of a test."""
+    import asyncio
+    import concurrent.futures
+    try:
+        from distributed.scheduler import KilledWorker
+    except ImportError:
+        return isinstance(error, (OSError, TimeoutError))
+    return isinstance(error, (OSError, TimeoutError, KilledWorker, asyncio.CancelledError,
+                              concurrent.futures.CancelledError))
 
 
 @dataclasses.dataclass

@@ -97,14 +97,8 @@ def run_split(test: PlannedTest, table: Table, client: Any, split: str | int) ->
 def cluster_fault(error: BaseException) -> bool:
     """Whether ``error`` is a fault of the Dask cluster (a lost worker, its data, or the
     scheduler) rather than of a test."""
-    import asyncio
-    import concurrent.futures
-    try:
-        from distributed.scheduler import KilledWorker
-    except ImportError:
-        return isinstance(error, (OSError, TimeoutError))
-    return isinstance(error, (OSError, TimeoutError, KilledWorker, asyncio.CancelledError,
-                              concurrent.futures.CancelledError))
+    from .._cluster import cluster_fault as fault
+    return fault(error)
 
 
 def runs_groups() -> bool:

@@ -134,6 +134,36 @@ def test_a_worker_killed_mid_run_changes_no_bit(tmp_path):
     assert bits(outcome["result"]) == bits(local)
 
 
+def test_a_run_whose_only_worker_is_killed_starts_again_on_the_next(tmp_path):
+    import nlgc
+    from distributed import Client
+    x, y, q = series(3000, seed=4)
+    local = nlgc.test(x, y, [q])
+    with dask_cluster(tmp_path, workers=1, threads=1) as cluster, \
+            Client(cluster.address, set_as_default=False, timeout=30) as client:
+        outcome = {}
+
+        def run():
+            try:
+                outcome["result"] = nlgc.test(x, y, [q], scheduler=client, split=64)
+            except BaseException as e:  # reported below
+                outcome["error"] = e
+
+        runner = threading.Thread(target=run)
+        runner.start()
+        only = _address_of(cluster.workers[0], client)
+        deadline = time.monotonic() + 60
+        while not any(key.startswith("stage_block") for key in client.has_what().get(only, ())):
+            assert runner.is_alive() and time.monotonic() < deadline, "the run ended first"
+            time.sleep(0.002)
+        cluster.workers[0].send_signal(signal.SIGKILL)  # the data go with it
+        cluster.start_workers(1)
+        runner.join(120)
+        assert not runner.is_alive()
+        assert "error" not in outcome, outcome.get("error")
+    assert bits(outcome["result"]) == bits(local)
+
+
 def _address_of(process, client):
     """The address of the worker that runs in this process."""
     import os
