@@ -225,34 +225,37 @@ struct BlockTest::State {
 
 BlockTest::BlockTest(Series cause, Series effect, std::span<const Series> conditioning,
                      const Options& options)
-    : BlockTest(cause, effect, conditioning, options, transforms_of(options.transform)) {}
+    : BlockTest(cause, effect, conditioning, options, options.transform,
+                stats::column_transforms(options.transform)) {}
 
 BlockTest BlockTest::both_directions_run(Series x, Series y, std::span<const Series> conditioning,
                                          const Options& options, int run) {
   if (run < 0 || run > 3) throw std::invalid_argument("both_directions_run: run 0 to 3");
   // Both directions are checked, as run_both_directions checks them before its first run.
   stats::reporting_memory([&] {
-    prepare(x, y, conditioning, options);
-    return prepare(y, x, conditioning, options).settings.n;
+    prepare(x, y, conditioning, options, Transform::standardise);
+    return prepare(y, x, conditioning, options, Transform::standardise).settings.n;
   });
   const bool forward = run < 2;
   const std::span<const Transform> transforms =
       run % 2 == 0 ? std::span<const Transform>(kStandardised)
                    : std::span<const Transform>(kRanksOfStandardised);
-  return forward ? BlockTest(x, y, conditioning, options, transforms)
-                 : BlockTest(y, x, conditioning, options, transforms);
+  return forward ? BlockTest(x, y, conditioning, options, Transform::standardise, transforms)
+                 : BlockTest(y, x, conditioning, options, Transform::standardise, transforms);
 }
 
 BlockTest::BlockTest(Series cause, Series effect, std::span<const Series> conditioning,
-                     const Options& options, std::span<const Transform> transforms) {
+                     const Options& options, Transform series,
+                     std::span<const Transform> transforms) {
   state_ = stats::reporting_memory([&] {
     auto state = std::make_unique<State>();
-    state->prepared = prepare(cause, effect, conditioning, options);
+    PreparedSeries prepared = prepare(cause, effect, conditioning, options, series);
+    state->inputs = prepared.input_diagnostics();
+    state->prepared = Prepared{std::move(prepared.settings), std::move(prepared.embedding)};
     const Prepared& p = state->prepared;
     check_surrogates(options, p.embedding.n);
     state->options = options;
     state->options.cancel = {};
-    state->inputs = stats::input_diagnostics(p.embedding, cause, effect, conditioning);
     const kernels::Layout& shape = p.embedding.layout;
     state->layout = {shape.cause, shape.effect, shape.conditioning, p.embedding.n,
                      p.settings.bandwidth, p.settings.sharpening_bandwidth};

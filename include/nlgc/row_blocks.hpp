@@ -106,7 +106,7 @@ class BlockTest {
 
  private:
   BlockTest(Series cause, Series effect, std::span<const Series> conditioning,
-            const Options& options, std::span<const Transform> transforms);
+            const Options& options, Transform series, std::span<const Transform> transforms);
   struct State;
   std::unique_ptr<State> state_;
 };

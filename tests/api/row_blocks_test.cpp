@@ -121,6 +121,7 @@ TEST(RowBlocks, EveryCutAndImplementationGivesTheBitsOfRunTest) {
       {"bivariate, no sharpening", 257, 0, false, 1, nlgc::Transform::standardise, false},
       {"two conditioning, lag 2, ranks", 199, 2, true, 2, nlgc::Transform::ranks, false},
       {"a gap dropped", 240, 1, true, 1, nlgc::Transform::none, true},
+      {"differences", 222, 1, true, 1, nlgc::Transform::differences, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

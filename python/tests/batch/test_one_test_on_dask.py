@@ -49,6 +49,7 @@ CASES = {
     "odd blocks, no sharpening": (1001, {"sharpening": False}, 7),
     "lags, ranks, blocks of 8 rows": (260, {"lags": 2, "transform": "ranks"}, 40),
     "surrogates kept": (400, {"pvalue": "P", "keep_surrogates": True}, 3),
+    "differences, surrogates": (300, {"transform": "differences", "pvalue": "P"}, 4),
     "surrogates, no sharpening": (300, {"pvalue": "P", "sharpening": False}, "auto"),
     "dropped NaN": (500, {"missing": "drop", "nan": True}, 5),
 }
