@@ -46,9 +46,10 @@ def test_the_shorthand_is_the_default_permutation():
 def test_settings_are_plain_immutable_values():
     assert nlgc.Permutation() == nlgc.Permutation(surrogates=199, neighbours=5, seed=0)
     settings = nlgc.Permutation(np.int64(9), np.uint8(3), np.uint64(2**64 - 1))
-    assert [type(v) for v in dataclasses.astuple(settings)] == [int, int, int]
+    assert [type(v) for v in dataclasses.astuple(settings)] == [int, int, int, str]
     assert pickle.loads(pickle.dumps(settings)) == settings
-    assert repr(settings) == "Permutation(surrogates=9, neighbours=3, seed=18446744073709551615)"
+    assert repr(settings) == ("Permutation(surrogates=9, neighbours=3, seed=18446744073709551615, "
+                              "neighbourhood='adaptive')")
     with pytest.raises(dataclasses.FrozenInstanceError):
         settings.seed = 1
 

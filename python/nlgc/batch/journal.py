@@ -199,7 +199,7 @@ def _with_neighbourhood(row: Row) -> Row:
 _INTEGER_CELLS = frozenset(rows.INTEGER_FIELDS) | {
     old for old, new in rows.FORMER_NAMES.items() if new in rows.INTEGER_FIELDS}
 _TEXT_CELLS = frozenset(rows.TEXT_FIELDS)
-_NUMBER_CELLS = frozenset(rows.RESULT_FIELDS + rows.PERMUTATION_FIELDS) - _INTEGER_CELLS
+_NUMBER_CELLS = frozenset(rows.RESULT_FIELDS + rows.PERMUTATION_FIELDS) - _INTEGER_CELLS - _TEXT_CELLS
 
 
 def _typed_row(row: dict[str, object]) -> bool:
