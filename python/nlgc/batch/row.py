@@ -120,7 +120,7 @@ def former_names_message(renamed: Mapping[str, str]) -> str:
 def _plain(name: str, value: Any) -> Cell:
     if name == "perm_neighbourhood":
         return str(getattr(value, "name", value))  # the library's enum, or its name
-    return int(value) if name in INTEGER_FIELDS else float(value)  # type: ignore[arg-type]
+    return int(value) if name in INTEGER_FIELDS else float(value)
 
 
 def permutation_row(test: PlannedTest, result: TestResult,
