@@ -66,7 +66,7 @@ test_that("the result is an htest with both statistics, both p-values, the sizes
                                "R2 = 0, seed = 3\\): p_T2 = 0.4, p_HJ = 0.5$"), text)))
   expect_true(any(grepl("^bandwidth = 0.7589, sharpening_bandwidth = 1.491, variance_lags = 5$", text)))
   row <- as.data.frame(r)
-  expect_identical(dim(row), c(1L, 28L))
+  expect_identical(dim(row), c(1L, 31L))
   expect_identical(names(row)[5:7], c("lag_cause", "lag_effect", "lag_conditioning"))
   expect_identical(row[c("T2_z", "p_HJ", "perm_p_T2", "flags")],
                    data.frame(T2_z = r$T2_z, p_HJ = r$p_HJ, perm_p_T2 = r$permutation$p_T2, flags = ""))
