@@ -221,6 +221,7 @@ struct BlockTest::State {
   BlockLayout layout;
   Columns columns;  // transformed, padded
   std::optional<double> nan;  // the NaN of every kernel sum, when it needs no loops
+  stats::NeighbourhoodChoice neighbourhood;  // of the surrogates, when there are any
 };
 
 BlockTest::BlockTest(Series cause, Series effect, std::span<const Series> conditioning,
@@ -261,6 +262,9 @@ BlockTest::BlockTest(Series cause, Series effect, std::span<const Series> condit
                      p.settings.bandwidth, p.settings.sharpening_bandwidth};
     const int n = p.embedding.n;
     state->columns = stats::transformed_columns(p.embedding.columns, n, transforms);
+    if (options.permutation.surrogates != 0)
+      state->neighbourhood =
+          stats::surrogate_neighbourhood(p.embedding, state->columns, options.permutation);
     state->nan = stats::nan_of_every_sum(state->columns, n, p.settings.sharpening_bandwidth != 0.0);
     for (std::vector<double>& column : state->columns)
       column.resize(static_cast<std::size_t>(padded_rows(n)), 0.0);
@@ -304,7 +308,14 @@ Result BlockTest::finish(std::span<const double* const> densities, const double*
     r.diagnostics.series = s.inputs.series;
     r.diagnostics.identical = s.inputs.identical;
     if (B != 0) {
-      r.permutation = summarise_surrogates(r.T2_z, r.HJ_z, *surrogates, s.options.permutation);
+      // The surrogates' pieces may come from elsewhere without their neighbourhood: the
+      // test's own is the one every piece ran with.
+      SurrogateStatistics all;
+      all.T2_z = surrogates->T2_z;
+      all.HJ_z = surrogates->HJ_z;
+      all.neighbours_used = s.neighbourhood.neighbours;
+      all.r_squared = s.neighbourhood.r_squared;
+      r.permutation = summarise_surrogates(r.T2_z, r.HJ_z, all, s.options.permutation);
       if (s.options.keep_surrogates) {
         r.permutation->T2_z = surrogates->T2_z;
         r.permutation->HJ_z = surrogates->HJ_z;

@@ -61,6 +61,30 @@ Columns surrogate_columns(const Embedding& embedding, std::span<const int> donor
   return columns;
 }
 
+// The transformed columns of the conditioning coordinates, in coordinate order.
+std::vector<const double*> conditioning_space(const Embedding& embedding,
+                                              const Columns& transformed) {
+  std::vector<const double*> space;
+  for (int c = 0; c < embedding.layout.coords(); ++c)
+    if (kernels::in_group(embedding.layout, kernels::kConditioning, c))
+      space.push_back(transformed[c].data());
+  return space;
+}
+
+}  // namespace
+
+NeighbourhoodChoice surrogate_neighbourhood(const Embedding& embedding, const Columns& transformed,
+                                            const Permutation& permutation) {
+  const std::vector<const double*> space = conditioning_space(embedding, transformed);
+  std::vector<const double*> cause;
+  for (int c = 0; c < embedding.layout.cause; ++c) cause.push_back(transformed[c].data());
+  check_neighbour_count(permutation.neighbours, embedding.n);
+  return choose_neighbourhood(permutation.neighbourhood, space, cause, embedding.n,
+                              permutation.neighbours);
+}
+
+namespace {
+
 // The surrogates of one test: the neighbour lists, found once, and the runs of any range.
 class SurrogateRunner {
  public:
@@ -75,14 +99,8 @@ class SurrogateRunner {
         settings_(settings),
         permutation_(permutation),
         context_(context) {
-    std::vector<const double*> space, cause;
-    for (int c = 0; c < embedding.layout.coords(); ++c)
-      if (kernels::in_group(embedding.layout, kernels::kConditioning, c))
-        space.push_back(transformed[c].data());
-    for (int c = 0; c < embedding.layout.cause; ++c) cause.push_back(transformed[c].data());
-    check_neighbour_count(permutation.neighbours, embedding.n);
-    choice_ = choose_neighbourhood(permutation.neighbourhood, space, cause, embedding.n,
-                                   permutation.neighbours);
+    choice_ = surrogate_neighbourhood(embedding, transformed, permutation);
+    const std::vector<const double*> space = conditioning_space(embedding, transformed);
     if (permutation.neighbourhood == Neighbourhood::nearest) {
       neighbours_ = nearest_neighbours(space, embedding.n, choice_.neighbours,
                                        context.team.size());
