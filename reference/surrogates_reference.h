@@ -25,6 +25,17 @@ class SurrogateStream {
   std::mt19937_64 engine;
 };
 
+// The adaptive neighbourhood: weights of the conditioning coordinates, the largest R2 of a
+// cause column on them, and the k of the neighbour lists, from K asked for.
+struct AdaptiveNeighbourhood {
+  std::vector<double> weights;
+  double r_squared;
+  int k;
+};
+AdaptiveNeighbourhood adaptive_neighbourhood(const std::vector<std::vector<double>>& space,
+                                             const std::vector<std::vector<double>>& cause,
+                                             int n, int K);
+
 // Donors of surrogate b: the random order, then one neighbour for each observation visited.
 std::vector<int> surrogate_donors(const std::vector<int>& neighbours, int n, int k,
                                   std::uint64_t seed, int b);

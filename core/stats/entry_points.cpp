@@ -2,11 +2,14 @@
 // pieces.
 #include <array>
 #include <limits>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "nlgc/nlgc.hpp"
+#include "nlgc/row_blocks.hpp"
 #include "stats/surrogate_runs.h"
 #include "stats/one_test_pipeline.h"
 #include "stats/samples.h"
@@ -205,6 +208,119 @@ Result run_test_on_samples(const Samples& samples, const Options& options) {
     Result r =
         one_run(p, stats::column_transforms(options.transform), inputs, options, call.context());
     call.record();
+    return r;
+  });
+}
+
+// The test of run_test prepared for blocks of rows elsewhere: what one_run does before and
+// after the pair loops of run_on_columns.
+struct BlockTest::State {
+  Prepared prepared;
+  Options options;
+  Diagnostics inputs;
+  BlockLayout layout;
+  Columns columns;  // transformed, padded
+  std::optional<double> nan;  // the NaN of every kernel sum, when it needs no loops
+  stats::NeighbourhoodChoice neighbourhood;  // of the surrogates, when there are any
+};
+
+BlockTest::BlockTest(Series cause, Series effect, std::span<const Series> conditioning,
+                     const Options& options)
+    : BlockTest(cause, effect, conditioning, options, options.transform,
+                stats::column_transforms(options.transform)) {}
+
+BlockTest BlockTest::both_directions_run(Series x, Series y, std::span<const Series> conditioning,
+                                         const Options& options, int run) {
+  if (run < 0 || run > 3) throw std::invalid_argument("both_directions_run: run 0 to 3");
+  // Both directions are checked, as run_both_directions checks them before its first run.
+  stats::reporting_memory([&] {
+    prepare(x, y, conditioning, options, Transform::standardise);
+    return prepare(y, x, conditioning, options, Transform::standardise).settings.n;
+  });
+  const bool forward = run < 2;
+  const std::span<const Transform> transforms =
+      run % 2 == 0 ? std::span<const Transform>(kStandardised)
+                   : std::span<const Transform>(kRanksOfStandardised);
+  return forward ? BlockTest(x, y, conditioning, options, Transform::standardise, transforms)
+                 : BlockTest(y, x, conditioning, options, Transform::standardise, transforms);
+}
+
+BlockTest::BlockTest(Series cause, Series effect, std::span<const Series> conditioning,
+                     const Options& options, Transform series,
+                     std::span<const Transform> transforms) {
+  state_ = stats::reporting_memory([&] {
+    auto state = std::make_unique<State>();
+    PreparedSeries prepared = prepare(cause, effect, conditioning, options, series);
+    state->inputs = prepared.input_diagnostics();
+    state->prepared = Prepared{std::move(prepared.settings), std::move(prepared.embedding)};
+    const Prepared& p = state->prepared;
+    check_surrogates(options, p.embedding.n);
+    state->options = options;
+    state->options.cancel = {};
+    const kernels::Layout& shape = p.embedding.layout;
+    state->layout = {shape.cause, shape.effect, shape.conditioning, p.embedding.n,
+                     p.settings.bandwidth, p.settings.sharpening_bandwidth};
+    const int n = p.embedding.n;
+    state->columns = stats::transformed_columns(p.embedding.columns, n, transforms);
+    if (options.permutation.surrogates != 0)
+      state->neighbourhood =
+          stats::surrogate_neighbourhood(p.embedding, state->columns, options.permutation);
+    state->nan = stats::nan_of_every_sum(state->columns, n, p.settings.sharpening_bandwidth != 0.0);
+    for (std::vector<double>& column : state->columns)
+      column.resize(static_cast<std::size_t>(padded_rows(n)), 0.0);
+    return state;
+  });
+}
+
+BlockTest::BlockTest(BlockTest&&) noexcept = default;
+BlockTest& BlockTest::operator=(BlockTest&&) noexcept = default;
+BlockTest::~BlockTest() = default;
+
+const BlockLayout& BlockTest::layout() const { return state_->layout; }
+const std::vector<std::vector<double>>& BlockTest::columns() const { return state_->columns; }
+bool BlockTest::needs_blocks() const { return !state_->nan.has_value(); }
+int BlockTest::surrogates() const { return state_->options.permutation.surrogates; }
+
+Result BlockTest::finish(std::span<const double* const> densities, const double* h,
+                         const SurrogateStatistics* surrogates) const {
+  const State& s = *state_;
+  const Prepared& p = s.prepared;
+  const int n = p.embedding.n;
+  const int B = s.options.permutation.surrogates;
+  if (B != 0 && (surrogates == nullptr ||
+                 surrogates->T2_z.size() != static_cast<std::size_t>(B) ||
+                 surrogates->HJ_z.size() != static_cast<std::size_t>(B)))
+    throw std::invalid_argument("finish: the statistics of the test's " + std::to_string(B) +
+                                " surrogates are needed");
+  if (needs_blocks() && (densities.size() != kernels::kGroups || h == nullptr))
+    throw std::invalid_argument("finish: the four density columns and h of every row are needed");
+  return stats::reporting_memory([&] {
+    stats::KernelSums sums;
+    if (s.nan) {
+      sums = stats::sums_of_nan(n, *s.nan);
+    } else {
+      for (const double* column : densities)
+        if (column == nullptr) throw std::invalid_argument("finish: a null density column");
+      sums = stats::sums_from_passes(densities.data(), h, n);
+    }
+    Result r = stats::result_of_sums(p.embedding, p.settings, sums);
+    r.dropped = p.settings.dropped;
+    r.diagnostics.series = s.inputs.series;
+    r.diagnostics.identical = s.inputs.identical;
+    if (B != 0) {
+      // The surrogates' pieces may come from elsewhere without their neighbourhood: the
+      // test's own is the one every piece ran with.
+      SurrogateStatistics all;
+      all.T2_z = surrogates->T2_z;
+      all.HJ_z = surrogates->HJ_z;
+      all.neighbours_used = s.neighbourhood.neighbours;
+      all.r_squared = s.neighbourhood.r_squared;
+      r.permutation = summarise_surrogates(r.T2_z, r.HJ_z, all, s.options.permutation);
+      if (s.options.keep_surrogates) {
+        r.permutation->T2_z = surrogates->T2_z;
+        r.permutation->HJ_z = surrogates->HJ_z;
+      }
+    }
     return r;
   });
 }

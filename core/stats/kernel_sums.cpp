@@ -182,6 +182,47 @@ std::vector<Column> padded_columns(const std::vector<const double*>& columns, in
 
 }  // namespace
 
+double sharpening_factor(double EPS, double eps2) {
+  return (EPS * EPS) / ((eps2 + eps2) * eps2);
+}
+
+double cross_divisor(int n) { return static_cast<double>(std::int64_t{6} * (n - 1)); }
+
+void divide_first_pass(double* const* sums, int n) {
+  const double pairs_per_row = static_cast<double>(n - 1);
+  for (int i = 0; i < n; ++i)
+    for (int g = 0; g < kernels::kGroups; ++g) sums[g][i] = sums[g][i] / pairs_per_row;
+}
+
+double projection_start(const double* const* f, int i) {
+  return 0.0 + ((f[kernels::kConditioning][i] * f[kernels::kJoint][i] -
+                 f[kernels::kWithoutCause][i] * f[kernels::kPast][i]) * 2.0) / 6.0;
+}
+
+KernelSums sums_from_passes(const double* const* f, const double* projection, int n) {
+  // The serial sums over i, in ascending order.
+  KernelSums out;
+  double S[kernels::kGroups] = {0.0, 0.0, 0.0, 0.0};
+  const double count = static_cast<double>(n);
+  for (int i = 0; i < n; ++i) {
+    for (int g = 0; g < kernels::kGroups; ++g) S[g] = S[g] + count * f[g][i];
+    out.T2 = out.T2 + (f[kernels::kConditioning][i] * f[kernels::kJoint][i] - f[kernels::kPast][i] * f[kernels::kWithoutCause][i]);
+  }
+  out.T2 = out.T2 / count;
+  out.h.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) out.h[i] = projection[i] - out.T2;
+
+  out.HJ = S[kernels::kJoint] / S[kernels::kPast] - S[kernels::kWithoutCause] / S[kernels::kConditioning];
+  const double pairs = static_cast<double>(static_cast<std::int64_t>(n) * (n - 1));
+  for (int g = 0; g < kernels::kGroups; ++g) out.C[g] = S[g] / pairs;
+  for (int g = 0; g < kernels::kGroups; ++g) {
+    out.A[g].resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) out.A[g][i] = f[g][i] - out.C[g];
+  }
+
+  return out;
+}
+
 CauseFreeSums cause_free_sums(const kernels::Layout& layout,
                               const std::vector<const double*>& columns, int n, double EPS,
                               const RunContext& context) {
@@ -234,7 +275,7 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
   // that much slower than the blocks of points on the whole team (docs/speed.md).
   std::vector<Column> sharp;
   if (eps2 != 0.0) {
-    const double C2 = (EPS * EPS) / ((eps2 + eps2) * eps2);
+    const double C2 = sharpening_factor(EPS, eps2);
     sharp.assign(static_cast<std::size_t>(d), Column(padded, 0.0));
     if (useful == 1) {
       sharpen_by_tiles(kernels, layout, unsharp_p.data(), n, eps2, C2, blocks.end, run_each,
@@ -283,18 +324,18 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
   }
   // The densities and the first contribution to h[i] (h[i] starts from 0).
   Column projection(padded, 0.0);
-  const double pairs_per_row = static_cast<double>(n - 1);
-  for (int i = 0; i < n; ++i) {
-    for (int g = 0; g < kernels::kGroups; ++g) f[g][i] = f[g][i] / pairs_per_row;
-    projection[i] = 0.0 + ((f[kernels::kConditioning][i] * f[kernels::kJoint][i] -
-                            f[kernels::kWithoutCause][i] * f[kernels::kPast][i]) * 2.0) / 6.0;
+  {
+    const auto sums = pointers(f);
+    divide_first_pass(sums.data(), n);
+    const auto f_p = pointers(std::as_const(f));
+    for (int i = 0; i < n; ++i) projection[i] = projection_start(f_p.data(), i);
   }
 
   // Second pass, by receiving column j: every h[j] takes the cross terms of i = 0, 1, ... in
   // turn, the same order as a loop with i outermost would give it.
   {
     const auto f_p = pointers(std::as_const(f));
-    const double divisor = static_cast<double>(std::int64_t{6} * (n - 1));
+    const double divisor = cross_divisor(n);
     double* hp = projection.data();
     if (tiled) {
       for_each_tile(loops, blocks.end, kPassTilePoints, [&](int i0, int i1, int j0, int j1) {
@@ -309,28 +350,9 @@ KernelSums kernel_sums(const kernels::Layout& layout, const std::vector<const do
     }
   }
 
-  // The serial sums over i, in ascending order.
-  KernelSums out;
-  double S[kernels::kGroups] = {0.0, 0.0, 0.0, 0.0};
-  const double count = static_cast<double>(n);
-  for (int i = 0; i < n; ++i) {
-    for (int g = 0; g < kernels::kGroups; ++g) S[g] = S[g] + count * f[g][i];
-    out.T2 = out.T2 + (f[kernels::kConditioning][i] * f[kernels::kJoint][i] - f[kernels::kPast][i] * f[kernels::kWithoutCause][i]);
-  }
-  out.T2 = out.T2 / count;
-  out.h.resize(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) out.h[i] = projection[i] - out.T2;
-
-  out.HJ = S[kernels::kJoint] / S[kernels::kPast] - S[kernels::kWithoutCause] / S[kernels::kConditioning];
-  const double pairs = static_cast<double>(static_cast<std::int64_t>(n) * (n - 1));
-  for (int g = 0; g < kernels::kGroups; ++g) out.C[g] = S[g] / pairs;
-  for (int g = 0; g < kernels::kGroups; ++g) {
-    out.A[g].resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) out.A[g][i] = f[g][i] - out.C[g];
-  }
-
   loops.finish();
-  return out;
+  const auto f_p = pointers(std::as_const(f));
+  return sums_from_passes(f_p.data(), projection.data(), n);
 }
 
 }  // namespace nlgc::stats

@@ -54,4 +54,19 @@ CauseFreeSums cause_free_sums(const kernels::Layout& layout,
                               const std::vector<const double*>& columns, int n, double EPS,
                               const RunContext& context);
 
+// The pieces of kernel_sums that a test run in blocks of rows elsewhere shares with it, so
+// that both give the same bits:
+// C2 of the sharpening: the sharpened coordinate is (C2 * num) / den + x.
+double sharpening_factor(double EPS, double eps2);
+// 6 (n - 1), the divisor of the second pass's cross terms, formed in 64 bits.
+double cross_divisor(int n);
+// The first pass's sums of rows 0 .. n - 1 (sums[g][i], every group) divided by n - 1 in
+// place: the densities f[g][i].
+void divide_first_pass(double* const* sums, int n);
+// The first term of h[i] from the densities, to which the second pass adds its cross terms.
+double projection_start(const double* const* f, int i);
+// The statistics from the densities f[g][0 .. n - 1] and the projection after the second
+// pass, by the serial sums over i in ascending order.
+KernelSums sums_from_passes(const double* const* f, const double* projection, int n);
+
 }  // namespace nlgc::stats

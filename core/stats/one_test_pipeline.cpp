@@ -27,8 +27,6 @@ Columns transformed_columns(const Columns& raw, int n, std::span<const Transform
   return out;
 }
 
-namespace {
-
 // The NaN that every kernel sum of a run comes to, found without the pair loops, or nothing
 // when the sums must be formed. A NaN in any coordinate of observation i* reaches the joint
 // density of every observation (each pairs with i*, and the joint group holds every
@@ -61,8 +59,6 @@ KernelSums sums_of_nan(int n, double nan) {
   return sums;
 }
 
-}  // namespace
-
 Result run_on_columns(const Embedding& embedding, const Columns& transformed,
                       const Settings& settings, const RunContext& context,
                       const CauseFreeSums* shared) {
@@ -79,6 +75,12 @@ Result run_on_columns(const Embedding& embedding, const Columns& transformed,
                        {settings.bandwidth, settings.sharpening_bandwidth}, context,
                        sharpening ? nullptr : shared);
   }
+  return result_of_sums(embedding, settings, sums);
+}
+
+Result result_of_sums(const Embedding& embedding, const Settings& settings,
+                      const KernelSums& sums) {
+  const int n = embedding.n;
   const Standardised z = standardise_statistics(sums, n, embedding.largest_lag,
                                                 bartlett_weights(settings.variance_lags));
   Result r;

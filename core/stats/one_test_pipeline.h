@@ -2,6 +2,7 @@
 // the programs' four runs and the surrogates.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,16 @@ Columns transformed_columns(const Columns& raw, int n, std::span<const Transform
 Result run_on_columns(const Embedding& embedding, const Columns& transformed,
                       const Settings& settings, const RunContext& context,
                       const CauseFreeSums* shared = nullptr);
+
+// The statistics of a run from its kernel sums: every field of run_on_columns's result.
+Result result_of_sums(const Embedding& embedding, const Settings& settings,
+                      const KernelSums& sums);
+
+// The NaN that every kernel sum of a run on these columns comes to, found without the pair
+// loops, or nothing when the loops must form them; and the sums of n observations that are
+// all that NaN.
+std::optional<double> nan_of_every_sum(const Columns& transformed, int n, bool sharpening);
+KernelSums sums_of_nan(int n, double nan);
 
 // The flags of the input series that a run uses (every window of each), and the pairs of
 // identical series.

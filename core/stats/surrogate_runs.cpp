@@ -5,7 +5,8 @@
 // bandwidths and K.
 //
 // The neighbour lists are found once per test, on the transformed effect-lag and conditioning
-// columns of the observed run. When the surrogates outnumber the team's threads each runs on
+// columns of the observed run, weighted and with the k that the permutation's neighbourhood
+// chooses from them and the transformed cause columns (adaptive_neighbourhood.h). When the surrogates outnumber the team's threads each runs on
 // one thread, several at a time; otherwise they run one after another on the whole team. A
 // surrogate's numbers are the same either way. Without sharpening the first pass's sums of
 // the groups without the cause are the observed run's for every surrogate: they are formed
@@ -33,6 +34,7 @@
 #include <thread>
 
 #include "nlgc/testing.hpp"
+#include "stats/adaptive_neighbourhood.h"
 #include "stats/neighbours.h"
 #include "stats/surrogate_summary.h"
 #include "stats/kernel_sums.h"
@@ -59,6 +61,30 @@ Columns surrogate_columns(const Embedding& embedding, std::span<const int> donor
   return columns;
 }
 
+// The transformed columns of the conditioning coordinates, in coordinate order.
+std::vector<const double*> conditioning_space(const Embedding& embedding,
+                                              const Columns& transformed) {
+  std::vector<const double*> space;
+  for (int c = 0; c < embedding.layout.coords(); ++c)
+    if (kernels::in_group(embedding.layout, kernels::kConditioning, c))
+      space.push_back(transformed[c].data());
+  return space;
+}
+
+}  // namespace
+
+NeighbourhoodChoice surrogate_neighbourhood(const Embedding& embedding, const Columns& transformed,
+                                            const Permutation& permutation) {
+  const std::vector<const double*> space = conditioning_space(embedding, transformed);
+  std::vector<const double*> cause;
+  for (int c = 0; c < embedding.layout.cause; ++c) cause.push_back(transformed[c].data());
+  check_neighbour_count(permutation.neighbours, embedding.n);
+  return choose_neighbourhood(permutation.neighbourhood, space, cause, embedding.n,
+                              permutation.neighbours);
+}
+
+namespace {
+
 // The surrogates of one test: the neighbour lists, found once, and the runs of any range.
 class SurrogateRunner {
  public:
@@ -73,13 +99,23 @@ class SurrogateRunner {
         settings_(settings),
         permutation_(permutation),
         context_(context) {
-    std::vector<const double*> space;
-    for (int c = 0; c < embedding.layout.coords(); ++c)
-      if (kernels::in_group(embedding.layout, kernels::kConditioning, c))
-        space.push_back(transformed[c].data());
-    neighbours_ = nearest_neighbours(space, embedding.n, permutation.neighbours,
-                                     context.team.size());
+    choice_ = surrogate_neighbourhood(embedding, transformed, permutation);
+    const std::vector<const double*> space = conditioning_space(embedding, transformed);
+    if (permutation.neighbourhood == Neighbourhood::nearest) {
+      neighbours_ = nearest_neighbours(space, embedding.n, choice_.neighbours,
+                                       context.team.size());
+    } else {
+      const std::vector<std::vector<double>> weighted =
+          weighted_columns(space, choice_.weights, embedding.n);
+      std::vector<const double*> columns;
+      for (const std::vector<double>& column : weighted) columns.push_back(column.data());
+      neighbours_ = nearest_neighbours(columns, embedding.n, choice_.neighbours,
+                                       context.team.size());
+    }
   }
+
+  // The weights, R2 and k of the neighbour lists.
+  const NeighbourhoodChoice& choice() const { return choice_; }
 
   // The statistics of surrogates first .. first + count - 1 into T2[0 .. count - 1] and
   // HJ[0 .. count - 1].
@@ -89,7 +125,7 @@ class SurrogateRunner {
   void one(int first, int s, double* T2, double* HJ, const RunContext& inner) const {
     const int n = embedding_.n;
     const std::vector<int> donors =
-        surrogate_donors(neighbours_, n, permutation_.neighbours, permutation_.seed, first + s);
+        surrogate_donors(neighbours_, n, choice_.neighbours, permutation_.seed, first + s);
     const Columns raw = surrogate_columns(embedding_, donors);
     const Columns columns = transformed_columns(raw, n, transforms_);
     const Result r = run_on_columns(embedding_, columns, settings_, inner,
@@ -128,6 +164,7 @@ class SurrogateRunner {
   const Settings& settings_;
   const Permutation& permutation_;
   const RunContext& context_;
+  NeighbourhoodChoice choice_;
   std::vector<int> neighbours_;
   mutable std::optional<CauseFreeSums> shared_;
 };
@@ -204,6 +241,7 @@ PermutationResult summary_of(int B, const Permutation& permutation, const Surrog
   p.surrogates = B;
   p.neighbours = permutation.neighbours;
   p.seed = permutation.seed;
+  p.neighbourhood = permutation.neighbourhood;
   p.p_T2 = T2.p;
   p.T2_mean = T2.mean;
   p.T2_sd = T2.sd;
@@ -238,6 +276,8 @@ SurrogateStatistics run_surrogates(const Embedding& embedding, const Columns& tr
   out.T2_z.assign(static_cast<std::size_t>(count), 0.0);
   out.HJ_z.assign(static_cast<std::size_t>(count), 0.0);
   runner.run(first, count, out.T2_z.data(), out.HJ_z.data());
+  out.neighbours_used = runner.choice().neighbours;
+  out.r_squared = runner.choice().r_squared;
   return out;
 }
 
@@ -256,6 +296,8 @@ PermutationResult permutation_result(const Embedding& embedding, const Columns& 
     all.T2_z.assign(static_cast<std::size_t>(B), 0.0);
     all.HJ_z.assign(static_cast<std::size_t>(B), 0.0);
     runner.run(0, B, all.T2_z.data(), all.HJ_z.data());
+    all.neighbours_used = runner.choice().neighbours;
+    all.r_squared = runner.choice().r_squared;
     PermutationResult p = summarise_surrogates(T2_z, HJ_z, all, permutation);
     if (keep) {
       p.T2_z = std::move(all.T2_z);
@@ -281,7 +323,10 @@ PermutationResult permutation_result(const Embedding& embedding, const Columns& 
         HJ_summary.add_to_sums(HJ_piece);
       }
     }
-  return summary_of(B, permutation, T2_summary.summary(), HJ_summary.summary());
+  PermutationResult p = summary_of(B, permutation, T2_summary.summary(), HJ_summary.summary());
+  p.neighbours_used = runner.choice().neighbours;
+  p.r_squared = runner.choice().r_squared;
+  return p;
 }
 
 }  // namespace stats
@@ -293,8 +338,12 @@ PermutationResult summarise_surrogates(double T2_z, double HJ_z, const Surrogate
                 "all: " + std::to_string(all.T2_z.size()) + " values of T2_z but " +
                     std::to_string(all.HJ_z.size()) + " of HJ_z",
                 "all");
-  return stats::summary_of(static_cast<int>(all.T2_z.size()), permutation,
-                           stats::summarise(T2_z, all.T2_z), stats::summarise(HJ_z, all.HJ_z));
+  PermutationResult p =
+      stats::summary_of(static_cast<int>(all.T2_z.size()), permutation,
+                        stats::summarise(T2_z, all.T2_z), stats::summarise(HJ_z, all.HJ_z));
+  p.neighbours_used = all.neighbours_used;
+  p.r_squared = all.r_squared;
+  return p;
 }
 
 namespace testing {

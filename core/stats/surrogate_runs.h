@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "stats/adaptive_neighbourhood.h"
 #include "stats/one_test_pipeline.h"
 
 namespace nlgc::stats {
@@ -27,6 +28,11 @@ PermutationResult permutation_result(const Embedding& embedding, const Columns& 
                                      const Settings& settings, const Permutation& permutation,
                                      double T2_z, double HJ_z, bool keep,
                                      const RunContext& context);
+
+// The neighbourhood of a test's surrogates: its conditioning coordinates and its cause block
+// from the transformed columns, the scheme and K of `permutation`.
+NeighbourhoodChoice surrogate_neighbourhood(const Embedding& embedding, const Columns& transformed,
+                                            const Permutation& permutation);
 
 // The surrogates whose statistics a test keeps in memory at once when it need not keep them
 // all (nlgc::testing::set_surrogates_in_memory).

@@ -146,6 +146,12 @@ void check_permutation(const Permutation& permutation, int n) {
            "permutation.neighbours: " + std::to_string(permutation.neighbours) +
                "; it must be at least 1 and at most the number of observations, " +
                std::to_string(n));
+  if (permutation.neighbourhood != Neighbourhood::adaptive &&
+      permutation.neighbourhood != Neighbourhood::nearest)
+    refuse(ErrorCode::bad_permutation, "permutation.neighbourhood",
+           "permutation.neighbourhood: " +
+               std::to_string(static_cast<int>(permutation.neighbourhood)) +
+               "; it must be adaptive or nearest");
 }
 
 }  // namespace nlgc::stats

@@ -123,6 +123,11 @@ struct SurrogateStatistics {
   /// @var HJ_z
   /// The standardised HJ of each surrogate, in surrogate order.
   std::vector<double> T2_z, HJ_z;
+  /// k, the neighbours the surrogates were exchanged among (PermutationResult::neighbours_used);
+  /// the same for every range of one test, 0 in statistics put together by the caller.
+  int neighbours_used = 0;
+  /// The R2 behind that k (PermutationResult::r_squared).
+  double r_squared = 0.0;
 };
 /// The surrogates of a permutation test in pieces, for callers that spread them over
 /// machines: the standardised T2 and HJ of surrogates first .. first + count - 1, with
@@ -146,6 +151,7 @@ inline SurrogateStatistics surrogate_statistics(Series cause, Series effect,
 /// HJ_z (Result::T2_z and Result::HJ_z of the test run without surrogates) from the statistics
 /// of all its surrogates, 0 .. B - 1 in order, made with `permutation`. Throws Error
 /// (bad_permutation, argument "all") for no surrogates and for T2_z and HJ_z of other sizes.
+/// The neighbours used and R2 of the result are those of `all`.
 PermutationResult summarise_surrogates(double T2_z, double HJ_z, const SurrogateStatistics& all,
                                        const Permutation& permutation);
 /// summarise_surrogates with the observed statistics of `observed`.

@@ -40,13 +40,26 @@ struct Lags {
   std::vector<int> conditioning = {};
 };
 
+/// The conditioning space in which the surrogates exchange the cause block (docs/pvalues.md).
+enum class Neighbourhood : int {
+  /// each conditioning coordinate weighted by how much it predicts the cause (least squares of
+  /// the cause's columns on them), and fewer neighbours the better they predict it: k = K below
+  /// R2 0.5, min(K, 3) below 0.9, min(K, 2) above; holds its size when the cause is nearly a
+  /// function of the conditioning or the series are persistent with a shared driver
+  adaptive,
+  /// the K nearest in the unweighted maximum norm: the scheme of results made before adaptive
+  nearest,
+};
+
 /// Local-permutation surrogates (off while surrogates == 0): the cause block of every
-/// observation is exchanged among its `neighbours` nearest neighbours in the conditioning
-/// space, `surrogates` times, and the test is run again on each surrogate sample.
+/// observation is exchanged among its nearest neighbours in the conditioning space (as
+/// `neighbourhood` defines them), `surrogates` times, and the test is run again on each
+/// surrogate sample.
 struct Permutation {
   int surrogates = 0;       ///< B; 0: none; the conventional choice is 199
-  int neighbours = 5;       ///< k, the observation itself included
+  int neighbours = 5;       ///< K, the observation itself included (adaptive may use fewer)
   std::uint64_t seed = 0;   ///< the same seed gives the same surrogates on every machine
+  Neighbourhood neighbourhood = Neighbourhood::adaptive;  ///< which neighbours, how many
 };
 
 /// What a test does with an observation that holds a NaN or an infinity in any coordinate.

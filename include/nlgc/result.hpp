@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "nlgc/options.hpp"
+
 namespace nlgc {
 
 /// Conditions of one input series, as the standardisation of the run sees its values (every
@@ -61,8 +63,16 @@ struct Diagnostics {
 /// The local-permutation p-values of one test and the spread of its surrogates.
 struct PermutationResult {
   int surrogates = 0;   ///< B, the number of surrogates
-  int neighbours = 0;   ///< k, the neighbours among which the cause was exchanged
+  int neighbours = 0;   ///< K, the neighbours asked for (Permutation::neighbours)
   std::uint64_t seed = 0;  ///< the seed the surrogates were made with
+  Neighbourhood neighbourhood = Neighbourhood::adaptive;  ///< the scheme of the neighbours
+  /// k, the neighbours among which the cause was exchanged: K, or fewer under the adaptive
+  /// scheme when the conditioning predicts the cause well
+  int neighbours_used = 0;
+  /// The largest R2 of a cause column's least squares on the conditioning coordinates, which
+  /// set the weights and k of the adaptive scheme; 0 under nearest and where the scheme fell
+  /// back to weights 1 (no conditioning coordinate, too few complete observations)
+  double r_squared = 0.0;
   double p_T2 = 0.0;    ///< p-value of T2: (1 + #{surrogate T2_z >= observed T2_z}) / (B + 1)
   double p_HJ = 0.0;    ///< p-value of HJ, in the same manner
   /// @var T2_mean

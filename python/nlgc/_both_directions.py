@@ -3,11 +3,12 @@
 from __future__ import annotations
 
 from dataclasses import dataclass
-from typing import TYPE_CHECKING, Any, Iterator, Sequence, overload
+from typing import TYPE_CHECKING, Any, Iterator, Sequence, Union, overload
 
 from . import _flags, _native, _options
 from ._report import report_lines
 from ._results import Lags, TestResult, persistence, test_result
+from ._run import Call
 from ._series import ConditioningLike, SeriesLike, collect
 
 if TYPE_CHECKING:
@@ -88,7 +89,8 @@ class BothDirections(Sequence[TestResult]):
 def both_directions(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike = (), *,
                     bandwidth: float | None = None, sharpening_bandwidth: float | None = None,
                     variance_lags: int | None = None, threads: int | None = None,
-                    sharpening: bool = True) -> BothDirections:
+                    sharpening: bool = True, scheduler: Any = None,
+                    split: Union[str, int] = "auto") -> BothDirections:
     """The four runs of the nlgc (one conditioning series) and nlgc_4vars (two) programs, with
     the same numbers: x on y standardised, then the ranks of the values that run standardised,
     then y on x from the values as given, in both forms. Lag 1 for every series. Ranking the
@@ -100,7 +102,8 @@ def both_directions(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike
     Args:
         x, y, conditioning: the series, as for test (``help(nlgc.test)``); any number of
             conditioning series.
-        bandwidth, sharpening_bandwidth, variance_lags, threads, sharpening: as for test.
+        bandwidth, sharpening_bandwidth, variance_lags, threads, sharpening, scheduler,
+            split: as for test (with a scheduler the four runs go to the cluster at once).
 
     Returns:
         BothDirections: the four TestResults; ``report.lines(names)`` gives the programs'
@@ -113,8 +116,18 @@ def both_directions(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike
     options = _options.options(bandwidth=bandwidth, sharpening_bandwidth=sharpening_bandwidth,
                                variance_lags=variance_lags, threads=threads,
                                sharpening=sharpening)
-    natives = _native.run_both_directions(inputs.cause, inputs.effect, inputs.conditioning,
-                                          options)
+    from . import _cluster
+    blocks = _cluster.split_of(split)
+    if scheduler is None:
+        natives = _native.run_both_directions(inputs.cause, inputs.effect, inputs.conditioning,
+                                              options)
+    else:
+        call = Call(options, "standardise", Lags(1, 1, (1,) * len(inputs.conditioning)))
+        tests = [_native.BlockTest.both_directions_run(inputs.cause, inputs.effect,
+                                                       inputs.conditioning, options, run)
+                 for run in range(4)]
+        natives = _cluster.run_jobs(inputs, [_cluster.Job(test, call) for test in tests],
+                                    scheduler, blocks)
     lags = Lags(1, 1, (1,) * len(inputs.conditioning))
     forward = (inputs.cause_label, inputs.effect_label, *inputs.conditioning_labels)
     backward = (inputs.effect_label, inputs.cause_label, *inputs.conditioning_labels)

@@ -235,7 +235,7 @@ def network_tests(table: Table, *, lags: Any = 1, conditioning: Conditioning = "
                         sharpening_bandwidths=[sharpening_bandwidth], sharpening=[sharpening],
                         variance_lags=variance_lags, missing=[missing],
                         surrogates=surrogates, neighbours=settings.neighbours,
-                        seed=settings.seed)
+                        seed=settings.seed, neighbourhood=settings.neighbourhood)
             tests.extend(plan.tests(available))
     return tests, tuple(names)
 

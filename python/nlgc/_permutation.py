@@ -9,6 +9,7 @@ from typing import Any, Callable, Literal, Mapping, Optional, Union, overload
 from . import _checks, _native
 
 PVALUES = ("asymptotic", "permutation")
+NEIGHBOURHOODS = ("adaptive", "nearest")
 
 
 @dataclass(frozen=True)
@@ -25,20 +26,28 @@ class Permutation:
         surrogates: B, the number of surrogates, at least 1 (default 199); the p-value is
             (1 + the number of surrogates whose standardised statistic is at least the
             observed one) / (B + 1). Each costs about as much as the test itself.
-        neighbours: k, the neighbours among which the cause is exchanged, the observation
-            itself included (default 5; 1 <= k <= n, checked when the test runs).
+        neighbours: K, the neighbours among which the cause is exchanged, the observation
+            itself included (default 5; 1 <= K <= n, checked when the test runs); the
+            adaptive neighbourhood takes fewer where the conditioning predicts the cause well.
         seed: an int from 0 to ``2**64 - 1`` (default 0); the same seed gives the same
             surrogates and p-values on every machine and thread count.
+        neighbourhood: "adaptive" (default): the conditioning coordinates weighted by how much
+            each predicts the cause (least squares), and k = K below an R² of 0.5, at most 3
+            below 0.9, at most 2 above, which holds the size when the cause is nearly a
+            function of the conditioning or the series are persistent with a shared driver;
+            "nearest": the K nearest by the unweighted maximum norm, the scheme of results
+            made before adaptive.
 
     Raises:
-        ValueError: for surrogates below 1 or a seed out of range (neighbours are checked
-            when the test runs).
+        ValueError: for surrogates below 1, a seed out of range or another neighbourhood
+            (neighbours are checked when the test runs).
         TypeError: for settings that are not integers.
     """
 
     surrogates: int = 199
     neighbours: int = 5
     seed: int = 0
+    neighbourhood: str = "adaptive"
 
     def __post_init__(self) -> None:
         surrogates = _checks.integer(self.surrogates, "surrogates")
@@ -48,12 +57,17 @@ class Permutation:
         object.__setattr__(self, "surrogates", surrogates)
         object.__setattr__(self, "neighbours", _checks.integer(self.neighbours, "neighbours"))
         object.__setattr__(self, "seed", _checks.seed(self.seed))
+        if not (isinstance(self.neighbourhood, str) and self.neighbourhood in NEIGHBOURHOODS):
+            raise ValueError(f"neighbourhood: {self.neighbourhood!r}; it must be 'adaptive' or "
+                             "'nearest'")
 
 
 def as_native(permutation: Permutation) -> _native.Permutation:
     """The library's Permutation of the same settings."""
-    return _native.Permutation(surrogates=permutation.surrogates,
-                               neighbours=permutation.neighbours, seed=permutation.seed)
+    return _native.Permutation(
+        surrogates=permutation.surrogates, neighbours=permutation.neighbours,
+        seed=permutation.seed,
+        neighbourhood=_native.Neighbourhood.__members__[permutation.neighbourhood])
 
 
 # The keywords that held the Permutation's fields before pvalue took a Permutation.

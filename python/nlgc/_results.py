@@ -49,7 +49,15 @@ class PermutationResult:
     """The local-permutation p-values of one test and the spread of its surrogates.
 
     Fields:
-        surrogates, neighbours, seed: B, k and the seed the surrogates were made with.
+        surrogates, neighbours, seed, neighbourhood: B, K, the seed and the neighbourhood
+            ("adaptive" or "nearest") the surrogates were made with.
+        neighbours_used: k, the neighbours among which the cause was exchanged: K, or fewer
+            under the adaptive neighbourhood; None from summarise_surrogates, which sees only
+            the surrogates' statistics.
+        r_squared: the largest R² of a cause lag's least squares on the conditioning
+            coordinates, which set the adaptive weights and k (0.0 under "nearest" and where
+            the scheme fell back to weights 1); None where neighbours_used is. Neither is
+            compared; both are in as_dict.
         p_T2, p_HJ: (1 + number of surrogates whose standardised statistic is at least the
             observed one) / (B + 1).
         T2_mean, T2_sd, HJ_mean, HJ_sd: mean and standard deviation of the surrogates'
@@ -68,6 +76,10 @@ class PermutationResult:
     T2_sd: float
     HJ_mean: float
     HJ_sd: float
+    neighbourhood: str = "adaptive"
+    # Not compared: summarise_surrogates, which gives the same p-values, does not know them.
+    neighbours_used: Optional[int] = field(default=None, compare=False)
+    r_squared: Optional[float] = field(default=None, compare=False)
     T2_z: Optional[npt.NDArray[np.float64]] = field(default=None, compare=False, repr=False)
     HJ_z: Optional[npt.NDArray[np.float64]] = field(default=None, compare=False, repr=False)
 
@@ -92,6 +104,8 @@ class PermutationResult:
 
 # The fields of a PermutationResult that as_dict and the tables carry.
 SUMMARY_FIELDS = tuple(f.name for f in fields(PermutationResult) if f.compare)
+# ... and what the adaptive neighbourhood did, which as_dict also holds.
+SCHEME_FIELDS = ("neighbours_used", "r_squared")
 
 
 @dataclass(frozen=True)
@@ -170,7 +184,7 @@ class TestResult:
                 row.update(lag_cause=value.cause, lag_effect=value.effect,
                            lag_conditioning=value.conditioning)
             elif field.name == "permutation":
-                for name in SUMMARY_FIELDS:
+                for name in SUMMARY_FIELDS + SCHEME_FIELDS:
                     row["perm_" + name] = None if value is None else getattr(value, name)
             else:
                 row[field.name] = value
@@ -196,8 +210,11 @@ class TestResult:
         p = self.permutation
         notes = []
         if p is not None:
+            used = "" if p.neighbours_used is None or p.neighbourhood == "nearest" else (
+                f", {p.neighbours_used} used (R² {p.r_squared:.3f})")
             notes.append(f"Permutation p-values of {p.surrogates} surrogates, "
-                         f"{p.neighbours} neighbours, seed {p.seed}.")
+                         f"{p.neighbourhood} neighbourhood of {p.neighbours} neighbours{used}, "
+                         f"seed {p.seed}.")
         notes.append("T2 and HJ are one-sided: small p-values are evidence of Granger causality.")
         notes += [warning_text(flag, persistence(self)) for flag in self.flags]
         return summary_text(
@@ -236,9 +253,14 @@ _COMPUTED = ("n", "d", "bandwidth", "sharpening_bandwidth", "variance_lags", "T2
 def permutation_result(native: _native.PermutationResult) -> PermutationResult:
     """A PermutationResult from the library's."""
     kept = native.T2_z.size > 0
+    known = native.neighbours_used > 0  # 0: statistics summarised without their test
     return PermutationResult(
-        **{name: getattr(native, name) for name in SUMMARY_FIELDS},
+        **{name: getattr(native, name) for name in SUMMARY_FIELDS if name != "neighbourhood"},
+        neighbourhood=native.neighbourhood.name,
+        neighbours_used=native.neighbours_used if known else None,
+        r_squared=native.r_squared if known else None,
         T2_z=native.T2_z if kept else None, HJ_z=native.HJ_z if kept else None)
+
 
 
 def test_result(native: _native.Result, labels: Sequence[str], transform: str,

@@ -31,6 +31,30 @@ def _workers(threads: int) -> int:
     return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1
 
 
+def _windows_on_cluster(inputs: Any, call: Any, test_options: dict[str, Any],
+                        starts: list[int], window: int, scheduler: Any,
+                        blocks: Any) -> list[Any]:
+    """run_windows's list on the cluster of ``scheduler``: each window's result, or the error
+    that its test raised."""
+    from . import _cluster
+    keywords = {key: value for key, value in test_options.items()
+                if key not in ("threads", "keep_surrogates")}
+    natives: list[Any] = []
+    jobs: list[_cluster.Job] = []
+    for start in starts:
+        rows = slice(start, start + window)
+        try:
+            test = _native.BlockTest(inputs.cause[rows], inputs.effect[rows],
+                                     [c[rows] for c in inputs.conditioning], call.options)
+        except ValueError as e:
+            natives.append(e)
+            continue
+        natives.append(len(jobs))
+        jobs.append(_cluster.Job(test, call, (start, start + window), keywords))
+    results = _cluster.run_jobs(inputs, jobs, scheduler, blocks) if jobs else []
+    return [results[k] if isinstance(k, int) else k for k in natives]
+
+
 def rolling(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike = (), *, window: int,
             step: int = 1, **test_options: Any) -> "pandas.DataFrame":
     """The test of nlgc.test on every window of ``window`` consecutive values, windows ``step``
@@ -46,7 +70,8 @@ def rolling(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike = (), *
             once, each on one thread (None or 0: OMP_NUM_THREADS if set, else every CPU the
             process may use); the GIL is released meanwhile, and Ctrl-C stops every window
             promptly with KeyboardInterrupt. keep_surrogates=True without surrogates warns,
-            as in nlgc.test.
+            as in nlgc.test. scheduler, split: as for nlgc.test, the blocks and surrogates of
+            every window on the cluster at once.
 
     Returns:
         pandas.DataFrame: one row per window with the columns of TestResult.as_dict, indexed by
@@ -69,7 +94,10 @@ def rolling(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike = (), *
     import pandas
 
     refuse_keywords("rolling", {key: value for key, value in test_options.items()
-                                if key not in TEST_KEYWORDS})
+                                if key not in TEST_KEYWORDS + ("scheduler", "split")})
+    scheduler = test_options.pop("scheduler", None)
+    from . import _cluster
+    blocks = _cluster.split_of(test_options.pop("split", "auto"))
     window, step = integer(window, "window"), integer(step, "step")
     if window < 1 or step < 1:
         raise ValueError(f"{'window' if window < 1 else 'step'} must be at least 1, not "
@@ -82,9 +110,13 @@ def rolling(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike = (), *
     call = prepared(inputs, **test_options)
     starts = window_starts(N, window, step)
     labels = inputs.index if inputs.index is not None else pandas.RangeIndex(N)
-    natives = _native.run_windows(inputs.cause, inputs.effect, inputs.conditioning,
-                                  call.options, starts, window,
-                                  _workers(call.options.threads))
+    if scheduler is None:
+        natives = _native.run_windows(inputs.cause, inputs.effect, inputs.conditioning,
+                                      call.options, starts, window,
+                                      _workers(call.options.threads))
+    else:
+        natives = _windows_on_cluster(inputs, call, test_options, starts, window, scheduler,
+                                      blocks)
     results = []
     for start, native in zip(starts, natives):
         if isinstance(native, BaseException):

@@ -89,6 +89,19 @@ _KEEP_SURROGATES_ARGUMENT = """\
             True without surrogates (pvalue="asymptotic") is ignored, with a UserWarning.
 """
 
+SCHEDULER_ARGUMENTS = """\
+        scheduler: None (the default: on this machine, on ``threads`` threads), or a Dask
+            scheduler's address (``"tcp://host:8786"``) or a ``distributed.Client``: the
+            test's pair loops run on the cluster's workers in blocks of rows, its permutation
+            surrogates in groups, one task each, with the same bits as on this machine
+            (threads is then unused; docs/batch.md tells how to start a cluster). Needs
+            Dask's distributed (``pip install 'nlgc[batch]'``); ConnectionError when the
+            scheduler cannot be reached.
+        split: "auto" (blocks of rows sized from the cost model, a few per thread of the
+            cluster, none over seconds) or the number of blocks of every stage of the pair
+            loops (at least 1); unused without scheduler.
+"""
+
 PValue = Union[str, Permutation]
 LagsArgument = Union[int, Mapping[str, Union[int, Sequence[int]]]]
 
@@ -98,7 +111,8 @@ def test(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike = (), *,
          bandwidth: Optional[float] = None, sharpening_bandwidth: Optional[float] = None,
          variance_lags: Optional[int] = None, threads: Optional[int] = None,
          pvalue: PValue = "asymptotic", sharpening: bool = True, missing: str = "refuse",
-         keep_surrogates: bool = False, **gone: NoReturn) -> TestResult:
+         keep_surrogates: bool = False, scheduler: Any = None,
+         split: Union[str, int] = "auto", **gone: NoReturn) -> TestResult:
     """Tests the null hypothesis that x does not Granger-cause y given the conditioning series:
     that x's present (and, with lags, past) values add nothing to the prediction of y's next
     value once those of y and of the conditioning series are known.
@@ -109,7 +123,16 @@ def test(x: SeriesLike, y: SeriesLike, conditioning: ConditioningLike = (), *,
                     sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags,
                     threads=threads, pvalue=pvalue, sharpening=sharpening, missing=missing,
                     keep_surrogates=keep_surrogates)
-    native = _native.run_test(inputs.cause, inputs.effect, inputs.conditioning, call.options)
+    from . import _cluster
+    _cluster.split_of(split)
+    if scheduler is None:
+        native = _native.run_test(inputs.cause, inputs.effect, inputs.conditioning,
+                                  call.options)
+    else:
+        native = _cluster.run(inputs, call, dict(
+            lags=lags, transform=transform, bandwidth=bandwidth,
+            sharpening_bandwidth=sharpening_bandwidth, variance_lags=variance_lags,
+            pvalue=pvalue, sharpening=sharpening, missing=missing), scheduler, split)
     result = test_result(native, inputs.labels, call.transform, call.lags)
     _flags.warn([result.flags], stacklevel=2, persistence=[persistence(result)])
     return result
@@ -154,6 +177,7 @@ def prepared(inputs: Inputs, *, lags: Any = 1, transform: str = "standardise",
 # python -OO drops the docstrings; then only the appended part is left.
 test.__doc__ = (test.__doc__ or "") + """
     Args:""" + _ARGUMENTS + _PERMUTATION_ARGUMENTS + _KEEP_SURROGATES_ARGUMENT + """
+""" + SCHEDULER_ARGUMENTS + """
     Returns:
         TestResult: the standardised statistics T2_z and HJ_z and their p-values p_T2 and p_HJ
         (small p-values are evidence that x Granger-causes y), with n, d, the bandwidths, K,

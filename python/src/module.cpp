@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "blocks.h"
 #include "call.h"
 #include "many.h"
 #include "nlgc/nlgc.hpp"
@@ -172,6 +173,7 @@ PYBIND11_MODULE(_native, m) {
                            ": build it with pybind11 2.12 or later, or use numpy 1");
 #endif
   bind_types(m);
+  bind_blocks(m);
   m.def("run_test", &run_test, py::arg("cause"), py::arg("effect"), py::arg("conditioning"),
         py::arg("options"));
   m.def("run_both_directions", &run_both_directions, py::arg("x"), py::arg("y"),

@@ -44,14 +44,22 @@ void bind_options(py::module_& m) {
       .def_readonly("effect", &nlgc::Lags::effect)
       .def_readonly("conditioning", &nlgc::Lags::conditioning);
 
+  py::enum_<nlgc::Neighbourhood>(m, "Neighbourhood",
+                                 "The neighbours among which the surrogates exchange the cause.")
+      .value("adaptive", nlgc::Neighbourhood::adaptive)
+      .value("nearest", nlgc::Neighbourhood::nearest);
+
   py::class_<nlgc::Permutation>(m, "Permutation", "Settings of the local-permutation surrogates.")
-      .def(py::init([](int surrogates, int neighbours, std::uint64_t seed) {
-             return nlgc::Permutation{surrogates, neighbours, seed};
+      .def(py::init([](int surrogates, int neighbours, std::uint64_t seed,
+                       nlgc::Neighbourhood neighbourhood) {
+             return nlgc::Permutation{surrogates, neighbours, seed, neighbourhood};
            }),
-           py::kw_only(), py::arg("surrogates"), py::arg("neighbours"), py::arg("seed"))
+           py::kw_only(), py::arg("surrogates"), py::arg("neighbours"), py::arg("seed"),
+           py::arg("neighbourhood") = nlgc::Neighbourhood::adaptive)
       .def_readonly("surrogates", &nlgc::Permutation::surrogates)
       .def_readonly("neighbours", &nlgc::Permutation::neighbours)
-      .def_readonly("seed", &nlgc::Permutation::seed);
+      .def_readonly("seed", &nlgc::Permutation::seed)
+      .def_readonly("neighbourhood", &nlgc::Permutation::neighbourhood);
 
   // Zeros ask for the library's defaults; without surrogates, no permutation test.
   py::class_<nlgc::Options>(m, "Options", "The options of one test (nlgc::Options).")
@@ -110,6 +118,9 @@ void bind_results(py::module_& m) {
       .def_readonly("surrogates", &nlgc::PermutationResult::surrogates)
       .def_readonly("neighbours", &nlgc::PermutationResult::neighbours)
       .def_readonly("seed", &nlgc::PermutationResult::seed)
+      .def_readonly("neighbourhood", &nlgc::PermutationResult::neighbourhood)
+      .def_readonly("neighbours_used", &nlgc::PermutationResult::neighbours_used)
+      .def_readonly("r_squared", &nlgc::PermutationResult::r_squared)
       .def_readonly("p_T2", &nlgc::PermutationResult::p_T2)
       .def_readonly("p_HJ", &nlgc::PermutationResult::p_HJ)
       .def_readonly("T2_mean", &nlgc::PermutationResult::T2_mean)

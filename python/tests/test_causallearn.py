@@ -59,7 +59,7 @@ def test_surrogate_pvalues_do_not_depend_on_the_order_of_the_calls():
     pvalues = [forward(*q) for q in questions]
     assert pvalues == [backward(*q) for q in reversed(questions)][::-1]
     assert all(p * 20 == round(p * 20) and 0 < p <= 1 for p in pvalues)
-    other_seed = nlgc.causallearn.KernelGranger(data, pvalue=nlgc.Permutation(19, seed=6))
+    other_seed = nlgc.causallearn.KernelGranger(data, pvalue=nlgc.Permutation(19, seed=7))
     assert [other_seed(*q) for q in questions] != pvalues
 
 

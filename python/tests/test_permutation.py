@@ -46,9 +46,10 @@ def test_the_shorthand_is_the_default_permutation():
 def test_settings_are_plain_immutable_values():
     assert nlgc.Permutation() == nlgc.Permutation(surrogates=199, neighbours=5, seed=0)
     settings = nlgc.Permutation(np.int64(9), np.uint8(3), np.uint64(2**64 - 1))
-    assert [type(v) for v in dataclasses.astuple(settings)] == [int, int, int]
+    assert [type(v) for v in dataclasses.astuple(settings)] == [int, int, int, str]
     assert pickle.loads(pickle.dumps(settings)) == settings
-    assert repr(settings) == "Permutation(surrogates=9, neighbours=3, seed=18446744073709551615)"
+    assert repr(settings) == ("Permutation(surrogates=9, neighbours=3, seed=18446744073709551615, "
+                              "neighbourhood='adaptive')")
     with pytest.raises(dataclasses.FrozenInstanceError):
         settings.seed = 1
 
@@ -59,3 +60,35 @@ def test_statistic_and_pvalue_are_those_of_T2_that_the_call_asked_for():
     permuted = nlgc.test(X, Y, [Q], pvalue=SETTINGS)
     assert (permuted.statistic, permuted.pvalue) == (permuted.T2_z, permuted.permutation.p_T2)
     assert permuted.pvalue != permuted.p_T2
+
+
+def test_the_neighbourhood_reaches_the_library_and_its_result_says_what_it_did():
+    rng = np.random.default_rng(3)
+    q = rng.standard_normal(120)
+    copy = q + 0.05 * rng.standard_normal(120)  # the cause nearly a function of q
+    results = {}
+    for neighbourhood in ("adaptive", "nearest"):
+        settings = nlgc.Permutation(surrogates=11, neighbours=4, seed=99,
+                                    neighbourhood=neighbourhood)
+        whole = nlgc.test(copy, Y[:120], [q], pvalue=settings)
+        pieces = [nlgc.surrogate_statistics(copy, Y[:120], [q], first=first, count=count,
+                                            pvalue=settings) for first, count in ((0, 5), (5, 6))]
+        summary = nlgc.summarise_surrogates(
+            nlgc.test(copy, Y[:120], [q]), np.concatenate([p[0] for p in pieces]),
+            np.concatenate([p[1] for p in pieces]), settings)
+        assert summary == whole.permutation and summary.neighbourhood == neighbourhood
+        assert summary.neighbours_used is None and summary.r_squared is None
+        results[neighbourhood] = whole.permutation
+    adaptive, nearest = results["adaptive"], results["nearest"]
+    assert (adaptive.neighbours_used, nearest.neighbours_used) == (2, 4)
+    assert adaptive.r_squared > 0.99 and nearest.r_squared == 0.0
+    assert adaptive.T2_mean != nearest.T2_mean
+    row = nlgc.test(copy, Y[:120], [q], pvalue=nlgc.Permutation(surrogates=3)).as_dict()
+    assert (row["perm_neighbourhood"], row["perm_neighbours_used"]) == ("adaptive", 2)
+
+
+@pytest.mark.parametrize("value", ["near", "Adaptive", None, 1])
+def test_another_neighbourhood_is_refused_naming_it(value):
+    with pytest.raises(ValueError, match=r"^neighbourhood: .*; it must be 'adaptive' or "
+                                         r"'nearest'$"):
+        nlgc.Permutation(neighbourhood=value)

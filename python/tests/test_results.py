@@ -103,7 +103,9 @@ def test_summary_shows_the_hypothesis_the_settings_and_both_statistics():
     text = permuted.summary()
     assert f"{permuted.permutation.p_T2:.4g}" == [
         line.split() for line in text.splitlines() if line.startswith("T2")][0][-1]
-    assert "Permutation p-values of 9 surrogates, 5 neighbours, seed 4." in text
+    p = permuted.permutation
+    assert (f"Permutation p-values of 9 surrogates, adaptive neighbourhood of 5 neighbours, "
+            f"{p.neighbours_used} used (R² {p.r_squared:.3f}), seed 4.") in text
 
 
 def test_summary_notes_the_flags_in_the_warnings_words():

@@ -10,10 +10,10 @@ every column standardised over the sample.
 
 Schemes (``SCHEMES``):
 
-local            the package's scheme, rebuilt: k = 5 nearest neighbours in the maximum norm
-                 (itself first, ties by index), observations visited in a random order, each
-                 taking the cause of a random unused neighbour, or of a random neighbour when
-                 all are used;
+local            the package's nearest neighbourhood, rebuilt: k = 5 nearest neighbours in
+                 the maximum norm (itself first, ties by index), observations visited in a
+                 random order, each taking the cause of a random unused neighbour, or of a
+                 random neighbour when all are used;
 local_k2         the same with k = 2;
 window_decorr    the same, the neighbours other than itself at least w steps apart in time,
                  w = ceil(-1 / ln rho), rho the largest lag-1 autocorrelation of the
@@ -27,8 +27,9 @@ cpt_window       conditional permutation (pairwise swaps accepted with the ratio
                  estimates of the cause's density given the conditioning coordinates,
                  observations less than w apart left out of each other's estimate), S sweeps
                  from a hub reached in S sweeps from the sample;
-differences      the package's own permutation p-values (k = 5) on the first differences of
-                 every series;
+differences      the package's own permutation p-values (k = 5, the nearest neighbourhood,
+                 which was the package's scheme when these candidates ran) on the first
+                 differences of every series;
 differences_window  window_decorr on the first differences;
 cause_past       local, the neighbours searched in the conditioning space and the cause's own
                  previous value x_t-2 (standardised; x_0 for the first observation), so that a
@@ -217,7 +218,7 @@ def run_scheme(scheme: str, series: dict, conditioning_names: tuple[str, ...], s
     info = {"rho_conditioning": rho, "k": 5, "w": 1}
     if scheme == "differences":
         result = nlgc.test(x, y, conditioning, threads=1, pvalue=nlgc.Permutation(
-            surrogates=surrogates, neighbours=5, seed=seed))
+            surrogates=surrogates, neighbours=5, seed=seed, neighbourhood="nearest"))
         return dict(info, p_T2=result.permutation.p_T2, p_HJ=result.permutation.p_HJ,
                     asym_p_T2=result.p_T2, asym_p_HJ=result.p_HJ)
     observed = nlgc.test(x, y, conditioning, threads=1, transform=transform)

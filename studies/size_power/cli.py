@@ -123,6 +123,10 @@ def _add_settings(p: argparse.ArgumentParser) -> None:
                    help=f"surrogates per permutation test (default: {d.surrogates})")
     g.add_argument("--neighbours", type=whole_number(1), default=d.neighbours, metavar="K",
                    help=f"neighbours of the local permutation (default: {d.neighbours})")
+    g.add_argument("--neighbourhood", choices=("adaptive", "nearest"),
+                   default=d.neighbourhood,
+                   help="adaptive: the library's default; nearest: the scheme of results made "
+                        f"before it, for before/after tables (default: {d.neighbourhood})"),
     g.add_argument("--bandwidth-processes", type=_process_list(allow_none=True),
                    default=d.bandwidth_processes, metavar="P,...",
                    help="processes that also run with other bandwidths, or none (default: "
@@ -181,7 +185,8 @@ def _given_settings(args) -> design.Settings:
         permutation_large_processes=args.permutation_large_processes,
         permutation_large_sizes=args.permutation_large_sizes,
         permutation_transforms=args.permutation_transforms, surrogates=args.surrogates,
-        neighbours=args.neighbours, bandwidth_processes=args.bandwidth_processes,
+        neighbours=args.neighbours, neighbourhood=args.neighbourhood,
+        bandwidth_processes=args.bandwidth_processes,
         bandwidth_sizes=args.bandwidth_sizes, bandwidth_factors=args.bandwidth_factors,
         sharpening_processes=args.sharpening_processes, sharpening_sizes=args.sharpening_sizes,
         panel_permutation_sizes=args.panel_permutation_sizes,

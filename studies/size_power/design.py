@@ -25,7 +25,8 @@ class Settings:
         alternatives.
     permutation_*: replications of permutation_processes at N <= permutation_max_n also get
         permutation p-values from ``surrogates`` local-permutation surrogates among
-        ``neighbours`` neighbours: every replication at N <= permutation_all_max_n, the first
+        ``neighbours`` neighbours of the ``neighbourhood`` ("adaptive", the library's default,
+        or "nearest", the scheme of results made before it): every replication at N <= permutation_all_max_n, the first
         permutation_replications above it; so do the first permutation_replications of
         permutation_large_processes at the permutation_large_sizes. permutation_replications_at
         holds (N, R) pairs: R in place of either rule at that N. Only the transforms in
@@ -56,6 +57,7 @@ class Settings:
     permutation_replications_at: tuple[tuple[int, int], ...] = ()
     surrogates: int = 99
     neighbours: int = 5
+    neighbourhood: str = "adaptive"
     bandwidth_processes: tuple[str, ...] = ("independent", "common_driver_0.8",
                                             "nonlinear_causality")
     bandwidth_sizes: tuple[int, ...] = (500, 1000)
@@ -97,6 +99,9 @@ class Settings:
             _at_least(self.panel_permutation_replications, "panel_permutation_replications", 0)
         _at_least(self.surrogates, "surrogates", 1)
         _at_least(self.neighbours, "neighbours", 1)
+        if self.neighbourhood not in ("adaptive", "nearest"):
+            raise ValueError(f"neighbourhood must be adaptive or nearest, not "
+                             f"{self.neighbourhood!r}")
         _at_least(self.seed, "seed", 0)
         if not self.transforms:
             raise ValueError("transforms is empty")

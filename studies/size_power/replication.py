@@ -50,7 +50,7 @@ def replication_tests(plan: design.CellPlan, replication: int,
                            transform=transform, bandwidth=bandwidth, sharpening_bandwidth=None,
                            variance_lags=None, surrogates=surrogates,
                            neighbours=settings.neighbours, seed=seed if surrogates else 0,
-                           sharpening=sharpening)
+                           sharpening=sharpening, neighbourhood=settings.neighbourhood)
 
     tests = [(("main", transform), planned(transform, surrogates=surrogates(transform, permuted)))
              for transform in settings.transforms]

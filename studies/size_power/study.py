@@ -49,7 +49,10 @@ def recorded_settings(folder: str) -> dict | None:
     if not os.path.exists(path):
         return None
     with open(path, encoding="utf-8") as f:
-        return json.load(f)
+        recorded = json.load(f)
+    # Studies recorded before the neighbourhood was a setting ran the nearest one.
+    recorded.setdefault("neighbourhood", "nearest")
+    return recorded
 
 
 def settings_difference(recorded: dict, wanted: dict) -> list[str]:

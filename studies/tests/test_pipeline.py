@@ -178,6 +178,24 @@ def test_resuming_with_other_settings_is_refused(small_study, tmp_path):
         (small_study / "replications.csv").read_bytes()
 
 
+def test_a_study_recorded_before_the_neighbourhood_resumes_only_as_nearest(small_study,
+                                                                            tmp_path):
+    # Its study.json has no neighbourhood: its permutation p-values are the nearest one's.
+    copy = tmp_path / "copy"
+    shutil.copytree(small_study, copy)
+    settings = json.loads((copy / "study.json").read_text())
+    assert settings.pop("neighbourhood") == "adaptive"
+    (copy / "study.json").write_text(json.dumps(settings, indent=1) + "\n")
+    refused = run_study("run", "--out", str(copy), "--resume", "--quiet", *SMALL_STUDY)
+    assert refused.returncode == 1
+    assert f"error: {copy} holds a study with other settings (neighbourhood)" in refused.stderr
+    done = run_study("run", "--out", str(copy), "--resume", "--quiet", "--neighbourhood",
+                     "nearest", *SMALL_STUDY)
+    assert done.returncode == 0, done.stderr
+    assert (copy / "replications.csv").read_bytes() == \
+        (small_study / "replications.csv").read_bytes()
+
+
 # Debian's tornado and distributed disagree on an event-loop call; nothing of ours.
 @pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
 def test_a_dask_cluster_gives_the_same_rows(tmp_path):

@@ -338,18 +338,16 @@ TEST(ThreadPool, ConcurrentCallersShareTheWorkers) {
 }
 
 // The child of a fork has none of the parent's workers: it starts a pool of its own, gets the
-// same bits, and ends through exit, which stops that pool. The parent forks while another of its
-// threads keeps its workers busy, as a process pool forking from a threaded program does.
+// same bits, and ends through exit, which stops that pool. Then the parent forks while another
+// of its threads keeps its workers busy, as a process pool forking from a threaded program
+// does; those children end through _exit, since the memory of the thread they do not have
+// would otherwise count as leaked under the leak checker.
 TEST(ThreadPool, ForkedChildStartsItsOwnWorkers) {
   const Data d = some_data(400);
   nlgc::Options options;
   options.threads = 4;
   const nlgc::Result parent = nlgc::run_test(d.x, d.y, {d.q}, options);
-  std::atomic<bool> stop{false};
-  std::thread busy([&] {
-    while (!stop.load()) nlgc::run_test(d.x, d.y, {d.q}, options);
-  });
-  for (int child = 0; child < 5; ++child) {
+  const auto fork_a_test = [&](bool through_exit) {
     std::string output;
     const int status = in_child(
         [&]() -> int {
@@ -366,12 +364,24 @@ TEST(ThreadPool, ForkedChildStartsItsOwnWorkers) {
             code = 1;
           }
           std::fflush(stderr);
-          std::exit(code);
+          if (through_exit) std::exit(code);
+          return code;
         },
         output);
     EXPECT_EQ(0, status) << (status == 128 + SIGALRM ? "the child hung for 120 s\n" : "")
                          << output;
-  }
+  };
+  fork_a_test(true);
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator keeps its locks across a fork: a child forked while the busy
+  // thread allocates waits on them forever.
+  GTEST_SKIP() << "forks from a busy process are not tested under AddressSanitizer";
+#endif
+  std::atomic<bool> stop{false};
+  std::thread busy([&] {
+    while (!stop.load()) nlgc::run_test(d.x, d.y, {d.q}, options);
+  });
+  for (int child = 0; child < 4; ++child) fork_a_test(false);
   stop.store(true);
   busy.join();
 }

@@ -265,11 +265,14 @@ TEST(Permutation, RefusesBadSettingsNamingThem) {
               "observations, 49"},
       {10, 50, "permutation.neighbours: 50; it must be at least 1 and at most the number of "
                "observations, 49"},
+      {10, 5, "permutation.neighbourhood: 7; it must be adaptive or nearest"},
   };
   for (const Case& c : cases) {
     nlgc::Options o;
     o.permutation.surrogates = c.surrogates;
     o.permutation.neighbours = c.neighbours;
+    if (c.surrogates == 10 && c.neighbours == 5)
+      o.permutation.neighbourhood = static_cast<nlgc::Neighbourhood>(7);
     try {
       nlgc::run_test(s.x, s.y, {s.q}, o);
       ADD_FAILURE() << c.message << ": not refused";
@@ -295,6 +298,42 @@ TEST(Permutation, HoldsItsSizeWhereTheAsymptoticPValueDoesNot) {
   }
   EXPECT_GE(asymptotic, kReplications / 2);
   EXPECT_LE(permutation, 4);  // 5 % of 40 is 2
+}
+
+// x a noisy copy of q (x = q + 0.05 u), y driven by q's last value: the null holds given q.
+// The nearest neighbours in q differ in x by more than q explains, so the unweighted scheme
+// rejects far too often; the adaptive one (R2 near 1, so k = 2) holds its size.
+TEST(Permutation, AdaptiveNeighbourhoodHoldsItsSizeWhenTheCauseCopiesTheConditioning) {
+  constexpr int kReplications = 40;
+  int rejections[2] = {0, 0};
+  for (int r = 0; r < kReplications; ++r) {
+    nlgc_test::RandomSource random(5000 + r);
+    const int N = 200;
+    Sample s{std::vector<double>(N), std::vector<double>(N), std::vector<double>(N)};
+    for (int t = 1; t < N; ++t) {
+      s.q[t] = 0.5 * s.q[t - 1] + random.gaussian();
+      s.x[t] = s.q[t] + 0.05 * random.gaussian();
+      s.y[t] = 0.8 * s.q[t - 1] + random.gaussian();
+    }
+    for (const nlgc::Neighbourhood scheme :
+         {nlgc::Neighbourhood::adaptive, nlgc::Neighbourhood::nearest}) {
+      nlgc::Options o = with_surrogates(39, r);
+      o.permutation.neighbourhood = scheme;
+      const nlgc::Result res = nlgc::run_test(s.x, s.y, {s.q}, o);
+      const bool adaptive = scheme == nlgc::Neighbourhood::adaptive;
+      EXPECT_EQ(adaptive ? 2 : 5, res.permutation->neighbours_used);
+      EXPECT_EQ(scheme, res.permutation->neighbourhood);
+      if (adaptive) {
+        EXPECT_GT(res.permutation->r_squared, 0.9);
+      } else {
+        EXPECT_EQ(0.0, res.permutation->r_squared);
+      }
+      rejections[adaptive ? 0 : 1] += res.permutation->p_T2 <= 0.05;
+    }
+  }
+  // The seeds are fixed, so the counts are exact: 4 and 19 of 40 (5 % of 40 is 2).
+  EXPECT_LE(rejections[0], 5);
+  EXPECT_GE(rejections[1], 12);
 }
 
 }  // namespace

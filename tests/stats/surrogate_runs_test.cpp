@@ -27,22 +27,52 @@ struct Statistics {
   double T2_z, HJ_z;
 };
 
-// Surrogate b of the test `config` with k neighbours and the seed: the cause columns of every
-// observation from its donor, which the neighbour lists on the transformed effect-lag and
-// conditioning columns of the observed run give; then the observed run's transforms of the
-// raw columns, its bandwidths and K.
-Statistics reference_surrogate(const gen::Config& config, int k, std::uint64_t seed, int b) {
+// The conditioning space of the test `config` as the neighbour lists see it, and their k, from
+// K neighbours asked for: the transformed effect-lag and conditioning columns of the observed
+// run; under the adaptive scheme each weighted by the reference's least squares of the
+// transformed cause columns on them, with its k.
+struct Space {
+  gen::Columns columns;
+  int k;
+  double r_squared;
+};
+
+Space neighbour_space(const gen::Config& config, nlgc::Neighbourhood scheme, int K) {
   const gen::Columns raw = gen::embed(config);
   const int n = static_cast<int>(raw[0].size());
   const auto groups = gen::kernel_groups(config);
-  gen::Columns space;
+  Space s{{}, K, 0.0};
   for (const int c : groups[3]) {
     gen::Column column = raw[c];
     gen::transform(column, config.transforms);
-    space.push_back(column);
+    s.columns.push_back(column);
   }
+  if (scheme == nlgc::Neighbourhood::nearest) return s;
+  gen::Columns cause;
+  for (int c = 0; c < config.lag_cause; ++c) {
+    gen::Column column = raw[c];
+    gen::transform(column, config.transforms);
+    cause.push_back(column);
+  }
+  const nlgc_ref::AdaptiveNeighbourhood a = nlgc_ref::adaptive_neighbourhood(s.columns, cause, n, K);
+  for (std::size_t j = 0; j < s.columns.size(); ++j)
+    for (double& v : s.columns[j]) v = a.weights[j] * v;
+  s.k = a.k;
+  s.r_squared = a.r_squared;
+  return s;
+}
+
+// Surrogate b of the test `config` with the neighbour space and the seed: the cause columns of
+// every observation from its donor, which the neighbour lists on that space give; then the
+// observed run's transforms of the raw columns, its bandwidths and K.
+Statistics reference_surrogate(const gen::Config& config, const Space& space, std::uint64_t seed,
+                               int b) {
+  const gen::Columns raw = gen::embed(config);
+  const int n = static_cast<int>(raw[0].size());
+  const auto groups = gen::kernel_groups(config);
+  const int k = space.k;
   const std::vector<int> donors = nlgc_ref::surrogate_donors(
-      nlgc_ref::nearest_neighbours(space, n, k), n, k, seed, b);
+      nlgc_ref::nearest_neighbours(space.columns, n, k), n, k, seed, b);
 
   gen::Intermediates s;
   s.n = n;
@@ -73,8 +103,9 @@ Statistics reference_surrogate(const gen::Config& config, int k, std::uint64_t s
   return {z.T2_z, z.HJ_z};
 }
 
-// x and y driven by the last values of q and u, y also by x's.
-gen::Config sample(int N, std::uint64_t seed, int conditioning) {
+// x and y driven by the last values of q and u, y also by x's; with `copy`, x a noisy copy of
+// the first conditioning series instead (the adaptive scheme then takes k = 2).
+gen::Config sample(int N, std::uint64_t seed, int conditioning, bool copy = false) {
   nlgc_test::RandomSource r(seed);
   gen::Config config;
   config.cause.assign(static_cast<std::size_t>(N), 0.0);
@@ -87,7 +118,8 @@ gen::Config sample(int N, std::uint64_t seed, int conditioning) {
       q[t] = 0.8 * q[t - 1] + r.gaussian();
       drive += 0.6 * q[t - 1];
     }
-    config.cause[t] = drive + r.gaussian();
+    config.cause[t] = copy ? config.conditioning[0][t] + 0.05 * r.gaussian()
+                           : drive + r.gaussian();
     config.effect[t] = drive + 0.3 * config.cause[t - 1] + r.gaussian();
   }
   return config;
@@ -98,7 +130,10 @@ gen::Config sample(int N, std::uint64_t seed, int conditioning) {
 // the surrogates exchange the differenced cause values); with and without
 // sharpening; and an infinity in the effect without it, which makes the shared sums hold NaNs
 // and zeros. B = 6 runs the surrogates one per thread on 1, 2 and 3 threads and one after
-// another on the whole team of 8; a range of two runs them alone, without sharing.
+// another on the whole team of 8; a range of two runs them alone, without sharing. Each under
+// both neighbourhoods; a cause that copies a conditioning series takes the adaptive scheme to
+// its smallest k, and the infinity in the effect leaves its observations out of the least
+// squares.
 TEST(Surrogates, MatchTheReferencesOnEveryImplementationAndThreadCount) {
   constexpr int kB = 6;
   constexpr int kNeighbours = 4;
@@ -110,6 +145,7 @@ TEST(Surrogates, MatchTheReferencesOnEveryImplementationAndThreadCount) {
     nlgc::Transform transform;
     bool sharpening;
     bool infinite_effect;
+    bool copy = false;
   };
   const Case cases[] = {
       {"lag 1, one conditioning series", 70, 1, 1, 1, {}, nlgc::Transform::standardise, false,
@@ -122,11 +158,14 @@ TEST(Surrogates, MatchTheReferencesOnEveryImplementationAndThreadCount) {
        nlgc::Transform::standardise, false, false},
       {"raw values, an infinity in the effect", 45, 1, 2, 1, {}, nlgc::Transform::none, false,
        true},
-      {"differences, cause lag 2", 58, 2, 1, 1, {}, nlgc::Transform::differences, false, false},
+      {"differences, cause lag 2", 58, 2, 1, 1, {}, nlgc::Transform::differences, false, false,
+       false},
+      {"the cause a noisy copy of q, cause lag 2", 60, 2, 1, 1, {}, nlgc::Transform::standardise,
+       false, false, true},
   };
   int case_number = 0;
   for (const Case& c : cases) {
-    gen::Config config = sample(c.N, 700 + ++case_number, c.conditioning);
+    gen::Config config = sample(c.N, 700 + ++case_number, c.conditioning, c.copy);
     config.lag_cause = c.cause;
     config.lag_effect = c.effect;
     config.lag_conditioning = c.conditioning_lags;
@@ -134,10 +173,17 @@ TEST(Surrogates, MatchTheReferencesOnEveryImplementationAndThreadCount) {
     config.sharpening = c.sharpening;
     if (c.infinite_effect) config.effect[c.N / 2] = std::numeric_limits<double>::infinity();
 
-    std::vector<Statistics> expected;
-    for (int b = 0; b < kB; ++b)
-      expected.push_back(reference_surrogate(gen::differenced(config), kNeighbours, kSeed, b));
     const nlgc::Result observed = gen::run(config);
+    for (const nlgc::Neighbourhood scheme :
+         {nlgc::Neighbourhood::adaptive, nlgc::Neighbourhood::nearest}) {
+    const bool adaptive = scheme == nlgc::Neighbourhood::adaptive;
+    const gen::Config input = gen::differenced(config);
+    const Space space = neighbour_space(input, scheme, kNeighbours);
+    if (c.copy && adaptive) {
+      EXPECT_EQ(2, space.k) << c.name;
+    }
+    std::vector<Statistics> expected;
+    for (int b = 0; b < kB; ++b) expected.push_back(reference_surrogate(input, space, kSeed, b));
     if (!c.infinite_effect) {
       ASSERT_TRUE(std::isfinite(expected[0].T2_z) && std::isfinite(expected[0].HJ_z)) << c.name;
       // The surrogates differ from the observed run and from each other.
@@ -149,20 +195,24 @@ TEST(Surrogates, MatchTheReferencesOnEveryImplementationAndThreadCount) {
     o.transform = c.transform;
     o.lags = {.cause = c.cause, .effect = c.effect, .conditioning = c.conditioning_lags};
     o.sharpening = c.sharpening;
-    o.permutation = {.surrogates = kB, .neighbours = kNeighbours, .seed = kSeed};
+    o.permutation = {.surrogates = kB, .neighbours = kNeighbours, .seed = kSeed,
+                     .neighbourhood = scheme};
     o.keep_surrogates = true;
     std::vector<nlgc::Series> conditioning(config.conditioning.begin(),
                                            config.conditioning.end());
     for (const auto& info : nlgc_test::implementations_here()) {
       const nlgc_test::ForcedImplementation forced(info.id);
       for (const int threads : nlgc_test::kThreadCounts) {
-        SCOPED_TRACE(std::string(c.name) + ", " + info.name + " on " +
-                     std::to_string(threads) + " threads");
+        SCOPED_TRACE(std::string(c.name) + (adaptive ? ", adaptive, " : ", nearest, ") +
+                     info.name + " on " + std::to_string(threads) + " threads");
         o.threads = threads;
         const nlgc::Result r = nlgc::run_test(config.cause, config.effect, conditioning, o);
         EXPECT_BITS(observed.T2_z, r.T2_z);
         ASSERT_TRUE(r.permutation.has_value());
         ASSERT_EQ(static_cast<std::size_t>(kB), r.permutation->T2_z.size());
+        EXPECT_EQ(scheme, r.permutation->neighbourhood);
+        EXPECT_EQ(space.k, r.permutation->neighbours_used);
+        EXPECT_BITS(space.r_squared, r.permutation->r_squared);
         for (int b = 0; b < kB; ++b) {
           EXPECT_BITS(expected[b].T2_z, r.permutation->T2_z[b]) << "surrogate " << b;
           EXPECT_BITS(expected[b].HJ_z, r.permutation->HJ_z[b]) << "surrogate " << b;
@@ -175,7 +225,9 @@ TEST(Surrogates, MatchTheReferencesOnEveryImplementationAndThreadCount) {
           EXPECT_BITS(expected[b].T2_z, few.T2_z[b - 4]) << "surrogate " << b << " alone";
           EXPECT_BITS(expected[b].HJ_z, few.HJ_z[b - 4]) << "surrogate " << b << " alone";
         }
+        EXPECT_EQ(space.k, few.neighbours_used);
       }
+    }
     }
   }
 }

@@ -116,7 +116,8 @@ def _switches(text: str) -> list[bool]:
 OPTIONS = {"lags": "--lags", "transforms": "--transform", "bandwidths": "--bandwidth",
            "sharpening_bandwidths": "--sharpening-bandwidth", "sharpening": "--sharpening",
            "missing": "--missing", "variance_lags": "--variance-lags",
-           "surrogates": "--surrogates", "neighbours": "--neighbours", "seed": "--seed"}
+           "surrogates": "--surrogates", "neighbours": "--neighbours", "seed": "--seed",
+           "neighbourhood": "--neighbourhood"}
 
 
 def _option_text(value: object) -> str:
@@ -208,7 +209,13 @@ def build_parser(prog: str = "python3 -m nlgc batch") -> argparse.ArgumentParser
                            "surrogates per test, e.g. 199 (default: 0, asymptotic p-values "
                            "only)")
     data.add_argument("--neighbours", type=whole_number(1), default=5, metavar="K",
-                      help="neighbours among which the cause is permuted (default: 5)")
+                      help="neighbours among which the cause is permuted (default: 5; the "
+                           "adaptive neighbourhood may take fewer)")
+    data.add_argument("--neighbourhood", choices=("adaptive", "nearest"), default="adaptive",
+                      help="adaptive: conditioning coordinates weighted by how much each "
+                           "predicts the cause, fewer neighbours the better they do; nearest: "
+                           "the K nearest unweighted, the scheme of batches before adaptive "
+                           "(default: adaptive)")
     data.add_argument("--seed", type=whole_number(0, SEED_LIMIT), default=0, metavar="S",
                       help="seed of the surrogates, from 0 to 2^64-1; the same seed gives the "
                            "same surrogates on every machine (default: 0)")
@@ -278,7 +285,8 @@ def main(argv: list[str] | None = None, prog: str = "python3 -m nlgc batch") -> 
                     lags=args.lags, transforms=args.transform, bandwidths=args.bandwidth,
                     sharpening_bandwidths=args.sharpening_bandwidth, sharpening=args.sharpening,
                     variance_lags=args.variance_lags, surrogates=args.surrogates,
-                    neighbours=args.neighbours, seed=args.seed, missing=args.missing,
+                    neighbours=args.neighbours, seed=args.seed,
+                    neighbourhood=args.neighbourhood, missing=args.missing,
                     window=args.window, step=args.step or 1)
         tests = plan_tests(plan, table)
         refuse_unrunnable(tests, table)

@@ -53,6 +53,17 @@ def seconds(text: str) -> float:
     return value
 
 
+def split_count(text: str) -> str | int:
+    """--split: "auto" or a number of blocks of at least 1."""
+    if text == "auto":
+        return text
+    try:
+        return whole_number(1)(text)
+    except argparse.ArgumentTypeError:
+        raise argparse.ArgumentTypeError(f"{text!r} is neither auto nor a number of blocks "
+                                         "of at least 1") from None
+
+
 def add_engine_arguments(parser: argparse.ArgumentParser,
                          surrogate_group: bool = True) -> argparse._ArgumentGroup:
     """--jobs, --scheduler or --scheduler-file, --worker-timeout (and --surrogate-group)."""
@@ -77,6 +88,12 @@ def add_engine_arguments(parser: argparse.ArgumentParser,
                              "workers to come back, then submit the lost tests again; at the "
                              "start, wait this long for a first worker "
                              f"(default: {DEFAULT_WORKER_TIMEOUT:g})")
+    engine.add_argument("--split", type=split_count, metavar="auto|N",
+                        help="Dask engine: run a long test's pair loops in blocks of rows "
+                             "over the whole cluster, one test at a time (nlgc.test's "
+                             "scheduler=): auto, the tests of over 10 s of estimated work "
+                             "with blocks sized from it; N, every test in N blocks per "
+                             "stage (default: every test a task of its own)")
     if surrogate_group:
         engine.add_argument("--surrogate-group", type=whole_number(1), metavar="G",
                             help="Dask engine: a test with more than G surrogates runs them "
@@ -88,7 +105,7 @@ def add_engine_arguments(parser: argparse.ArgumentParser,
 def engine_options(args: argparse.Namespace) -> dict[str, Any]:
     """The keyword arguments of ``batch_rows`` that the engine arguments give."""
     options = dict(scheduler=args.scheduler, scheduler_file=args.scheduler_file,
-                   cores=args.jobs, worker_timeout=args.worker_timeout)
+                   cores=args.jobs, worker_timeout=args.worker_timeout, split=args.split)
     if hasattr(args, "surrogate_group"):
         options["surrogate_group"] = args.surrogate_group
     return options

@@ -242,7 +242,8 @@ def run_dask(jobs: Iterable[Job], table: Table, on_row: OnRow, *, scheduler: str
              scheduler_file: str | None = None, client: Client | None = None,
              surrogate_group: int = DEFAULT_SURROGATE_GROUP,
              worker_timeout: float = DEFAULT_WORKER_TIMEOUT,
-             after_rows: Callable[[], None] | None = None) -> None:
+             after_rows: Callable[[], None] | None = None,
+             split: str | int | None = None) -> None:
     """Runs ``jobs`` (pairs of key and PlannedTest) through the scheduler at ``scheduler``, or
     the one whose address a Dask scheduler started with ``--scheduler-file`` wrote into
     ``scheduler_file``, or an existing ``client``, and calls ``on_row(key, row)`` as each test
@@ -253,7 +254,11 @@ def run_dask(jobs: Iterable[Job], table: Table, on_row: OnRow, *, scheduler: str
     A lost worker's tasks go to the others (Dask does that). When every worker is lost, the
     data with them, the tests not yet finished are submitted again once a worker is back,
     waiting at most ``worker_timeout`` seconds for one. A lost scheduler raises
-    SchedulerLost."""
+    SchedulerLost.
+
+    With ``split`` ("auto" or a number of blocks), the tests of over SPLIT_SECONDS of
+    estimated work (auto) or every test (a number) run first, one at a time over the whole
+    cluster, their pair loops in blocks of rows (nlgc.test's scheduler= and split=)."""
     if surrogate_group < 1:
         raise ValueError(f"surrogate_group must be at least 1, not {surrogate_group}")
     remaining = dict(jobs)
@@ -276,6 +281,9 @@ def run_dask(jobs: Iterable[Job], table: Table, on_row: OnRow, *, scheduler: str
             try:
                 _wait_for_a_worker(client, worker_timeout, where, lost=not first)
                 first = False
+                if split is not None and not _run_split_tests(
+                        client, remaining, table, on_row, after_rows, split, model, where):
+                    continue
                 _run_round(client, remaining, table, on_row, after_rows, surrogate_group,
                            model, worker_timeout, where)
             except (OSError, asyncio.TimeoutError) as e:
@@ -290,6 +298,32 @@ def run_dask(jobs: Iterable[Job], table: Table, on_row: OnRow, *, scheduler: str
             _close(client)
             if not lost:  # else its event loop goes on failing to reconnect for a while
                 quiet.__exit__(None, None, None)
+
+
+SPLIT_SECONDS = 10.0  # with --split auto, tests of more estimated work are split
+
+
+def _run_split_tests(client: Client, remaining: dict[JobKey, PlannedTest], table: Table,
+                     on_row: OnRow, after_rows: Callable[[], None] | None,
+                     split: str | int, model: CostModel, where: str) -> bool:
+    """Runs the tests that ``split`` picks, one after the other, each over the whole
+    cluster, and takes them out of ``remaining``; False when one was lost with the cluster's
+    workers or data (it stays for the next round)."""
+    chosen = [(key, test) for key, test in remaining.items()
+              if split != "auto" or model.seconds(test, table) > SPLIT_SECONDS]
+    for key, test in chosen:
+        try:
+            row = execution.run_split(test, table, client, split)
+        except Exception as e:
+            if not execution.cluster_fault(e):
+                raise
+            _check_scheduler(client, where, after_failure=True)
+            return False
+        del remaining[key]
+        on_row(key, row)
+        if after_rows is not None:
+            after_rows()
+    return True
 
 
 class _QuietDask:

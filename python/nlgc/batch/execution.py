@@ -7,7 +7,7 @@ from __future__ import annotations
 import threading
 import weakref
 from types import ModuleType
-from typing import TYPE_CHECKING, Sequence, Union
+from typing import TYPE_CHECKING, Any, Sequence, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -76,6 +76,29 @@ def run_test(test: PlannedTest, table: Table, threads: int | None) -> Row:
     except Exception as e:  # the library's refusals (ValueError, TypeError) and its failures
         return rows.error_row(test, e)
     return rows.result_row(test, result)
+
+
+def run_split(test: PlannedTest, table: Table, client: Any, split: str | int) -> Row:
+    """The row of one test whose pair loops run in blocks of rows on the cluster of
+    ``client`` (nlgc.test's scheduler=): the same row as run_test's."""
+    series = _inputs(test, table)
+    if isinstance(series, str):
+        return rows.error_row(test, series)
+    try:
+        result = _library().test(series[0], series[1], series[2:], scheduler=client,
+                                 split=split, **test.options())
+    except Exception as e:
+        if cluster_fault(e):
+            raise  # the cluster's, not the test's: the engine decides
+        return rows.error_row(test, e)
+    return rows.result_row(test, result)
+
+
+def cluster_fault(error: BaseException) -> bool:
+    """Whether ``error`` is a fault of the Dask cluster (a lost worker, its data, or the
+    scheduler) rather than of a test."""
+    from .._cluster import cluster_fault as fault
+    return fault(error)
 
 
 def runs_groups() -> bool:

@@ -40,7 +40,7 @@ _OUTLINED = ("cause", "effect", "conditioning", "lags", "transform", "bandwidth"
 _SETTINGS = _OUTLINED + tuple(field.name for field in dataclasses.fields(PlannedTest)
                               if field.name not in _OUTLINED + _LAG_FIELDS)
 # Settings that journals of plans without them do not record: there they hold this value.
-_IMPLIED = {"missing": "refuse", "window": None}
+_IMPLIED = {"missing": "refuse", "window": None, "neighbourhood": rows.FORMER_NEIGHBOURHOOD}
 
 
 # The fields that tests gained after journals were first written (those with a default), with
@@ -48,15 +48,25 @@ _IMPLIED = {"missing": "refuse", "window": None}
 # as it did then, so that older journals still resume.
 _LATER_FIELDS = {field.name: field.default for field in dataclasses.fields(PlannedTest)
                  if field.default is not dataclasses.MISSING}
+# Journals written before the neighbourhood could be chosen hold the nearest one's surrogates:
+# a test of the adaptive one (the default now) must not take their rows.
+_LATER_FIELDS["neighbourhood"] = rows.FORMER_NEIGHBOURHOOD
 _KEY_FIELDS = tuple(field.name for field in dataclasses.fields(PlannedTest)
                     if field.name not in _LATER_FIELDS)
+
+
+def _setting(test: PlannedTest, name: str) -> object:
+    # Without surrogates the neighbourhood is moot: recorded as journals before it have it.
+    if name == "neighbourhood" and test.surrogates == 0:
+        return rows.FORMER_NEIGHBOURHOOD
+    return getattr(test, name)
 
 
 def record_key(test: PlannedTest) -> str:
     """A canonical text of the test, the same in every process: the key of its record."""
     fields: dict[str, object] = {name: getattr(test, name) for name in _KEY_FIELDS}
     for name, earlier in _LATER_FIELDS.items():
-        value = getattr(test, name)
+        value = _setting(test, name)
         if value != earlier:
             fields[name] = list(value) if isinstance(value, tuple) else value
     return json.dumps(fields, sort_keys=True, separators=(",", ":"))
@@ -67,12 +77,15 @@ def plan_outline(tests: Iterable[PlannedTest]) -> dict[str, list[object]]:
     values: dict[str, dict[object, object]] = {name: {} for name in _SETTINGS}
     from .grid import PlannedTests
     if isinstance(tests, PlannedTests) and len(tests) > 0:
-        for name, given in tests.setting_values().items():
+        settings = tests.setting_values()
+        if tests.surrogates == 0:
+            settings["neighbourhood"] = [rows.FORMER_NEIGHBOURHOOD]
+        for name, given in settings.items():
             for value in given:
                 values[name].setdefault(_typed(value), value)
         tests = ()
     for test in tests:
-        fields = {name: getattr(test, name) for name in _SETTINGS if name != "lags"}
+        fields = {name: _setting(test, name) for name in _SETTINGS if name != "lags"}
         fields["lags"] = (test.lag_cause, test.lag_effect, test.lag_conditioning)
         for name, value in fields.items():
             # Each distinct value is written as JSON once (1, 1.0 and True stay apart).
@@ -159,7 +172,7 @@ def _scan(path: str, source: BinaryIO, table: Table, tests: Sequence[PlannedTest
             if renamed:
                 former.update(renamed)
                 row = {renamed.get(name, name): value for name, value in row.items()}
-            keep(line, record["key"], row)
+            keep(line, record["key"], _with_neighbourhood(row))
     if former:
         warnings.warn(f"{path}: {former_names_message(former)}", FutureWarning, stacklevel=4)
     return dropped
@@ -169,7 +182,16 @@ def record_row(line: bytes) -> Row:
     """The row of a journal line that a scan kept, under the current column names."""
     row: Row = json.loads(line)["row"]
     renamed = current_names(row)
-    return {renamed.get(name, name): value for name, value in row.items()} if renamed else row
+    return _with_neighbourhood(
+        {renamed.get(name, name): value for name, value in row.items()} if renamed else row)
+
+
+def _with_neighbourhood(row: Row) -> Row:
+    """A recorded row with surrogates, with the neighbourhood that rows recorded before its
+    column had."""
+    if row.get("perm_surrogates") is not None and "perm_neighbourhood" not in row:
+        row = dict(row, perm_neighbourhood=rows.FORMER_NEIGHBOURHOOD)
+    return row
 
 
 # The kind of each cell of a recorded row, by column (the former names too); cells of other
@@ -177,7 +199,7 @@ def record_row(line: bytes) -> Row:
 _INTEGER_CELLS = frozenset(rows.INTEGER_FIELDS) | {
     old for old, new in rows.FORMER_NAMES.items() if new in rows.INTEGER_FIELDS}
 _TEXT_CELLS = frozenset(rows.TEXT_FIELDS)
-_NUMBER_CELLS = frozenset(rows.RESULT_FIELDS + rows.PERMUTATION_FIELDS) - _INTEGER_CELLS
+_NUMBER_CELLS = frozenset(rows.RESULT_FIELDS + rows.PERMUTATION_FIELDS) - _INTEGER_CELLS - _TEXT_CELLS
 
 
 def _typed_row(row: dict[str, object]) -> bool:

@@ -37,6 +37,8 @@ class PlannedTest:
     sharpening: bool = True  # False: the plain kernel test
     missing: str = "refuse"  # "drop": observations with a NaN or an infinity are left out
     window: tuple[int, int] | None = None  # (first row, length); None: the whole series
+    # Where the surrogates exchange the cause: "adaptive" or "nearest" (nlgc.Permutation)
+    neighbourhood: str = "adaptive"
 
     def key(self) -> str:
         """A canonical text of the test, the same in every process; the journal's record key
@@ -83,7 +85,7 @@ class PlannedTest:
         if self.surrogates > 0:
             import nlgc  # the library of the process that runs the test
             return nlgc.Permutation(surrogates=self.surrogates, neighbours=self.neighbours,
-                                    seed=self.seed)
+                                    seed=self.seed, neighbourhood=self.neighbourhood)
         return "asymptotic"
 
 
@@ -91,7 +93,7 @@ class PlannedTest:
 _TEST_FIELDS = frozenset(("cause", "effect", "conditioning", "lag_cause", "lag_effect",
                           "lag_conditioning", "transform", "bandwidth", "sharpening_bandwidth",
                           "variance_lags", "surrogates", "neighbours", "seed", "sharpening",
-                          "missing", "window"))
+                          "missing", "window", "neighbourhood"))
 
 
 @dataclasses.dataclass(frozen=True)
@@ -110,8 +112,9 @@ class Plan:
             rule).
         sharpening: the grid of True (sharpened, as the programs run) and False (the plain
             kernel test).
-        variance_lags, surrogates, neighbours, seed: the same for every test (surrogates 0:
-            no permutation p-values).
+        variance_lags, surrogates, neighbours, seed, neighbourhood: the same for every test
+            (surrogates 0: no permutation p-values; neighbourhood "adaptive" or "nearest", as
+            nlgc.Permutation takes it).
         missing: the grid of "refuse" (a NaN or an infinity is flagged, as the programs do)
             and "drop" (the observations that hold one are left out).
         window, step: every test on every window of ``window`` consecutive rows, ``step``
@@ -134,6 +137,7 @@ class Plan:
     missing: Sequence[str] = ("refuse",)
     window: int | None = None
     step: int = 1
+    neighbourhood: str = "adaptive"
 
     # Further fields are settings that every test shares, a field of PlannedTest and a
     # keyword of nlgc.test of the same name.
@@ -172,7 +176,8 @@ class Plan:
                                              "sharpening_bandwidths"),
             sharpening=_non_empty(self.sharpening, "sharpening"),
             missing=_non_empty(self.missing, "missing"), variance_lags=self.variance_lags,
-            surrogates=self.surrogates, neighbours=self.neighbours, seed=self.seed, **more)
+            surrogates=self.surrogates, neighbours=self.neighbours, seed=self.seed,
+            neighbourhood=self.neighbourhood, **more)
         windows = self._windows(rows)
         return PlannedTests(pairs, conditioning, settings.lags, settings.bandwidths,
                             settings.sharpening_bandwidths, settings.sharpening,
@@ -255,4 +260,4 @@ def _window_size(value: object, what: str) -> int:
 # The fields of a Plan that expand() reads one by one.
 _PLAN_FIELDS = frozenset(("columns", "pairs", "conditioning", "lags", "transforms", "bandwidths",
                           "sharpening_bandwidths", "sharpening", "variance_lags", "surrogates",
-                          "neighbours", "seed", "missing", "window", "step"))
+                          "neighbours", "seed", "missing", "window", "step", "neighbourhood"))

@@ -22,7 +22,7 @@ SPEC_FIELDS = ("cause", "effect", "conditioning", "lag_cause", "lag_effect",
 RESULT_FIELDS = ("n", "d", "bandwidth", "sharpening_bandwidth", "variance_lags",
                  "T2", "T2_z", "p_T2", "HJ", "HJ_z", "p_HJ")
 PERMUTATION_FIELDS = tuple("perm_" + name for name in (
-    "surrogates", "neighbours", "seed", "p_T2", "p_HJ", "T2_mean", "T2_sd", "HJ_mean", "HJ_sd"))
+    "surrogates", "neighbours", "seed", "neighbourhood", "p_T2", "p_HJ", "T2_mean", "T2_sd", "HJ_mean", "HJ_sd"))
 STATUS_FIELDS = ("flags", "error")
 WINDOW_FIELDS = ("start", "end")  # the labels of a window's first and last row
 # In batches that drop missing values: the rule of each test and what it left out.
@@ -35,7 +35,11 @@ PERMUTATION_ADJUSTED_FIELDS = ("perm_p_T2_bh", "perm_p_T2_holm", "perm_p_HJ_bh",
 # Columns of whole numbers (pandas' nullable Int64 in a DataFrame: a failed test has none).
 INTEGER_FIELDS = ("test", "lag_cause", "lag_effect", "n", "dropped", "d", "variance_lags",
                   "perm_surrogates", "perm_neighbours", "perm_seed")
-TEXT_FIELDS = SPEC_FIELDS[:3] + ("lag_conditioning", "transform", MISSING_FIELD) + STATUS_FIELDS
+TEXT_FIELDS = SPEC_FIELDS[:3] + ("lag_conditioning", "transform", MISSING_FIELD) + \
+    STATUS_FIELDS + ("perm_neighbourhood",)
+# Rows of tables and journals written before the surrogates had a choice of neighbourhood
+# hold the nearest one's.
+FORMER_NEIGHBOURHOOD = "nearest"
 
 # The columns of tables written before the batch took the result's names, by their names now.
 # Tables and journals with them are still read, for one release, with a deprecation message.
@@ -113,8 +117,10 @@ def former_names_message(renamed: Mapping[str, str]) -> str:
             f"in the next release")
 
 
-def _plain(name: str, value: Cell) -> Cell:
-    return int(value) if name in INTEGER_FIELDS else float(value)  # type: ignore[arg-type]
+def _plain(name: str, value: Any) -> Cell:
+    if name == "perm_neighbourhood":
+        return str(getattr(value, "name", value))  # the library's enum, or its name
+    return int(value) if name in INTEGER_FIELDS else float(value)
 
 
 def permutation_row(test: PlannedTest, result: TestResult,
@@ -173,7 +179,7 @@ def _empty_row(test: PlannedTest) -> Row:
     if test.surrogates > 0:
         row.update(dict.fromkeys(PERMUTATION_FIELDS))
         row.update(perm_surrogates=test.surrogates, perm_neighbours=test.neighbours,
-                   perm_seed=test.seed)
+                   perm_seed=test.seed, perm_neighbourhood=test.neighbourhood)
     return row
 
 

@@ -32,13 +32,13 @@ def batch_rows(tests: Sequence[PlannedTest], table: Table, *, scheduler: str | N
                cores: int | None = None,
                surrogate_group: int | None = None, worker_timeout: float | None = None,
                journal: str | None = None, resume: bool = False, repair: bool = False,
-               progress: Progress | bool = False) -> list[Row]:
+               progress: Progress | bool = False, split: str | int | None = None) -> list[Row]:
     """The rows of every test of ``tests`` in that order, with adjusted p-values, as a list;
     the arguments as for ``batch_table``, which reads the rows one at a time instead."""
     return list(batch_table(tests, table, scheduler=scheduler, scheduler_file=scheduler_file,
                             client=client, cores=cores, surrogate_group=surrogate_group,
                             worker_timeout=worker_timeout, journal=journal, resume=resume,
-                            repair=repair, progress=progress))
+                            repair=repair, progress=progress, split=split))
 
 
 def batch_table(tests: Sequence[PlannedTest], table: Table, *, scheduler: str | None = None,
@@ -46,7 +46,7 @@ def batch_table(tests: Sequence[PlannedTest], table: Table, *, scheduler: str | 
                 cores: int | None = None,
                 surrogate_group: int | None = None, worker_timeout: float | None = None,
                 journal: str | None = None, resume: bool = False, repair: bool = False,
-                progress: Progress | bool = False) -> BatchTable:
+                progress: Progress | bool = False, split: str | int | None = None) -> BatchTable:
     """The rows of every test of ``tests`` in that order, with adjusted p-values: a sequence
     that reads each row, when it is asked for, from the line that the batch wrote for it, so
     that a batch holds a few numbers per test in memory rather than its rows.
@@ -57,7 +57,12 @@ def batch_table(tests: Sequence[PlannedTest], table: Table, *, scheduler: str | 
     go to an anonymous temporary file (in tempfile.gettempdir()). A test that appears twice
     in ``tests`` runs once, and counts once in the adjusted p-values' family.
     worker_timeout: on Dask, the seconds to wait for a first worker, and for workers when
-    every worker is lost."""
+    every worker is lost. split: on Dask, "auto" or a number of blocks: long tests (auto), or
+    every test (N blocks per stage), run one at a time over the whole cluster (nlgc.test's
+    scheduler= and split=)."""
+    if split is not None:
+        from .._cluster import split_of
+        split_of(split)
     on_dask = scheduler is not None or scheduler_file is not None or client is not None
     # The adjusted p-values need statsmodels at the end: a batch without it must not run first.
     require("nlgc.batch", ["statsmodels"] + (["distributed"] if on_dask else []), extra="batch")
@@ -92,7 +97,7 @@ def batch_table(tests: Sequence[PlannedTest], table: Table, *, scheduler: str | 
                          scheduler_file=scheduler_file, client=client,
                          surrogate_group=surrogate_group or DEFAULT_SURROGATE_GROUP,
                          worker_timeout=DEFAULT_WORKER_TIMEOUT if worker_timeout is None
-                         else worker_timeout)
+                         else worker_timeout, split=split)
             else:
                 from .local_engine import run_local
                 run_local(missing, table, on_row, after_rows=writer.flush, cores=cores)
@@ -154,7 +159,7 @@ def run(plan: Plan, data: pd.DataFrame | Table, *, scheduler: str | None = None,
         cores: int | None = None, surrogate_group: int | None = None,
         worker_timeout: float | None = None,
         journal: str | None = None, resume: bool = False, repair: bool = False,
-        progress: bool = False) -> pd.DataFrame:
+        progress: bool = False, split: str | int | None = None) -> pd.DataFrame:
     """Runs every test of ``plan`` on the columns of ``data`` (a pandas DataFrame, one
     column per series) and returns a DataFrame with one row per test, in plan order.
 
@@ -176,6 +181,10 @@ def run(plan: Plan, data: pd.DataFrame | Table, *, scheduler: str | None = None,
             the tests it already holds; with repair, drop its damaged lines instead of refusing
             it.
         progress: show progress on standard error.
+        split: on Dask, "auto" (the tests of over 10 s of estimated work) or a number of
+            blocks N (every test): such tests run one at a time over the whole cluster, their
+            pair loops in blocks of rows (N per stage; auto: sized from the cost model), as
+            ``nlgc.test(..., scheduler=...)`` runs them; the same rows.
 
     Returns:
         pandas.DataFrame: one row per test, in plan order, with the columns of the plan's
@@ -188,7 +197,7 @@ def run(plan: Plan, data: pd.DataFrame | Table, *, scheduler: str | None = None,
                              client=client, cores=cores,
                              surrogate_group=surrogate_group, worker_timeout=worker_timeout,
                              journal=journal, resume=resume, repair=repair,
-                             progress=progress)
+                             progress=progress, split=split)
     frame = pd.DataFrame.from_records(list(table_rows), columns=list(output_columns(tests)))
     return frame.astype({name: _dtype(name) for name in frame.columns})
 

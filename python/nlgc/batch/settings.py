@@ -80,7 +80,8 @@ class Settings:
 def checked_settings(conditioning: int, *, lags: Sequence[Any], transforms: Sequence[Any],
                      bandwidths: Sequence[Any], sharpening_bandwidths: Sequence[Any],
                      sharpening: Sequence[Any], missing: Sequence[Any], variance_lags: Any,
-                     surrogates: Any, neighbours: Any, seed: Any, **more: Any) -> Settings:
+                     surrogates: Any, neighbours: Any, seed: Any, neighbourhood: Any = "adaptive",
+                     **more: Any) -> Settings:
     """The settings of a plan with ``conditioning`` conditioning series, each value checked
     once by the library. ``more``: further keywords of nlgc.test that every test shares,
     checked as nlgc.surrogate_statistics takes them. Raises SettingRefused for a value the
@@ -100,12 +101,13 @@ def checked_settings(conditioning: int, *, lags: Sequence[Any], transforms: Sequ
         probe.refuse("variance_lags", variance_lags,
                      probe.refusal(length, variance_lags=variance_lags), data_judges=length is None)
         variance_lags = int(variance_lags)
-    permutation = _permutation(probe, surrogates, neighbours, seed)
+    permutation = _permutation(probe, surrogates, neighbours, seed, neighbourhood)
     for name, value in more.items():
         probe.refuse(name, value, probe.refusal(**{name: value}))
     fixed = dict(variance_lags=variance_lags,
                  surrogates=0 if _is_zero(surrogates) else permutation.surrogates,
-                 neighbours=permutation.neighbours, seed=permutation.seed, **more)
+                 neighbours=permutation.neighbours, seed=permutation.seed,
+                 neighbourhood=permutation.neighbourhood, **more)
     return Settings(lag_triples, names, test_bandwidths, sharpening_values, switches, rules,
                     fixed)
 
@@ -285,17 +287,20 @@ def _is_zero(value: Any) -> bool:
     return isinstance(value, numbers.Integral) and not isinstance(value, bool) and value == 0
 
 
-def _permutation(probe: _Probe, surrogates: Any, neighbours: Any, seed: Any) -> Any:
+def _permutation(probe: _Probe, surrogates: Any, neighbours: Any, seed: Any,
+                 neighbourhood: Any = "adaptive") -> Any:
     """The Permutation of the plan's surrogates (one surrogate where the plan has none: its
     neighbours and seed are checked all the same), as the library accepts it."""
     nlgc = probe._nlgc
     try:
         permutation = nlgc.Permutation(surrogates=1 if _is_zero(surrogates) else surrogates,
-                                       neighbours=neighbours, seed=seed)
+                                       neighbours=neighbours, seed=seed,
+                                       neighbourhood=neighbourhood)
     except (ValueError, TypeError) as e:
         argument = _split(str(e))[0]
-        setting = argument if argument in ("neighbours", "seed") else "surrogates"
-        value = {"neighbours": neighbours, "seed": seed}.get(setting, surrogates)
+        setting = argument if argument in ("neighbours", "seed", "neighbourhood") else "surrogates"
+        value = {"neighbours": neighbours, "seed": seed,
+                 "neighbourhood": neighbourhood}.get(setting, surrogates)
         raise _refused(setting, value, e) from None
     length = _probe_length(permutation.neighbours)
     probe.refuse("neighbours", neighbours,

@@ -22,6 +22,7 @@ class Permutation:
     surrogates: int = 199
     neighbours: int = 5
     seed: int = 0
+    neighbourhood: str = "adaptive"
 
     def __post_init__(self):
         for name in ("surrogates", "neighbours", "seed"):
@@ -32,6 +33,9 @@ class Permutation:
             raise ValueError(f"surrogates: {self.surrogates}; at least 1 surrogate is needed")
         if not 0 <= self.seed < 2**64:
             raise ValueError(f"seed must be an int from 0 to 2**64 - 1, not {self.seed}")
+        if self.neighbourhood not in ("adaptive", "nearest"):
+            raise ValueError(f"neighbourhood: {self.neighbourhood!r}; it must be 'adaptive' or "
+                             "'nearest'")
 
 
 def _permutation_of(pvalue):
@@ -53,6 +57,7 @@ class PermutationResult:
     T2_sd: float
     HJ_mean: float
     HJ_sd: float
+    neighbourhood: str = "adaptive"
 
 
 @dataclasses.dataclass(frozen=True)
@@ -229,7 +234,7 @@ def surrogate_statistics(x, y, conditioning=(), *, first, count, lags=1,
 
 
 def summarise_surrogates(result, T2_z, HJ_z, permutation=None):
-    surrogates, neighbours, seed = dataclasses.astuple(permutation or Permutation())
+    surrogates, neighbours, seed, neighbourhood = dataclasses.astuple(permutation or Permutation())
     T2_z, HJ_z = np.asarray(T2_z), np.asarray(HJ_z)
     if T2_z.size != surrogates or HJ_z.size != surrogates:
         raise ValueError(f"{T2_z.size} surrogate statistics for {surrogates} surrogates")
@@ -238,7 +243,8 @@ def summarise_surrogates(result, T2_z, HJ_z, permutation=None):
         (1 + int(np.sum(T2_z >= result.T2_z))) / (surrogates + 1),
         (1 + int(np.sum(HJ_z >= result.HJ_z))) / (surrogates + 1),
         float(np.mean(T2_z)), float(np.std(T2_z, ddof=1)) if surrogates > 1 else math.nan,
-        float(np.mean(HJ_z)), float(np.std(HJ_z, ddof=1)) if surrogates > 1 else math.nan)
+        float(np.mean(HJ_z)), float(np.std(HJ_z, ddof=1)) if surrogates > 1 else math.nan,
+        neighbourhood)
 
 
 def test(x, y, conditioning=(), *, lags=1, transform="standardise", bandwidth=None,

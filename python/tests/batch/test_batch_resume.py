@@ -63,6 +63,33 @@ def test_journals_that_cannot_be_resumed(tmp_path, frame):
         batch_rows(tests, table, journal=str(journal), resume=True)
 
 
+def test_a_journal_from_before_the_neighbourhood_resumes_only_the_nearest_one(tmp_path, frame):
+    # Its rows have no perm_neighbourhood and were made by the nearest neighbourhood; its
+    # keys and outline are those of a nearest plan now.
+    table = Table.from_frame(frame)
+    nearest = Plan(conditioning=["c"], lags=[1, 2], surrogates=3,
+                   neighbourhood="nearest").tests(table.names)
+    adaptive = Plan(conditioning=["c"], lags=[1, 2], surrogates=3).tests(table.names)
+    journal = tmp_path / "j"
+    expected = render(batch_rows(nearest, table), output_columns(nearest), "csv")
+    batch_rows(nearest[:2], table, journal=str(journal))
+    lines = journal.read_text().splitlines()
+    assert "neighbourhood" not in lines[0]
+    records = [json.loads(line) for line in lines[1:]]
+    for record in records:
+        assert "neighbourhood" not in record["key"]
+        assert record["row"].pop("perm_neighbourhood") == "nearest"
+    journal.write_text("\n".join([lines[0]] + [json.dumps(r) for r in records]) + "\n")
+    with pytest.raises(ValueError, match=r'j was written for another plan: neighbourhood '
+                                         r'"nearest" there, "adaptive" here; widen the plan'):
+        batch_rows(adaptive, table, journal=str(journal), resume=True)
+    resumed = batch_rows(nearest, table, journal=str(journal), resume=True)
+    assert render(resumed, output_columns(nearest), "csv") == expected
+    # Without surrogates the neighbourhood is moot: such journals resume as before.
+    plain = Plan(conditioning=["c"], lags=[1]).tests(table.names)
+    assert all("neighbourhood" not in test.key() for test in plain)
+
+
 @pytest.mark.parametrize("column, value", [
     ("n", "998"), ("lag_cause", 1.5), ("variance_lags", True), ("p_T2", "0.5"), ("T2_z", [1.0]),
     ("flags", 3), ("error", {"kind": "ValueError"}), ("K", 4.0)])

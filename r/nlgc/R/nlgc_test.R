@@ -7,7 +7,8 @@ nlgc_test.default <- function(x, y, conditioning = NULL, lags = 1,
                               sharpening_bandwidth = NULL, variance_lags = NULL,
                               pvalue = c("asymptotic", "permutation"), surrogates = 199L,
                               neighbours = 5L, seed = 0, threads = NULL, data = NULL,
-                              missing = c("refuse", "drop"), sharpening = TRUE, ...) {
+                              missing = c("refuse", "drop"), sharpening = TRUE,
+                              neighbourhood = c("adaptive", "nearest"), ...) {
   refuse_extra(list(...), "nlgc_test")
   if (!is.null(data)) {
     refuse("data", "it holds the columns of a formula's terms (y ~ x | q + u, data = ...); with the series given as x and y, leave it out")
@@ -21,7 +22,8 @@ nlgc_test.default <- function(x, y, conditioning = NULL, lags = 1,
   check_times(c(list(x, y), given$times), c("x", "y", given$arguments),
               c(labels[1:2], given$time_labels))
   run_test(cause, effect, given$series, labels, lags, transform, bandwidth, sharpening_bandwidth,
-           variance_lags, pvalue, surrogates, neighbours, seed, threads, missing, sharpening)
+           variance_lags, pvalue, surrogates, neighbours, seed, threads, missing, sharpening,
+           neighbourhood)
 }
 
 nlgc_test.formula <- function(formula, data = NULL, lags = 1,
@@ -29,7 +31,8 @@ nlgc_test.formula <- function(formula, data = NULL, lags = 1,
                               sharpening_bandwidth = NULL, variance_lags = NULL,
                               pvalue = c("asymptotic", "permutation"), surrogates = 199L,
                               neighbours = 5L, seed = 0, threads = NULL,
-                              missing = c("refuse", "drop"), sharpening = TRUE, ...) {
+                              missing = c("refuse", "drop"), sharpening = TRUE,
+                              neighbourhood = c("adaptive", "nearest"), ...) {
   extra <- list(...)
   given_too <- intersect(names(extra), c("y", "conditioning"))
   if (length(given_too) > 0L) {
@@ -49,7 +52,8 @@ nlgc_test.formula <- function(formula, data = NULL, lags = 1,
   check_times(c(list(terms$cause, terms$effect), terms$conditioning), c("x", "y", arguments),
               labels)
   run_test(cause, effect, series, labels, lags, transform, bandwidth, sharpening_bandwidth,
-           variance_lags, pvalue, surrogates, neighbours, seed, threads, missing, sharpening)
+           variance_lags, pvalue, surrogates, neighbours, seed, threads, missing, sharpening,
+           neighbourhood)
 }
 
 # An argument that no parameter takes: R's "unused argument", as one of the package's errors.
@@ -65,7 +69,7 @@ refuse_extra <- function(extra, where) {
 # The test of checked series, with the options the two methods share.
 run_test <- function(cause, effect, conditioning, labels, lags, transform, bandwidth,
                      sharpening_bandwidth, variance_lags, pvalue, surrogates, neighbours, seed,
-                     threads, missing, sharpening) {
+                     threads, missing, sharpening, neighbourhood = "adaptive") {
   missing_values <- choice_of(missing, c("refuse", "drop"), "missing")
   transform <- choice_of(transform, c("standardise", "ranks", "none", "differences"), "transform")
   pvalue <- choice_of(pvalue, c("asymptotic", "permutation"), "pvalue")
@@ -78,6 +82,7 @@ run_test <- function(cause, effect, conditioning, labels, lags, transform, bandw
     options$surrogates <- nonzero_count(surrogates, "surrogates", "at least 1 surrogate is needed")
     options$neighbours <- whole_number(neighbours, "neighbours")
     options$seed <- seed_of(seed)
+    options$neighbourhood <- choice_of(neighbourhood, c("adaptive", "nearest"), "neighbourhood")
   }
   native <- checked(native_run_test(cause, effect, conditioning, options), labels)
   result <- test_result(native$result, labels, transform, lag_values, pvalue)

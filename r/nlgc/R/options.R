@@ -134,7 +134,7 @@ seed_of <- function(seed) {
 native_options <- function(transform = "standardise", lags = NULL, bandwidth = NULL,
                            sharpening_bandwidth = NULL, variance_lags = NULL, threads = NULL,
                            surrogates = 0L, neighbours = 5L, seed = "0", missing = "refuse",
-                           sharpening = TRUE) {
+                           sharpening = TRUE, neighbourhood = "adaptive") {
   if (!is.logical(sharpening) || length(sharpening) != 1L || is.na(sharpening)) {
     refuse("sharpening", paste0("it must be TRUE or FALSE, not ", label_of(sharpening)))
   }
@@ -153,6 +153,7 @@ native_options <- function(transform = "standardise", lags = NULL, bandwidth = N
     surrogates = surrogates,
     neighbours = neighbours,
     seed = seed,
+    neighbourhood = neighbourhood,
     # A test hook: the poll of R's interrupt raises SIGINT itself on this poll (-1: never).
     interrupt_after = as.integer(getOption("nlgc.raise_interrupt_after", -1L))
   )

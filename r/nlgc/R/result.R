@@ -42,8 +42,9 @@ print.nlgc_test <- function(x, digits = getOption("digits"), ...) {
               show(x$p_HJ)))
   if (!is.null(x$permutation)) {
     p <- x$permutation
-    cat(sprintf("permutation (B = %d, k = %d, seed = %s): p_T2 = %s, p_HJ = %s\n",
-                p$surrogates, p$neighbours, p$seed, show(p$p_T2), show(p$p_HJ)))
+    cat(sprintf("permutation (B = %d, %s neighbourhood, K = %d, k = %d, R2 = %s, seed = %s): p_T2 = %s, p_HJ = %s\n",
+                p$surrogates, p$neighbourhood, p$neighbours, p$neighbours_used,
+                show(p$r_squared), p$seed, show(p$p_T2), show(p$p_HJ)))
   }
   cat(sprintf("bandwidth = %s, sharpening_bandwidth = %s, variance_lags = %d\n",
               show(x$bandwidth), show(x$sharpening_bandwidth), x$variance_lags))
@@ -71,6 +72,9 @@ result_row <- function(x) {
     T2 = x$T2, T2_z = x$T2_z, p_T2 = x$p_T2, HJ = x$HJ, HJ_z = x$HJ_z, p_HJ = x$p_HJ,
     perm_surrogates = perm("surrogates", NA_integer_), perm_neighbours = perm("neighbours", NA_integer_),
     perm_seed = perm("seed", NA_character_),
+    perm_neighbourhood = perm("neighbourhood", NA_character_),
+    perm_neighbours_used = perm("neighbours_used", NA_integer_),
+    perm_r_squared = perm("r_squared", NA_real_),
     perm_p_T2 = perm("p_T2", NA_real_), perm_p_HJ = perm("p_HJ", NA_real_),
     perm_T2_mean = perm("T2_mean", NA_real_), perm_T2_sd = perm("T2_sd", NA_real_),
     perm_HJ_mean = perm("HJ_mean", NA_real_), perm_HJ_sd = perm("HJ_sd", NA_real_),

@@ -20,14 +20,16 @@ nlgc_test(x, \dots)
           sharpening_bandwidth = NULL, variance_lags = NULL,
           pvalue = c("asymptotic", "permutation"), surrogates = 199L,
           neighbours = 5L, seed = 0, threads = NULL, data = NULL,
-          missing = c("refuse", "drop"), sharpening = TRUE, \dots)
+          missing = c("refuse", "drop"), sharpening = TRUE,
+          neighbourhood = c("adaptive", "nearest"), \dots)
 
 \method{nlgc_test}{formula}(formula, data = NULL, lags = 1,
           transform = c("standardise", "ranks", "none", "differences"), bandwidth = NULL,
           sharpening_bandwidth = NULL, variance_lags = NULL,
           pvalue = c("asymptotic", "permutation"), surrogates = 199L,
           neighbours = 5L, seed = 0, threads = NULL,
-          missing = c("refuse", "drop"), sharpening = TRUE, \dots)
+          missing = c("refuse", "drop"), sharpening = TRUE,
+          neighbourhood = c("adaptive", "nearest"), \dots)
 }
 \arguments{
   \item{x}{the cause: a numeric vector, a \code{ts} or \code{zoo} series of N values (in time
@@ -67,8 +69,13 @@ nlgc_test(x, \dots)
     among its nearest neighbours in the conditioning space, \code{surrogates} times. Use them
     when the cause co-moves with the conditioning series.}
   \item{surrogates}{B, the number of surrogates; each costs about as much as the test.}
-  \item{neighbours}{k, the neighbours among which the cause is exchanged, the observation
-    itself included (1 <= k <= n).}
+  \item{neighbours}{K, the neighbours among which the cause is exchanged, the observation
+    itself included (1 <= K <= n); the adaptive neighbourhood may take fewer.}
+  \item{neighbourhood}{\code{"adaptive"} (the default): the conditioning coordinates
+    weighted by how much each predicts the cause (least squares), and k = K below an R2 of
+    0.5, at most 3 below 0.9, at most 2 above, which holds the size where the cause is nearly
+    a function of the conditioning or the series are persistent with a shared driver;
+    \code{"nearest"}: the K nearest unweighted, the scheme of results made before.}
   \item{seed}{a whole number from 0 to 2^53, or a string of digits up to 2^64 - 1: the same
     seed gives the same surrogates on every machine and thread count.}
   \item{threads}{the number of threads; \code{NULL} or 0: \code{OMP_NUM_THREADS} if set,
@@ -95,7 +102,9 @@ one, or the permutation one when asked for), \code{method}, \code{data.name} and
 \code{p_HJ} (raw and standardised statistics, asymptotic p-values), \code{n}, \code{d},
 \code{bandwidth}, \code{sharpening_bandwidth}, \code{variance_lags}, \code{permutation}
 (\code{NULL}, or a list with \code{p_T2}, \code{p_HJ}, \code{surrogates}, \code{neighbours},
-\code{seed}, \code{T2_mean}, \code{T2_sd}, \code{HJ_mean}, \code{HJ_sd}), \code{flags}
+\code{seed}, \code{T2_mean}, \code{T2_sd}, \code{HJ_mean}, \code{HJ_sd}, \code{neighbourhood},
+\code{neighbours_used} (the k the surrogates used) and \code{r_squared} (the R2 that chose
+it and the weights; 0 under \code{"nearest"})), \code{flags}
 (degenerate data, e.g. \code{"not_finite:x"}, \code{"no_variance:q"},
 \code{"identical:x,y"}, \code{"T2_variance_unreliable"}; and \code{"persistent:x"}, a series
 whose lag-1 autocorrelation is at least 0.95), \code{autocorrelation} and

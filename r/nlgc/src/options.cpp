@@ -41,6 +41,9 @@ nlgc::Options options_from(const Rcpp::List& options) {
   o.permutation.surrogates = Rcpp::as<int>(options["surrogates"]);
   o.permutation.neighbours = Rcpp::as<int>(options["neighbours"]);
   o.permutation.seed = seed_from(Rcpp::as<std::string>(options["seed"]));
+  o.permutation.neighbourhood = Rcpp::as<std::string>(options["neighbourhood"]) == "nearest"
+                                    ? nlgc::Neighbourhood::nearest
+                                    : nlgc::Neighbourhood::adaptive;
   return o;
 }
 

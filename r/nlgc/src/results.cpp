@@ -11,7 +11,10 @@ Rcpp::List permutation_list(const nlgc::PermutationResult& p) {
       // As text: the seed may exceed the whole numbers an R double holds.
       Rcpp::Named("seed") = std::to_string(p.seed), Rcpp::Named("T2_mean") = p.T2_mean,
       Rcpp::Named("T2_sd") = p.T2_sd, Rcpp::Named("HJ_mean") = p.HJ_mean,
-      Rcpp::Named("HJ_sd") = p.HJ_sd);
+      Rcpp::Named("HJ_sd") = p.HJ_sd,
+      Rcpp::Named("neighbourhood") =
+          p.neighbourhood == nlgc::Neighbourhood::nearest ? "nearest" : "adaptive",
+      Rcpp::Named("neighbours_used") = p.neighbours_used, Rcpp::Named("r_squared") = p.r_squared);
 }
 
 }  // namespace

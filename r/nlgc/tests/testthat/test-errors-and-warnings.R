@@ -26,6 +26,7 @@ test_that("refused arguments name the argument as R calls it", {
     list(quote(nlgc_test(x, y, pvalue = "perm", surrogates = 0)), "surrogates", "at least 1 surrogate"),
     list(quote(nlgc_test(x, y, pvalue = "perm", neighbours = 100)), "neighbours", "at most the number of observations"),
     list(quote(nlgc_test(x, y, pvalue = "perm", seed = -1)), "seed", "whole number from 0"),
+    list(quote(nlgc_test(x, y, pvalue = "perm", neighbourhood = "far")), "neighbourhood", "must be one of"),
     list(quote(nlgc_test(x, y, pvalue = "perm", seed = "18446744073709551616")), "seed", "2\\^64 - 1"),
     list(quote(nlgc_test(x, y, transform = "log")), "transform", "must be one of"),
     list(quote(nlgc_test(x, y, pvalue = "bootstrap")), "pvalue", "must be one of"),

@@ -47,21 +47,26 @@ test_that("vectors, ts, zoo, integers, matrices, data frames and lists give the 
 
 test_that("the result is an htest with both statistics, both p-values, the sizes and the flags", {
   ex <- example_series()
-  r <- nlgc_test(ex$y, ex$x, ex$q, pvalue = "permutation", surrogates = 9, seed = 3)
+  # The nearest neighbourhood: the figures below are those of results made before adaptive.
+  r <- nlgc_test(ex$y, ex$x, ex$q, pvalue = "permutation", surrogates = 9, seed = 3,
+                 neighbourhood = "nearest")
   expect_s3_class(r, c("nlgc_test", "htest"), exact = TRUE)
   expect_identical(r$statistic, c(T2_z = r$T2_z))
   expect_identical(r$parameter, c(n = 999L, d = 4L))
   expect_identical(r$p.value, r$permutation$p_T2)
-  expect_identical(r$permutation[c("surrogates", "neighbours", "seed")],
-                   list(surrogates = 9L, neighbours = 5L, seed = "3"))
+  expect_identical(r$permutation[c("surrogates", "neighbours", "seed", "neighbourhood",
+                                   "neighbours_used", "r_squared")],
+                   list(surrogates = 9L, neighbours = 5L, seed = "3", neighbourhood = "nearest",
+                        neighbours_used = 5L, r_squared = 0))
   text <- capture.output(print(r))
   expect_true(any(grepl("^data:  ex\\$y and ex\\$x, given ex\\$q$", text)))
   expect_true(any(grepl("^alternative hypothesis: ex\\$y Granger-causes ex\\$x, given ex\\$q", text)))
   expect_true(any(grepl("^HJ = .*, HJ_z = .*, p_HJ = ", text)))
-  expect_true(any(grepl("^permutation \\(B = 9, k = 5, seed = 3\\): p_T2 = 0.4, p_HJ = 0.5$", text)))
+  expect_true(any(grepl(paste0("^permutation \\(B = 9, nearest neighbourhood, K = 5, k = 5, ",
+                               "R2 = 0, seed = 3\\): p_T2 = 0.4, p_HJ = 0.5$"), text)))
   expect_true(any(grepl("^bandwidth = 0.7589, sharpening_bandwidth = 1.491, variance_lags = 5$", text)))
   row <- as.data.frame(r)
-  expect_identical(dim(row), c(1L, 28L))
+  expect_identical(dim(row), c(1L, 31L))
   expect_identical(names(row)[5:7], c("lag_cause", "lag_effect", "lag_conditioning"))
   expect_identical(row[c("T2_z", "p_HJ", "perm_p_T2", "flags")],
                    data.frame(T2_z = r$T2_z, p_HJ = r$p_HJ, perm_p_T2 = r$permutation$p_T2, flags = ""))
@@ -122,4 +127,18 @@ test_that("differences are the standardised test on diff() of every series, flag
   expect_identical(dropped$dropped, 2L)
   same_numbers(dropped, nlgc_test(diff(walks$x), diff(walks$y), list(diff(walks$q)),
                                   missing = "drop"))
+})
+
+test_that("the neighbourhood of the surrogates is adaptive unless nearest is asked for", {
+  set.seed(5)
+  q <- rnorm(150)
+  x <- q + 0.05 * rnorm(150)  # the cause nearly a function of q
+  y <- c(0, 0.8 * q[-150]) + rnorm(150)
+  adaptive <- nlgc_test(x, y, q, pvalue = "permutation", surrogates = 9)$permutation
+  nearest <- nlgc_test(x, y, q, pvalue = "permutation", surrogates = 9,
+                       neighbourhood = "nearest")$permutation
+  expect_identical(c(adaptive$neighbourhood, nearest$neighbourhood), c("adaptive", "nearest"))
+  expect_identical(c(adaptive$neighbours_used, nearest$neighbours_used), c(2L, 5L))
+  expect_gt(adaptive$r_squared, 0.99)
+  expect_false(identical(adaptive$T2_mean, nearest$T2_mean))
 })
