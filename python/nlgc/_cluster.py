@@ -153,11 +153,15 @@ def block_bounds(n: int, blocks: int) -> list[tuple[int, int]]:
 def blocks_per_stage(stage_seconds: float, threads: int) -> int:
     """Blocks of a stage of ``stage_seconds`` on one thread: TASKS_PER_THREAD per thread of
     the cluster, more where a block would take over MAX_TASK_SECONDS, fewer where it would
-    take under MIN_TASK_SECONDS."""
-    per_round = TASKS_PER_THREAD * max(1, threads)
+    take under MIN_TASK_SECONDS, and then a multiple of the threads where there are enough
+    blocks for every thread (9 blocks on 8 threads take as long as 16)."""
+    threads = max(1, threads)
+    per_round = TASKS_PER_THREAD * threads
     rounds = max(1, math.ceil(stage_seconds / (per_round * MAX_TASK_SECONDS)))
-    blocks = per_round * rounds
-    return max(1, min(blocks, int(stage_seconds / MIN_TASK_SECONDS)))
+    blocks = min(per_round * rounds, int(stage_seconds / MIN_TASK_SECONDS))
+    if blocks >= threads:
+        return blocks - blocks % threads
+    return max(1, blocks)
 
 
 def surrogate_groups(B: int, surrogate_seconds: float, threads: int) -> list[tuple[int, int]]:
