@@ -4,14 +4,13 @@ four runs of both_directions, the windows of rolling) are submitted at once.
 
 The test is prepared (checked, embedded, transformed) here, once; its columns go to every
 worker once (scattered). Each stage of the pair loops (the sharpening, the first pass, the
-second pass) is a set of tasks over blocks of rows; the next stage's tasks take its blocks
-and each worker joins them in row order once, so that the stages follow one another on the
-cluster without a round trip through this process nor a task between them. A row's sums are
+second pass) is a set of tasks over blocks of rows, whose values a task on a worker joins in
+row order for the next stage, so that the stages follow one another on the cluster without a
+round trip through this process; each worker fetches a joined stage once. A row's sums are
 formed whole inside its block, over the other index in ascending order, as the threads of a
-local run form them, and the sums over rows are taken here, from the last stages' blocks
-joined, in ascending order: the result has the bits of the local run on any number of
-workers and blocks, also when a lost worker's blocks run again elsewhere (Dask reruns them
-from the scattered data).
+local run form them, and the sums over rows are taken here in ascending order: the result has
+the bits of the local run on any number of workers and blocks, also when a lost worker's
+blocks run again elsewhere (Dask reruns them from the scattered data).
 
 Blocks are sized from the cost model of the batch (nlgc.batch.cost) so that a task takes up to
 MAX_TASK_SECONDS and every thread of the cluster gets TASKS_PER_THREAD of each stage, but none
@@ -23,7 +22,6 @@ import dataclasses
 import math
 import sys
 import time
-import uuid
 import warnings
 from typing import TYPE_CHECKING, Any, Mapping, Optional, Sequence, Union
 
@@ -40,7 +38,6 @@ if TYPE_CHECKING:
 
 Array = npt.NDArray[np.float64]
 Layout = tuple[int, int, int, int, float, float]
-Stage = Union[tuple[()], tuple[str, list[Any]]]  # (name, blocks) of a stage
 
 SHARPENING, DENSITIES, CROSS = 0, 1, 2
 # Exps per pair of each stage: one weight in the sharpening, four kernels in either pass.
@@ -87,31 +84,10 @@ def client_of(scheduler: Any) -> tuple[Client, bool]:
 
 # ---- the tasks, on the workers ------------------------------------------------------------
 
-def stage_block(layout: Layout, stage: int, columns: list[Array], sharpened: Stage,
-                densities: Stage, begin: int, end: int) -> Array:
-    """The values of rows begin .. end - 1 of one stage (values by rows), from the blocks of
-    the earlier stages that it needs ((name, blocks), or () where it needs none)."""
-    return _native.block_rows(layout, stage, columns, _joined(layout, SHARPENING, sharpened),
-                              _joined(layout, DENSITIES, densities), begin, end)
-
-
-# Joined stages of this process by name: a worker's blocks of the next stage join them once.
-# A few, as each holds a stage's values of every row; a name that left is joined again.
-_joined_stages: dict[str, list[Array]] = {}
-JOINED_KEPT = 4
-
-
-def _joined(layout: Layout, stage: int, blocks: Stage) -> list[Array]:
-    if not blocks:
-        return []
-    name, values = blocks
-    joined = _joined_stages.get(name)
-    if joined is None:
-        joined = join_stage(layout, stage, *values)
-        while len(_joined_stages) >= JOINED_KEPT:
-            _joined_stages.pop(next(iter(_joined_stages)), None)
-        _joined_stages[name] = joined
-    return joined
+def stage_block(layout: Layout, stage: int, columns: list[Array], sharpened: list[Array],
+                densities: list[Array], begin: int, end: int) -> Array:
+    """The values of rows begin .. end - 1 of one stage (values by rows)."""
+    return _native.block_rows(layout, stage, columns, sharpened, densities, begin, end)
 
 
 def join_stage(layout: Layout, stage: int, *blocks: Array) -> list[Array]:
@@ -312,48 +288,46 @@ def _run_on(client: Client, inputs: Inputs, jobs: Sequence[Job], blocks_asked: O
             offset += d
             stages = _native.block_stages(layout)
             work = sum(STAGE_WORK[stage] for stage in stages)
-            # Each stage's blocks take the earlier stages' blocks themselves, with no task
-            # between that joins them: one hand-over through the scheduler per stage.
-            earlier: dict[int, Stage] = {}
+            sharpened: Any = []
             for stage in stages:
                 count = blocks_asked or blocks_per_stage(estimate * STAGE_WORK[stage] / work,
                                                          threads)
-                blocks = [block_of(layout, stage, columns, earlier.get(SHARPENING, ()),
-                                   earlier.get(DENSITIES, ()) if stage == CROSS else (),
-                                   begin, end)
+                blocks = [block_of(layout, stage, columns,
+                                   sharpened if stage != SHARPENING else [],
+                                   out.densities if stage == CROSS else [], begin, end)
                           for begin, end in block_bounds(n, count)]
                 tasks += blocks
-                earlier[stage] = (uuid.uuid4().hex, blocks)
-            out.densities = earlier[DENSITIES][1]
-            out.h = earlier[CROSS][1] if CROSS in earlier else None
+                joined = join_of(layout, stage, *blocks)
+                if stage == SHARPENING:
+                    sharpened = joined
+                elif stage == DENSITIES:
+                    out.densities = joined
+                else:
+                    out.h = joined
         if job.test.surrogates:
             out.groups = [group_of(series, job.rows, dict(job.keywords or {}), first, count)
                           for first, count in surrogate_groups(job.test.surrogates, estimate,
                                                                threads)]
             tasks += out.groups
         submitted.append(out)
-    wanted_tasks = [(out.densities or []) + (out.h or []) + out.groups for out in submitted]
+    wanted_tasks = [[t for t in (out.densities, out.h) if t is not None] + out.groups
+                    for out in submitted]
     outputs = [t for of_job in wanted_tasks for t in of_job]
     computed = client.compute(tasks + outputs, optimize_graph=False)
     futures, wanted_futures = computed[:len(tasks)], computed[len(tasks):]
     seconds = total_seconds / max(1, threads)
     if seconds >= PROGRESS_SECONDS and _is_terminal(sys.stderr):
         _follow(client, futures)
-    # One round trip for every test's last blocks and surrogates.
+    # One round trip for every test's joined columns and surrogates (an error of a task
+    # is raised here, as the joins depend on every block).
     gathered = client.gather(wanted_futures)
     results = []
     at = 0
     for job, out, futures_of_job in zip(jobs, submitted, wanted_tasks):
         values = gathered[at:at + len(futures_of_job)]
         at += len(futures_of_job)
-        layout = job.test.layout
-        f_columns: list[Array] = []
-        h_column: Optional[Array] = None
-        if out.densities is not None:
-            f_columns = join_stage(layout, DENSITIES, *values[:len(out.densities)])
-        if out.h is not None:
-            h_blocks = values[len(out.densities):len(out.densities) + len(out.h)]
-            h_column = join_stage(layout, CROSS, *h_blocks)[0]
+        f_columns: list[Array] = values[0] if out.densities is not None else []
+        h_column: Optional[Array] = values[1][0] if out.h is not None else None
         T2_z = HJ_z = None
         if out.groups:
             pieces = values[len(futures_of_job) - len(out.groups):]
