@@ -268,7 +268,7 @@ def _run_on(client: Client, inputs: Inputs, jobs: Sequence[Job], blocks_asked: O
         series = _scatter(client, [inputs.cause, inputs.effect, *inputs.conditioning])
     # The whole graph goes to the scheduler in one message: a submit per task costs about a
     # millisecond of this process each, which at a few tenths of a second per test counts.
-    from dask import delayed
+    from dask.delayed import delayed
     block_of = delayed(stage_block, pure=False)
     join_of = delayed(join_stage, pure=False)
     group_of = delayed(surrogate_group, pure=False)
