@@ -153,11 +153,15 @@ def block_bounds(n: int, blocks: int) -> list[tuple[int, int]]:
 def blocks_per_stage(stage_seconds: float, threads: int) -> int:
     """Blocks of a stage of ``stage_seconds`` on one thread: TASKS_PER_THREAD per thread of
     the cluster, more where a block would take over MAX_TASK_SECONDS, fewer where it would
-    take under MIN_TASK_SECONDS."""
-    per_round = TASKS_PER_THREAD * max(1, threads)
+    take under MIN_TASK_SECONDS, and then a multiple of the threads where there are enough
+    blocks for every thread (9 blocks on 8 threads take as long as 16)."""
+    threads = max(1, threads)
+    per_round = TASKS_PER_THREAD * threads
     rounds = max(1, math.ceil(stage_seconds / (per_round * MAX_TASK_SECONDS)))
-    blocks = per_round * rounds
-    return max(1, min(blocks, int(stage_seconds / MIN_TASK_SECONDS)))
+    blocks = min(per_round * rounds, int(stage_seconds / MIN_TASK_SECONDS))
+    if blocks >= threads:
+        return blocks - blocks % threads
+    return max(1, blocks)
 
 
 def surrogate_groups(B: int, surrogate_seconds: float, threads: int) -> list[tuple[int, int]]:
@@ -262,7 +266,13 @@ def _run_on(client: Client, inputs: Inputs, jobs: Sequence[Job], blocks_asked: O
     series: Any = None
     if any(job.test.surrogates for job in jobs):
         series = _scatter(client, [inputs.cause, inputs.effect, *inputs.conditioning])
-    futures: list[Any] = []  # every task, for the progress
+    # The whole graph goes to the scheduler in one message: a submit per task costs about a
+    # millisecond of this process each, which at a few tenths of a second per test counts.
+    from dask.delayed import delayed
+    block_of = delayed(stage_block, pure=False)
+    join_of = delayed(join_stage, pure=False)
+    group_of = delayed(surrogate_group, pure=False)
+    tasks: list[Any] = []  # every block and group, for the progress
     submitted: list[_Submitted] = []
     total_seconds = 0.0
     offset = 0
@@ -282,14 +292,12 @@ def _run_on(client: Client, inputs: Inputs, jobs: Sequence[Job], blocks_asked: O
             for stage in stages:
                 count = blocks_asked or blocks_per_stage(estimate * STAGE_WORK[stage] / work,
                                                          threads)
-                blocks = [client.submit(stage_block, layout, stage, columns,
-                                        sharpened if stage != SHARPENING else [],
-                                        out.densities if stage == CROSS else [], begin, end,
-                                        pure=False, priority=10 - stage)
+                blocks = [block_of(layout, stage, columns,
+                                   sharpened if stage != SHARPENING else [],
+                                   out.densities if stage == CROSS else [], begin, end)
                           for begin, end in block_bounds(n, count)]
-                futures += blocks
-                joined = client.submit(join_stage, layout, stage, *blocks, pure=False,
-                                       priority=10 - stage)
+                tasks += blocks
+                joined = join_of(layout, stage, *blocks)
                 if stage == SHARPENING:
                     sharpened = joined
                 elif stage == DENSITIES:
@@ -297,20 +305,25 @@ def _run_on(client: Client, inputs: Inputs, jobs: Sequence[Job], blocks_asked: O
                 else:
                     out.h = joined
         if job.test.surrogates:
-            out.groups = [client.submit(surrogate_group, series, job.rows, dict(job.keywords or {}),
-                                        first, count, pure=False)
+            out.groups = [group_of(series, job.rows, dict(job.keywords or {}), first, count)
                           for first, count in surrogate_groups(job.test.surrogates, estimate,
                                                                threads)]
-            futures += out.groups
+            tasks += out.groups
         submitted.append(out)
-    _follow(client, futures, total_seconds / max(1, threads))
-    # One round trip for every test's joined columns and surrogates.
-    wanted = [[f for f in (out.densities, out.h) if f is not None] + out.groups
-              for out in submitted]
-    gathered = client.gather([f for futures_of_job in wanted for f in futures_of_job])
+    wanted_tasks = [[t for t in (out.densities, out.h) if t is not None] + out.groups
+                    for out in submitted]
+    outputs = [t for of_job in wanted_tasks for t in of_job]
+    computed = client.compute(tasks + outputs, optimize_graph=False)
+    futures, wanted_futures = computed[:len(tasks)], computed[len(tasks):]
+    seconds = total_seconds / max(1, threads)
+    if seconds >= PROGRESS_SECONDS and _is_terminal(sys.stderr):
+        _follow(client, futures)
+    # One round trip for every test's joined columns and surrogates (an error of a task
+    # is raised here, as the joins depend on every block).
+    gathered = client.gather(wanted_futures)
     results = []
     at = 0
-    for job, out, futures_of_job in zip(jobs, submitted, wanted):
+    for job, out, futures_of_job in zip(jobs, submitted, wanted_tasks):
         values = gathered[at:at + len(futures_of_job)]
         at += len(futures_of_job)
         f_columns: list[Array] = values[0] if out.densities is not None else []
@@ -337,23 +350,16 @@ def _scatter(client: Client, values: list[Array], attempts: int = 3) -> list[Any
     raise AssertionError("unreachable")
 
 
-def _follow(client: Client, futures: list[Any], seconds: float) -> None:
-    """Waits for the tasks, with a bar on a terminal when the run is estimated to be long."""
+def _follow(client: Client, futures: list[Any]) -> None:
+    """Waits for the tasks with a bar on the terminal."""
     from distributed import as_completed
-    bar = None
-    if seconds >= PROGRESS_SECONDS and _is_terminal(sys.stderr):
-        from tqdm import tqdm
-        bar = tqdm(total=len(futures), unit="task", file=sys.stderr, dynamic_ncols=True,
-                   desc="nlgc on Dask")
-    try:
+    from tqdm import tqdm
+    with tqdm(total=len(futures), unit="task", file=sys.stderr, dynamic_ncols=True,
+              desc="nlgc on Dask") as bar:
         for future in as_completed(futures, loop=client.loop):
             if future.status == "error":
                 future.result()  # raises what ended it
-            if bar is not None:
-                bar.update(1)
-    finally:
-        if bar is not None:
-            bar.close()
+            bar.update(1)
 
 
 def _is_terminal(stream: Any) -> bool:

@@ -211,6 +211,8 @@ SIZES = {
     "two per thread": ((8.0, 8), 16),
     "under ten seconds each": ((1000.0, 8), 112),
     "none under 20 ms": ((0.1, 8), 5),
+    "none under 20 ms, whole rounds of the threads": ((0.21, 8), 8),
+    "five blocks on three threads are three": ((0.1, 3), 3),
     "one at the least": ((0.001, 4), 1),
 }
 
