@@ -3,6 +3,7 @@
 #include "kernels/implementation.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 
@@ -48,9 +49,10 @@ std::atomic<int>& forced() {
   return choice;
 }
 
-// Lock-free, so that the child of a fork never finds it held by a thread it does not have.
-std::atomic<RunTrace> latest{RunTrace{}};
-static_assert(std::atomic<RunTrace>::is_always_lock_free);
+// One lock-free word (the implementation, then the threads), so that the child of a fork never
+// finds it held by a thread it does not have.
+std::atomic<std::uint64_t> latest{0};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
 }  // namespace
 
@@ -107,10 +109,15 @@ bool force_implementation(Implementation implementation) {
 
 void reset_implementation() { forced().store(kNotForced); }
 
-RunTrace last_run() { return latest.load(); }
+RunTrace last_run() {
+  const std::uint64_t word = latest.load();
+  return {static_cast<Implementation>(static_cast<std::uint32_t>(word >> 32)),
+          static_cast<int>(static_cast<std::uint32_t>(word))};
+}
 
 void record_run(Implementation implementation, int threads) {
-  latest.store(RunTrace{implementation, threads});
+  latest.store(static_cast<std::uint64_t>(static_cast<std::uint32_t>(implementation)) << 32 |
+               static_cast<std::uint32_t>(threads));
 }
 
 const PairKernels& kernels_for(Implementation implementation, const Layout& layout) {
