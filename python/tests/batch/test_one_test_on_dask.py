@@ -7,6 +7,7 @@ import signal
 import struct
 import threading
 import time
+import warnings
 
 import numpy as np
 import pytest
@@ -92,12 +93,17 @@ def test_a_client_and_a_run_of_nan_without_loops(cluster):
     from distributed import Client
     x, y, q = series(200)
     q[7] = np.nan  # every kernel sum is NaN: the run needs no block at all
-    with pytest.warns(RuntimeWarning, match="inf or nan"):
+    # The run warns of the NaN, and of what it does to the statistics.
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
         local = nlgc.test(x, y, [q], pvalue=nlgc.Permutation(surrogates=3))
+    assert any("inf or nan" in str(w.message) for w in caught), caught
     with Client(cluster.address, set_as_default=False, timeout=30) as client:
-        with pytest.warns(RuntimeWarning, match="inf or nan"):
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
             on_dask = nlgc.test(x, y, [q], pvalue=nlgc.Permutation(surrogates=3),
                                 scheduler=client)
+        assert any("inf or nan" in str(w.message) for w in caught), caught
         assert client.status == "running"  # the caller's client stays open
     assert bits(on_dask) == bits(local)
 
